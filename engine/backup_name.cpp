@@ -1,0 +1,24 @@
+#include "backup_name.h"
+
+namespace tervane {
+
+void SharePath(std::string_view path, std::string& folder, std::string& base_name) {
+  folder.clear();
+  base_name.clear();
+  if (path.empty() || path == " ") return;
+  // Only the file name's own first "." counts, so a "." in a folder name never moves the backup
+  // out of the file's folder.
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
+  folder.assign(path.substr(0, name_start));
+  const std::string_view name = path.substr(name_start);
+  base_name.assign(name.substr(0, name.find('.')));
+}
+
+std::string BackupPath(std::string_view path) {
+  std::string folder, base_name;
+  SharePath(path, folder, base_name);
+  return folder + base_name + ".bak";
+}
+
+}  // namespace tervane

@@ -1,0 +1,84 @@
+#include "int_convert.h"
+
+#include <charconv>
+
+#include "display_text.h"
+
+namespace tervane {
+
+namespace {
+
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+std::string ConvertMessage(std::string_view text) {
+  std::string message = "'";
+  AppendDisplayText(text, message);
+  message += "' is not a valid integer value";
+  return message;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+EConvertError::EConvertError(std::string_view text)
+    : std::runtime_error(ConvertMessage(UpToNul(text))), text_(UpToNul(text)) {}
+
+std::int32_t StrToInt(std::string_view text) {
+  const std::string_view s = UpToNul(text);
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  bool signed_text = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    negative = s[i] == '-';
+    signed_text = true;
+    ++i;
+  }
+  std::size_t hex_start = std::string_view::npos;
+  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
+    hex_start = i + 1;
+  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    hex_start = i + 2;
+  }
+  if (hex_start != std::string_view::npos) {
+    if (signed_text || hex_start >= s.size()) throw EConvertError(text);
+    std::uint32_t pattern = 0;
+    int significant = 0;
+    for (std::size_t j = hex_start; j < s.size(); ++j) {
+      const int digit = HexDigit(s[j]);
+      if (digit < 0) throw EConvertError(text);
+      if (significant > 0 || digit != 0) ++significant;
+      if (significant > 8) throw EConvertError(text);
+      pattern = (pattern << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return static_cast<std::int32_t>(pattern);
+  }
+  if (i >= s.size()) throw EConvertError(text);
+  std::int64_t magnitude = 0;
+  for (std::size_t j = i; j < s.size(); ++j) {
+    if (s[j] < '0' || s[j] > '9') throw EConvertError(text);
+    magnitude = magnitude * 10 + (s[j] - '0');
+    if (magnitude > 2147483648LL) throw EConvertError(text);
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > 2147483647LL) throw EConvertError(text);
+  return static_cast<std::int32_t>(value);
+}
+
+std::string_view IntToStr(std::int32_t value, char (&buffer)[12]) {
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+}
+
+std::string IntToStr(std::int32_t value) {
+  char buffer[12];
+  return std::string(IntToStr(value, buffer));
+}
+
+}  // namespace tervane

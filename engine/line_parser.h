@@ -1,0 +1,20 @@
+// Splits one line of a save file into key and value, and upper-cases keys for comparison.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tervane {
+
+// Parses a line (without its break). Returns false when the line yields no key and is no empty
+// line. key and value are set to views into line (or to the literal keys ";" and "[]"); key is
+// empty when the line yields no key, and is never empty otherwise.
+bool ExtractLine(std::string_view line, std::string_view& key, std::string_view& value);
+
+// Replaces every byte "a".."z" by "A".."Z", leaving every other byte as it is.
+std::string UpCaseStr(std::string_view text);
+
+// The same into out, reusing its storage.
+void UpCaseStr(std::string_view text, std::string& out);
+
+}  // namespace tervane

@@ -1,0 +1,155 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace tervane::test {
+
+namespace fs = std::filesystem;
+
+void RecordingWindow::AddLogLine(std::string_view line) {
+  log.emplace_back(line);
+  events.push_back("log");
+}
+
+void RecordingWindow::SetTotal(std::string_view text) {
+  totals.emplace_back(text);
+  events.push_back("total");
+}
+
+void RecordingWindow::EnableRunControls() {
+  ++enable_calls;
+  events.push_back("enable");
+}
+
+void RecordingWindow::ShowMessage(std::string_view text, std::string_view caption) {
+  messages.emplace_back(text, caption);
+  events.push_back("message");
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  path_ = fs::temp_directory_path() / ("tervane-test-" + std::to_string(random()));
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const {
+  const std::u8string utf8 = (path_ / fs::path(std::u8string(name.begin(), name.end()))).u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+static fs::path FromUtf8(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string ReadBytes(const std::string& utf8_path) {
+  std::ifstream in(FromUtf8(utf8_path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& utf8_path, const std::string& bytes) {
+  std::ofstream out(FromUtf8(utf8_path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+FsStatus InjectedFault() { return FsStatus::Fail(FsErrc::kOther, "injected fault"); }
+
+namespace {
+
+class FaultyInput : public InputFile {
+ public:
+  FaultyInput(std::unique_ptr<InputFile> real, FaultyFileSystem& owner)
+      : real_(std::move(real)), owner_(owner) {}
+  FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    if (owner_.ShouldFail(Step::kRead)) return InjectedFault();
+    return real_->Read(buffer, capacity, got);
+  }
+
+ private:
+  std::unique_ptr<InputFile> real_;
+  FaultyFileSystem& owner_;
+};
+
+class FaultyOutput : public OutputFile {
+ public:
+  FaultyOutput(std::unique_ptr<OutputFile> real, FaultyFileSystem& owner)
+      : real_(std::move(real)), owner_(owner) {}
+  FsStatus Write(const char* data, std::size_t size) override {
+    if (owner_.ShouldFail(Step::kWrite)) return InjectedFault();
+    return real_->Write(data, size);
+  }
+  FsStatus Commit() override {
+    if (owner_.ShouldFail(Step::kCommit)) return InjectedFault();
+    return real_->Commit();
+  }
+
+ private:
+  std::unique_ptr<OutputFile> real_;
+  FaultyFileSystem& owner_;
+};
+
+}  // namespace
+
+FaultyFileSystem::FaultyFileSystem(Step step, int nth)
+    : real_(MakeSystemFileSystem()), step_(step), nth_(nth) {}
+
+bool FaultyFileSystem::ShouldFail(Step step) {
+  if (step != step_ || ++calls_ != nth_) return false;
+  fired_ = true;
+  return true;
+}
+
+FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
+  if (ShouldFail(Step::kOpenRead)) return InjectedFault();
+  std::unique_ptr<InputFile> real;
+  FsStatus status = real_->OpenRead(path, real);
+  if (status.ok()) file = std::make_unique<FaultyInput>(std::move(real), *this);
+  return status;
+}
+
+FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
+  if (ShouldFail(Step::kCreateNew)) return InjectedFault();
+  std::unique_ptr<OutputFile> real;
+  FsStatus status = real_->CreateNew(path, real);
+  if (status.ok()) file = std::make_unique<FaultyOutput>(std::move(real), *this);
+  return status;
+}
+
+std::optional<FileIdentity> FaultyFileSystem::Identify(const std::string& path) {
+  return real_->Identify(path);
+}
+
+FsStatus FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (ShouldFail(Step::kRename)) return InjectedFault();
+  return real_->Rename(from, to);
+}
+
+FsStatus FaultyFileSystem::Remove(const std::string& path) {
+  if (ShouldFail(Step::kRemove)) return InjectedFault();
+  return real_->Remove(path);
+}
+
+FsStatus FaultyFileSystem::Replace(const std::string& path, const std::string& replacement,
+                                   const std::string& backup) {
+  if (ShouldFail(Step::kReplace)) return InjectedFault();
+  return real_->Replace(path, replacement, backup);
+}
+
+}  // namespace tervane::test

@@ -1,0 +1,97 @@
+// Shared helpers of the engine tests: a recording window, a temporary folder, file bytes, and a
+// file system that fails one chosen step.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "run_window.h"
+
+namespace tervane::test {
+
+// Records every window operation the run performs.
+class RecordingWindow : public RunWindow {
+ public:
+  std::string key_name = "TIMER";
+  std::string threshold = "100";
+  std::string replacement = "1";
+
+  std::vector<std::string> log;
+  std::vector<std::string> totals;
+  std::vector<std::pair<std::string, std::string>> messages;  // text, caption
+  int enable_calls = 0;
+  std::vector<std::string> events;  // "log", "total", "enable", "message", in order
+
+  std::string KeyNameText() override { return key_name; }
+  std::string ThresholdText() override { return threshold; }
+  std::string ReplacementText() override { return replacement; }
+  void AddLogLine(std::string_view line) override;
+  void SetTotal(std::string_view text) override;
+  void EnableRunControls() override;
+  void ShowMessage(std::string_view text, std::string_view caption) override;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  // The path of a name inside the folder, as UTF-8.
+  std::string File(const std::string& name) const;
+  // The names of everything in the folder, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadBytes(const std::string& utf8_path);
+void WriteBytes(const std::string& utf8_path, const std::string& bytes);
+
+// The file-system steps a run takes, each of which a test can make fail.
+enum class Step {
+  kOpenRead,
+  kRead,
+  kCreateNew,
+  kWrite,
+  kCommit,
+  kRename,
+  kRemove,
+  kReplace,
+};
+
+// Passes every call on to the machine's file system, except that the nth call (from 1) of one
+// step fails with the message "injected fault".
+class FaultyFileSystem : public FileSystem {
+ public:
+  FaultyFileSystem(Step step, int nth);
+
+  FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
+  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  std::optional<FileIdentity> Identify(const std::string& path) override;
+  FsStatus Rename(const std::string& from, const std::string& to) override;
+  FsStatus Remove(const std::string& path) override;
+  FsStatus Replace(const std::string& path, const std::string& replacement,
+                   const std::string& backup) override;
+
+  // Whether the fault was injected.
+  bool fired() const { return fired_; }
+  // Counts a call of step and tells whether this one is to fail.
+  bool ShouldFail(Step step);
+
+ private:
+  std::unique_ptr<FileSystem> real_;
+  Step step_;
+  int nth_;
+  int calls_ = 0;
+  bool fired_ = false;
+};
+
+FsStatus InjectedFault();
+
+}  // namespace tervane::test
