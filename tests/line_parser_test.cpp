@@ -1,1 +1,65 @@
+#include "line_parser.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+namespace tervane {
+namespace {
+
+struct ParseCase {
+  std::string line;
+  bool success;
+  bool has_key;
+  std::string key;
+  std::string value;
+};
+
+class ExtractLineTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ExtractLineTest, SplitsLineIntoKeyAndValue) {
+  const ParseCase& c = GetParam();
+  std::string_view key = "stale", value = "stale";
+  EXPECT_EQ(ExtractLine(c.line, key, value), c.success);
+  EXPECT_EQ(!key.empty(), c.has_key);
+  if (c.has_key) {
+    EXPECT_EQ(key, c.key);
+    EXPECT_EQ(value, c.value);
+  } else {
+    EXPECT_TRUE(value.empty()) << "no value may be left from an earlier line";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ExtractLineTest,
+    testing::Values(ParseCase{"", true, false, "", ""}, ParseCase{";", true, true, ";", ""},
+                    ParseCase{"; note", true, true, ";", " note"},
+                    ParseCase{"//x=1", true, true, ";", "x=1"},
+                    ParseCase{";a=b", true, true, ";", "a=b"},
+                    ParseCase{"/x=1", true, true, "/x", "1"},
+                    ParseCase{"[WORLD 1]", true, true, "[]", "WORLD 1"},
+                    ParseCase{"[]", true, true, "[]", ""},
+                    ParseCase{"[x=y]", true, true, "[]", "x=y"},
+                    ParseCase{"[a]=b", true, true, "[a]", "b"},
+                    ParseCase{"[", false, false, "", ""},
+                    ParseCase{"TIMER=500", true, true, "TIMER", "500"},
+                    ParseCase{"TIMER = 500", true, true, "TIMER ", " 500"},
+                    ParseCase{"A=", true, true, "A", ""},
+                    ParseCase{"A=B=C", true, true, "A", "B=C"},
+                    ParseCase{"==5", true, true, "=", "5"}, ParseCase{"=5", false, false, "", ""},
+                    ParseCase{"END", false, false, "", ""},
+                    ParseCase{std::string("K=\0v", 4), true, true, "K", std::string("\0v", 2)}));
+
+TEST(UpCaseStrTest, UpCasesOnlyLatinLetters) {
+  EXPECT_EQ(UpCaseStr("timer"), "TIMER");
+  EXPECT_EQ(UpCaseStr("Timer_2"), "TIMER_2");
+  EXPECT_EQ(UpCaseStr(""), "");
+  EXPECT_EQ(UpCaseStr("`az{@AZ["), "`AZ{@AZ[");
+  const std::string cyrillic = "\xE0\xFF\xC0\xB8";  // а я А ё in Windows-1251
+  EXPECT_EQ(UpCaseStr(cyrillic), cyrillic);
+  const std::string long_text(100000, 'q');
+  EXPECT_EQ(UpCaseStr(long_text), std::string(100000, 'Q'));
+}
+
+}  // namespace
+}  // namespace tervane

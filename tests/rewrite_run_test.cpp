@@ -1,1 +1,288 @@
+// Runs on real files in a temporary folder: output bytes, backup bytes, log lines and counter.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "int_convert.h"
+#include "rewrite_run.h"
+#include "test_support.h"
+
+namespace tervane {
+namespace {
+
+using test::ReadBytes;
+using test::RecordingWindow;
+using test::TempDir;
+using test::WriteBytes;
+using Names = std::vector<std::string>;
+
+const std::string kNotFound = "Файл не найден";
+const std::string kError = "Ошибка";
+
+TEST(RewriteRunTest, ReplacesTimersAboveThresholdAndKeepsBackup) {
+  TempDir dir;
+  const std::string path = dir.File("tervaneworld.scp");
+  const std::string original =
+      "[WORLD 1]\r\n; timers\r\nNAME=Hero\r\n\r\nTIMER=99\r\nTIMER=100\r\nTIMER=500\r\nEND\r\n";
+  WriteBytes(path, original);
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(ReadBytes(path),
+            "[WORLD 1]\r\n; timers\r\nNAME=Hero\r\n\r\nTIMER=99\r\nTIMER=100\r\nTIMER=1\r\nEND\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("tervaneworld.bak")), original);
+  EXPECT_EQ(dir.Names(), (Names{"tervaneworld.bak", "tervaneworld.scp"}));
+  EXPECT_EQ(window.log, (Names{"Октрыли файл: " + path + "...", "Поиск м замена...",
+                               "Найден TIMER в строке 5 c параметром 99",
+                               "Найден TIMER в строке 6 c параметром 100",
+                               "Найден TIMER в строке 7 c параметром 500", "Изменён на 1"}));
+  EXPECT_EQ(window.totals, (Names{"1"}));
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(window.events.back(), "enable");
+}
+
+struct RewriteCase {
+  std::string name;
+  std::string key_name;
+  std::string threshold;
+  std::string replacement;
+  std::string input;
+  std::string output;
+  int replaced;
+};
+
+class RewriteTableTest : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteTableTest, WritesExpectedBytes) {
+  const RewriteCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, c.input);
+  RecordingWindow window;
+  window.key_name = c.key_name;
+  window.threshold = c.threshold;
+  window.replacement = c.replacement;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(ReadBytes(path), c.output);
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), c.input);
+  EXPECT_EQ(window.totals.size(), static_cast<std::size_t>(c.replaced));
+  if (c.replaced > 0) EXPECT_EQ(window.totals.back(), IntToStr(c.replaced));
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.enable_calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RewriteTableTest,
+    testing::Values(
+        RewriteCase{"LowerCaseKeyMatches", "TIMER", "100", "1", "timer=500\r\n", "TIMER=1\r\n", 1},
+        RewriteCase{"LowerCaseKeyNameMatchesNothing", "timer", "100", "1", "timer=500\r\n",
+                    "timer=500\r\n", 0},
+        RewriteCase{"SpaceBeforeEqualsIsPartOfKey", "TIMER", "100", "1", "TIMER =500\r\n",
+                    "TIMER =500\r\n", 0},
+        RewriteCase{"HexAndLeadingSpaceValues", "TIMER", "100", "1",
+                    "TIMER=0x1F4\r\nTIMER=$1F4\r\nTIMER= 500\r\nTIMER=$64\r\n",
+                    "TIMER=1\r\nTIMER=1\r\nTIMER=1\r\nTIMER=$64\r\n", 3},
+        RewriteCase{"EmptyFileBecomesOneEmptyLine", "TIMER", "100", "1", "", "\r\n", 0},
+        RewriteCase{"LfAndNoFinalBreak", "TIMER", "100", "1", "A=1\nTIMER=500", "A=1\r\nTIMER=1\r\n",
+                    1},
+        RewriteCase{"LinesAfterReplacedLineUnchanged", "TIMER", "100", "1",
+                    "TIMER=500\r\n\r\nEND\r\n", "TIMER=1\r\n\r\nEND\r\n", 1},
+        RewriteCase{"CommentKey", ";", "100", "1", "; 200\r\n;50\r\n//300\r\n[x]\r\n",
+                    ";=1\r\n;50\r\n;=1\r\n[x]\r\n", 2},
+        RewriteCase{"SectionKey", "[]", "100", "1", "[150]\r\n[S]=500\r\n[7]\r\n",
+                    "[]=1\r\n[S]=500\r\n[7]\r\n", 1},
+        RewriteCase{"ValueEndsAtNulByte", "TIMER", "100", "1", std::string("TIMER=500\0xyz\r\n", 15),
+                    "TIMER=1\r\n", 1},
+        RewriteCase{"CtrlZIsAnOrdinaryByte", "TIMER", "100", "1",
+                    "\x1A" "A=1\r\nTIMER=500\r\n\x1A", "\x1A" "A=1\r\nTIMER=1\r\n\x1A\r\n", 1},
+        RewriteCase{"EmptyKeyNameMatchesNothing", "", "100", "1", "==5\r\nTIMER=500\r\n",
+                    "==5\r\nTIMER=500\r\n", 0},
+        RewriteCase{"EmptyReplacement", "TIMER", "100", "", "TIMER=500\r\n", "TIMER=\r\n", 1},
+        RewriteCase{"ReplacementIsWrittenUnchecked", "TIMER", "100", "x y", "TIMER=500\r\nX=1\r\n",
+                    "TIMER=x y\r\nX=1\r\n", 1},
+        RewriteCase{"NegativeThreshold", "TIMER", "-5", "0", "TIMER=-4\r\nTIMER=-5\r\n",
+                    "TIMER=0\r\nTIMER=-5\r\n", 1},
+        RewriteCase{"InvalidThresholdWithoutMatchingLine", "TIMER", "abc", "1", "A=1\r\n[S]\r\n",
+                    "A=1\r\n[S]\r\n", 0},
+        RewriteCase{"LoneCrIsDropped", "TIMER", "100", "1", "TIMER=5\r00\r\n", "TIMER=1\r\n", 1},
+        RewriteCase{"CyrillicBytesCopiedAsTheyAre", "TIMER", "100", "1",
+                    "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=101\r\n",
+                    "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=1\r\n", 1}),
+    [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+
+TEST(RewriteRunTest, LogShowsValueUpToNulAndCountsEveryLine) {
+  TempDir dir;
+  const std::string path = dir.File("w.scp");
+  WriteBytes(path, std::string("; c\r\n\r\n[S]\r\nEND\r\nTIMER=500\0xyz\r\n", 30));
+  RecordingWindow window;
+  FileExecute(path, window);
+  ASSERT_EQ(window.log.size(), 4u);
+  EXPECT_EQ(window.log[2], "Найден TIMER в строке 5 c параметром 500");
+  EXPECT_EQ(window.log[3], "Изменён на 1");
+}
+
+struct ConvertCase {
+  std::string threshold;
+  std::string input;
+  std::string error_text;
+  std::string last_log_line;
+};
+
+class ConversionErrorTest : public testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConversionErrorTest, LeavesFileUnchangedAndEnablesControls) {
+  const ConvertCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, c.input);
+  WriteBytes(dir.File("world.bak"), "old backup");
+  RecordingWindow window;
+  window.threshold = c.threshold;
+
+  try {
+    FileExecute(path, window);
+    FAIL() << "no conversion error";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(error.text(), c.error_text);
+    EXPECT_EQ(std::string(error.what()), "'" + c.error_text + "' is not a valid integer value");
+  }
+  EXPECT_EQ(ReadBytes(path), c.input);
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_EQ(window.log.back(), c.last_log_line);
+  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConversionErrorTest,
+    testing::Values(ConvertCase{"abc", "A=1\r\nTIMER=500\r\nB=2\r\n", "abc",
+                                "Найден TIMER в строке 2 c параметром 500"},
+                    ConvertCase{"100", "TIMER=500\r\nTIMER=500 \r\nTIMER=7\r\n", "500 ",
+                                "Найден TIMER в строке 2 c параметром 500 "},
+                    ConvertCase{"100", "X=1\r\nTIMER=\r\n", "", "Найден TIMER в строке 2 c параметром "},
+                    ConvertCase{"", "TIMER=500\r\n", "", "Найден TIMER в строке 1 c параметром 500"}));
+
+TEST(RewriteRunTest, TwoRunsInARow) {
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\nTIMER=300\n");
+  RecordingWindow window;
+
+  FileExecute(path, window);
+  const std::vector<std::string> first_log = window.log;
+  FileExecute(path, window);
+
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_EQ(window.totals, (Names{"1", "2"})) << "a run that replaces nothing leaves the counter";
+  ASSERT_EQ(window.log.size(), first_log.size() + 4);
+  EXPECT_TRUE(std::equal(first_log.begin(), first_log.end(), window.log.begin()));
+  EXPECT_EQ(window.log.back(), "Найден TIMER в строке 2 c параметром 1");
+  EXPECT_EQ(window.enable_calls, 2);
+}
+
+class OpenTestFailureTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(OpenTestFailureTest, SaysFileNotFoundAndTouchesNothing) {
+  TempDir dir;
+  WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
+  WriteBytes(dir.File(".bak"), "unrelated");
+  const std::string path = GetParam() == "<missing>"  ? dir.File("missing.scp")
+                           : GetParam() == "<folder>" ? dir.File("nofolder/world.scp")
+                           : GetParam() == "<dir>"    ? dir.path().string()
+                                                      : GetParam();
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{kNotFound, kError}}));
+  EXPECT_EQ(window.events, (Names{"message", "enable"}));
+  EXPECT_EQ(dir.Names(), (Names{".bak", "world.scp"}));
+  EXPECT_EQ(ReadBytes(dir.File(".bak")), "unrelated");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OpenTestFailureTest,
+                         testing::Values("<missing>", "<folder>", "<dir>", " ", ""));
+
+TEST(RewriteRunTest, RefusesWhenBackupWouldBeTheFileItself) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> cases = {{"world.bak", "world.bak"}};
+  // Another name of the same file.
+  WriteBytes(dir.File("linked.scp"), "TIMER=500\r\n");
+  std::filesystem::create_hard_link(dir.File("linked.scp"), dir.File("linked.bak"));
+  cases.push_back({"linked.scp", "linked.bak"});
+#ifdef _WIN32
+  cases.push_back({"World.BAK", "world.bak"});  // the file system ignores case
+#endif
+  WriteBytes(dir.File("world.bak"), "TIMER=500\r\n");
+  for (const auto& [name, stored] : cases) {
+    RecordingWindow window;
+    FileExecute(dir.File(name), window);
+    ASSERT_EQ(window.messages.size(), 1u) << name;
+    EXPECT_EQ(window.messages[0].second, kError);
+    EXPECT_NE(window.messages[0].first.find("Резервная копия получила бы имя самого файла"),
+              std::string::npos);
+    EXPECT_TRUE(window.log.empty());
+    EXPECT_EQ(window.events.back(), "enable");
+    EXPECT_EQ(ReadBytes(dir.File(stored)), "TIMER=500\r\n") << name;
+  }
+  EXPECT_EQ(dir.Names(), (Names{"linked.bak", "linked.scp", "world.bak"}));
+}
+
+TEST(RewriteRunTest, DotInFolderNameKeepsBackupBesideTheFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "my.data");
+  const std::string path = dir.File("my.data/world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  WriteBytes(dir.File("my.bak"), "unrelated");
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("my.data/world.bak")), "TIMER=500\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("my.bak")), "unrelated");
+}
+
+TEST(RewriteRunTest, ReplacesTheOldBackup) {
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  WriteBytes(dir.File("world.bak"), "old backup");
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_TRUE(window.messages.empty());
+}
+
+TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  std::filesystem::create_directory(dir.path() / "world.bak");
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "world.bak"));
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].first.rfind("На месте резервной копии стоит папка", 0), 0u);
+  EXPECT_EQ(window.log.back(), window.messages[0].first);
+  EXPECT_EQ(window.enable_calls, 1);
+}
+
+}  // namespace
+}  // namespace tervane

@@ -79,6 +79,8 @@ class FaultyFileSystem : public FileSystem {
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
 
+  // How many calls of the chosen step were made.
+  int calls() const { return calls_; }
   // Whether the fault was injected.
   bool fired() const { return fired_; }
   // Counts a call of step and tells whether this one is to fail.

@@ -1,0 +1,52 @@
+// File helpers of the benchmark. Failures throw std::runtime_error with the path and the
+// system's reason.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "unique_any.h"
+
+namespace tervane::bench {
+
+struct FdTraits {
+  using Type = int;
+  static constexpr int Empty() { return -1; }
+  static void Close(int fd) { ::close(fd); }
+};
+using UniqueFd = UniqueAny<FdTraits>;
+
+// Writes bytes in large blocks to a file it creates or truncates, and closes it.
+class BlockFileWriter {
+ public:
+  explicit BlockFileWriter(const std::string& path);
+  // Appends bytes; they reach the file when the block is full or at Close().
+  void Append(std::string_view bytes);
+  // Writes what is buffered and closes the file.
+  void Close();
+
+ private:
+  void Flush();
+
+  std::string path_;
+  UniqueFd fd_;
+  std::string block_;
+};
+
+// Throws with the system's reason for the errno of the call that failed on path.
+[[noreturn]] void ThrowSystemError(std::string_view what, const std::string& path, int error);
+
+// Copies a file's bytes to a new file (replacing one that is there).
+void CopyFile(const std::string& from, const std::string& to);
+
+// Compares two files byte for byte. Returns -1 when they are equal, else the offset of the first
+// byte that differs (or the shorter file's size).
+std::int64_t FirstDifference(const std::string& a, const std::string& b);
+
+// A new empty folder under parent (the system's temporary folder when empty).
+std::string MakeTempFolder(const std::string& parent);
+
+}  // namespace tervane::bench

@@ -1,0 +1,81 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "bench_files.h"
+
+namespace tervane::bench {
+
+namespace {
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+double Now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// In the child between fork and exec: only calls that are safe there.
+[[noreturn]] void ExecChild(char* const* args, int out_fd) {
+  if (::dup2(out_fd, STDOUT_FILENO) < 0) ::_exit(126);
+  ::execvp(args[0], args);
+  ::_exit(127);
+}
+
+}  // namespace
+
+ChildMeasure RunChild(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  // The output file or the pipe is opened before the fork so that an error shows here.
+  UniqueFd out, read_end;
+  if (stdout_path.empty()) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) ThrowSystemError("cannot make a pipe for", argv[0], errno);
+    read_end.reset(ends[0]);
+    out.reset(ends[1]);
+  } else {
+    out.reset(::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!out) ThrowSystemError("cannot create", stdout_path, errno);
+  }
+
+  ChildMeasure measure;
+  const double start = Now();
+  const pid_t pid = ::fork();
+  if (pid < 0) ThrowSystemError("cannot start", argv[0], errno);
+  if (pid == 0) ExecChild(args.data(), out.get());
+  out.reset();
+
+  if (read_end) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      measure.output.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) ThrowSystemError("cannot wait for", argv[0], errno);
+  }
+  measure.wall_seconds = Now() - start;
+  measure.user_seconds = Seconds(usage.ru_utime);
+  measure.system_seconds = Seconds(usage.ru_stime);
+  measure.max_rss_kib = usage.ru_maxrss;
+  measure.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return measure;
+}
+
+}  // namespace tervane::bench

@@ -1,0 +1,140 @@
+#include "save_file_generator.h"
+
+#include <array>
+#include <charconv>
+#include <random>
+#include <string_view>
+
+#include "bench_files.h"
+
+namespace tervane::bench {
+
+namespace {
+
+constexpr std::string_view kBreak = "\r\n";
+constexpr std::string_view kChangedLine = "TIMER=1";
+constexpr int kThreshold = 100;
+constexpr int kMaxTimer = 300;
+
+// Keys of ordinary lines. TIMERS, XTIMER and "TIMER " look like the searched key but are not it.
+constexpr std::array<std::string_view, 12> kKeys = {
+    "NAME", "POS",    "HEALTH", "FLAGS",  "OWNER",  "SCRIPT",
+    "ROT",  "TIMERS", "XTIMER", "TIMER ", "AMMO",   "STATE"};
+constexpr std::array<std::string_view, 4> kTimerKeys = {"TIMER", "timer", "Timer", "TiMeR"};
+
+// Builds the file line by line and keeps the figures a check needs.
+class SaveFileBuilder {
+ public:
+  explicit SaveFileBuilder(const std::string& path) : writer_(path) {}
+
+  void Line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    const std::uint64_t length = a.size() + b.size() + c.size();
+    writer_.Append(a);
+    writer_.Append(b);
+    writer_.Append(c);
+    writer_.Append(kBreak);
+    Count(length);
+  }
+
+  void TimerLine(std::string_view key, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+    Line(key, "=", text);
+    ++info_.timer_lines;
+    if (value > kThreshold) {
+      ++info_.timer_changes;
+      info_.rewritten_bytes -= key.size() + 1 + text.size();
+      info_.rewritten_bytes += kChangedLine.size();
+    }
+  }
+
+  // A line of line_bytes bytes: key, then letters; written in pieces so that the generator never
+  // holds the whole line.
+  void LongLine(std::string_view key, std::uint64_t line_bytes) {
+    std::string chunk;
+    for (int i = 0; chunk.size() < (1 << 16); ++i) chunk += static_cast<char>('a' + i % 26);
+    writer_.Append(key);
+    for (std::uint64_t left = line_bytes - key.size(); left > 0;) {
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+      writer_.Append(std::string_view(chunk).substr(0, take));
+      left -= take;
+    }
+    writer_.Append(kBreak);
+    Count(line_bytes);
+  }
+
+  const GeneratedFile& info() const { return info_; }
+  GeneratedFile Finish() {
+    writer_.Close();
+    return info_;
+  }
+
+ private:
+  void Count(std::uint64_t length) {
+    info_.bytes += length + kBreak.size();
+    info_.rewritten_bytes += length + kBreak.size();
+    info_.longest_line = std::max(info_.longest_line, length);
+    ++info_.lines;
+  }
+
+  BlockFileWriter writer_;
+  GeneratedFile info_;
+};
+
+// One random line of the mix: about 10% TIMER lines, 4% section heads, 4% comments, 2% empty.
+void MixedLine(SaveFileBuilder& file, std::mt19937& random, std::string& scratch) {
+  const std::uint32_t pick = random() % 100;
+  const std::uint32_t n = random() % 100000;
+  if (pick < 10) {
+    const std::string_view key = random() % 16 == 0 ? kTimerKeys[n % kTimerKeys.size()] : "TIMER";
+    file.TimerLine(key, static_cast<int>(random() % (kMaxTimer + 1)));
+    return;
+  }
+  scratch.clear();
+  if (pick < 14) {
+    scratch = "[Object " + std::to_string(n) + "]";
+  } else if (pick < 18) {
+    scratch = "; placed by the editor, revision " + std::to_string(n);
+  } else if (pick < 20) {
+    // An empty line.
+  } else {
+    const std::string_view key = kKeys[n % kKeys.size()];
+    scratch.append(key).append("=");
+    if (key == "POS" || key == "ROT") {
+      scratch += std::to_string(n % 4096) + "." + std::to_string(n % 100) + "," +
+                 std::to_string(n % 512) + ",-" + std::to_string(n % 77) + ".5";
+    } else if (key == "FLAGS") {
+      scratch += "0x" + std::to_string(n % 10000);
+    } else if (key == "NAME" || key == "OWNER" || key == "SCRIPT") {
+      scratch += "obj_" + std::to_string(n) + "_unit";
+    } else {
+      scratch += std::to_string(n % 1000);
+    }
+  }
+  file.Line(scratch);
+}
+
+}  // namespace
+
+GeneratedFile WriteMixedSaveFile(const std::string& path, std::uint64_t size_bytes) {
+  SaveFileBuilder file(path);
+  std::mt19937 random(20240601);
+  std::string scratch;
+  file.Line("; Save file written by the rewrite benchmark");
+  while (file.info().bytes < size_bytes) MixedLine(file, random, scratch);
+  return file.Finish();
+}
+
+GeneratedFile WriteLongLineSaveFile(const std::string& path, std::uint64_t line_bytes) {
+  SaveFileBuilder file(path);
+  file.Line("[World]");
+  file.TimerLine("TIMER", 250);
+  file.TimerLine("TIMER", 50);
+  file.LongLine("BLOB=", line_bytes);
+  file.TimerLine("timer", 101);
+  file.Line("; end");
+  return file.Finish();
+}
+
+}  // namespace tervane::bench

@@ -1,0 +1,105 @@
+#include "timed_file_system.h"
+
+#include <time.h>
+
+namespace tervane::bench {
+
+namespace {
+
+// Adds the time from its construction to its end to one phase.
+class PhaseTimer {
+ public:
+  explicit PhaseTimer(double& phase) : phase_(phase), start_(MonotonicSeconds()) {}
+  ~PhaseTimer() { phase_ += MonotonicSeconds() - start_; }
+  PhaseTimer(const PhaseTimer&) = delete;
+  PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+ private:
+  double& phase_;
+  double start_;
+};
+
+class TimedInputFile final : public InputFile {
+ public:
+  TimedInputFile(std::unique_ptr<InputFile> inner, PhaseTimes& times)
+      : inner_(std::move(inner)), times_(times) {}
+  FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    const PhaseTimer timer(times_.read);
+    FsStatus status = inner_->Read(buffer, capacity, got);
+    if (status.ok()) times_.bytes_read += got;
+    ++times_.reads;
+    return status;
+  }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+  PhaseTimes& times_;
+};
+
+class TimedOutputFile final : public OutputFile {
+ public:
+  TimedOutputFile(std::unique_ptr<OutputFile> inner, PhaseTimes& times)
+      : inner_(std::move(inner)), times_(times) {}
+  FsStatus Write(const char* data, std::size_t size) override {
+    const PhaseTimer timer(times_.write);
+    FsStatus status = inner_->Write(data, size);
+    if (status.ok()) times_.bytes_written += size;
+    ++times_.writes;
+    return status;
+  }
+  FsStatus Commit() override {
+    const PhaseTimer timer(times_.flush);
+    return inner_->Commit();
+  }
+
+ private:
+  std::unique_ptr<OutputFile> inner_;
+  PhaseTimes& times_;
+};
+
+}  // namespace
+
+double MonotonicSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+FsStatus TimedFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
+  const PhaseTimer timer(times_.other);
+  std::unique_ptr<InputFile> inner;
+  FsStatus status = inner_.OpenRead(path, inner);
+  if (status.ok()) file = std::make_unique<TimedInputFile>(std::move(inner), times_);
+  return status;
+}
+
+FsStatus TimedFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
+  const PhaseTimer timer(times_.other);
+  std::unique_ptr<OutputFile> inner;
+  FsStatus status = inner_.CreateNew(path, inner);
+  if (status.ok()) file = std::make_unique<TimedOutputFile>(std::move(inner), times_);
+  return status;
+}
+
+std::optional<FileIdentity> TimedFileSystem::Identify(const std::string& path) {
+  const PhaseTimer timer(times_.other);
+  return inner_.Identify(path);
+}
+
+FsStatus TimedFileSystem::Rename(const std::string& from, const std::string& to) {
+  const PhaseTimer timer(times_.swap);
+  return inner_.Rename(from, to);
+}
+
+FsStatus TimedFileSystem::Remove(const std::string& path) {
+  const PhaseTimer timer(times_.other);
+  return inner_.Remove(path);
+}
+
+FsStatus TimedFileSystem::Replace(const std::string& path, const std::string& replacement,
+                                  const std::string& backup) {
+  const PhaseTimer timer(times_.swap);
+  return inner_.Replace(path, replacement, backup);
+}
+
+}  // namespace tervane::bench

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the engine on this machine, then the Windows program under Wine.
+# Installs the Debian packages it needs when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev
+
+cmake --preset native
+cmake --build --preset native -j 2
+ctest --preset native -j 2
+
+if [ -f scripts/test-windows.sh ]; then bash scripts/test-windows.sh; fi
