@@ -15,8 +15,7 @@ void AppendDisplayText(std::string_view data_bytes, std::string& out) {
   if (data_bytes.empty()) return;
   const int size = static_cast<int>(data_bytes.size());
   std::wstring wide(data_bytes.size(), L'\0');
-  const int wide_size =
-      MultiByteToWideChar(CP_ACP, 0, data_bytes.data(), size, wide.data(), size);
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, data_bytes.data(), size, wide.data(), size);
   const int utf8_size =
       WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
   const std::size_t start = out.size();

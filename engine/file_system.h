@@ -55,7 +55,8 @@ class FileSystem {
 
   // Opens an existing file for reading; other programs may read it but not write it.
   virtual FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) = 0;
-  // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing; others may read.
+  // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing; others may
+  // read.
   virtual FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
   // What stands at path, or nothing when no file or directory does.
   virtual std::optional<FileIdentity> Identify(const std::string& path) = 0;

@@ -52,11 +52,10 @@ std::wstring SystemPath(const std::string& utf8) {
 }
 
 FsStatus ErrorStatus(DWORD error) {
-  const FsErrc errc = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-                          ? FsErrc::kNotFound
-                      : (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-                          ? FsErrc::kAlreadyExists
-                          : FsErrc::kOther;
+  const FsErrc errc =
+      (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FsErrc::kNotFound
+      : (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)  ? FsErrc::kAlreadyExists
+                                                                       : FsErrc::kOther;
   wchar_t* text = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -154,10 +153,9 @@ class WinFileSystem final : public FileSystem {
 
   std::optional<FileIdentity> Identify(const std::string& path) override {
     if (path.empty()) return std::nullopt;
-    const UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), 0,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
+    const UniqueFile handle(::CreateFileW(
+        SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -168,10 +166,9 @@ class WinFileSystem final : public FileSystem {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) return UnknownFile(path);
-    return FileIdentity{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                        info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-                            info.nFileIndexLow};
+    return FileIdentity{
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   }
 
   FsStatus Rename(const std::string& from, const std::string& to) override {

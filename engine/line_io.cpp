@@ -21,8 +21,7 @@ void AppendWithoutCr(const char* data, std::size_t size, std::string& out) {
 
 }  // namespace
 
-LineReader::LineReader(InputFile& file, std::size_t block_size)
-    : file_(file), block_(block_size) {}
+LineReader::LineReader(InputFile& file, std::size_t block_size) : file_(file), block_(block_size) {}
 
 FsStatus LineReader::Fill() {
   begin_ = 0;

@@ -44,7 +44,10 @@ std::string_view DecimalText(std::int64_t value, char (&buffer)[24]) {
 class Run {
  public:
   Run(const std::string& path, RunWindow& window, FileSystem& fs)
-      : path_(path), backup_(BackupPath(path)), window_(window), fs_(fs),
+      : path_(path),
+        backup_(BackupPath(path)),
+        window_(window),
+        fs_(fs),
         random_(std::random_device{}()) {}
 
   void Execute();

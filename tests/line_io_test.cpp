@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"A=1\nTIMER=500", {"A=1", "TIMER=500"}},
                     ReadCase{"a\r\nb\r\nc\r\n", {"a", "b", "c"}},
                     ReadCase{"a\n\nb\n", {"a", "", "b"}},
-                    ReadCase{"a\rb\r\n", {"ab"}},        // a lone CR is dropped
-                    ReadCase{"a\r\r\nb", {"a", "b"}},    // CR CR LF: one lone CR, then the break
-                    ReadCase{"a\r", {"a"}},              // a CR at the very end is dropped
+                    ReadCase{"a\rb\r\n", {"ab"}},      // a lone CR is dropped
+                    ReadCase{"a\r\r\nb", {"a", "b"}},  // CR CR LF: one lone CR, then the break
+                    ReadCase{"a\r", {"a"}},            // a CR at the very end is dropped
                     ReadCase{"\r", {""}},
                     ReadCase{"x\x1Ay\n\x1Az", {"x\x1Ay", "\x1Az"}},  // Ctrl-Z is a plain byte
                     ReadCase{std::string("n\0ul\n", 5), {std::string("n\0ul", 4)}}));

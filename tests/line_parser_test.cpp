@@ -32,23 +32,18 @@ TEST_P(ExtractLineTest, SplitsLineIntoKeyAndValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ExtractLineTest,
-    testing::Values(ParseCase{"", true, false, "", ""}, ParseCase{";", true, true, ";", ""},
-                    ParseCase{"; note", true, true, ";", " note"},
-                    ParseCase{"//x=1", true, true, ";", "x=1"},
-                    ParseCase{";a=b", true, true, ";", "a=b"},
-                    ParseCase{"/x=1", true, true, "/x", "1"},
-                    ParseCase{"[WORLD 1]", true, true, "[]", "WORLD 1"},
-                    ParseCase{"[]", true, true, "[]", ""},
-                    ParseCase{"[x=y]", true, true, "[]", "x=y"},
-                    ParseCase{"[a]=b", true, true, "[a]", "b"},
-                    ParseCase{"[", false, false, "", ""},
-                    ParseCase{"TIMER=500", true, true, "TIMER", "500"},
-                    ParseCase{"TIMER = 500", true, true, "TIMER ", " 500"},
-                    ParseCase{"A=", true, true, "A", ""},
-                    ParseCase{"A=B=C", true, true, "A", "B=C"},
-                    ParseCase{"==5", true, true, "=", "5"}, ParseCase{"=5", false, false, "", ""},
-                    ParseCase{"END", false, false, "", ""},
-                    ParseCase{std::string("K=\0v", 4), true, true, "K", std::string("\0v", 2)}));
+    testing::Values(
+        ParseCase{"", true, false, "", ""}, ParseCase{";", true, true, ";", ""},
+        ParseCase{"; note", true, true, ";", " note"}, ParseCase{"//x=1", true, true, ";", "x=1"},
+        ParseCase{";a=b", true, true, ";", "a=b"}, ParseCase{"/x=1", true, true, "/x", "1"},
+        ParseCase{"[WORLD 1]", true, true, "[]", "WORLD 1"}, ParseCase{"[]", true, true, "[]", ""},
+        ParseCase{"[x=y]", true, true, "[]", "x=y"}, ParseCase{"[a]=b", true, true, "[a]", "b"},
+        ParseCase{"[", false, false, "", ""}, ParseCase{"TIMER=500", true, true, "TIMER", "500"},
+        ParseCase{"TIMER = 500", true, true, "TIMER ", " 500"},
+        ParseCase{"A=", true, true, "A", ""}, ParseCase{"A=B=C", true, true, "A", "B=C"},
+        ParseCase{"==5", true, true, "=", "5"}, ParseCase{"=5", false, false, "", ""},
+        ParseCase{"END", false, false, "", ""},
+        ParseCase{std::string("K=\0v", 4), true, true, "K", std::string("\0v", 2)}));
 
 TEST(UpCaseStrTest, UpCasesOnlyLatinLetters) {
   EXPECT_EQ(UpCaseStr("timer"), "TIMER");

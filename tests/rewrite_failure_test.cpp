@@ -25,8 +25,8 @@ constexpr int kLast = -1;  // the step's last call in an undisturbed run
 std::string LargeSave() {
   std::string text;
   for (int i = 0; text.size() < 3'500'000; ++i) {
-    text += "[SECTION " + std::to_string(i) + "]\r\n; comment\r\nNAME=value\r\nTIMER=" +
-            std::to_string(i % 300) + "\r\n";
+    text += "[SECTION " + std::to_string(i) +
+            "]\r\n; comment\r\nNAME=value\r\nTIMER=" + std::to_string(i % 300) + "\r\n";
   }
   return text;
 }

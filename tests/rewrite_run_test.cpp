@@ -1,4 +1,6 @@
 // Runs on real files in a temporary folder: output bytes, backup bytes, log lines and counter.
+#include "rewrite_run.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "int_convert.h"
-#include "rewrite_run.h"
 #include "test_support.h"
 
 namespace tervane {
@@ -31,8 +32,9 @@ TEST(RewriteRunTest, ReplacesTimersAboveThresholdAndKeepsBackup) {
 
   FileExecute(path, window);
 
-  EXPECT_EQ(ReadBytes(path),
-            "[WORLD 1]\r\n; timers\r\nNAME=Hero\r\n\r\nTIMER=99\r\nTIMER=100\r\nTIMER=1\r\nEND\r\n");
+  EXPECT_EQ(
+      ReadBytes(path),
+      "[WORLD 1]\r\n; timers\r\nNAME=Hero\r\n\r\nTIMER=99\r\nTIMER=100\r\nTIMER=1\r\nEND\r\n");
   EXPECT_EQ(ReadBytes(dir.File("tervaneworld.bak")), original);
   EXPECT_EQ(dir.Names(), (Names{"tervaneworld.bak", "tervaneworld.scp"}));
   EXPECT_EQ(window.log, (Names{"Октрыли файл: " + path + "...", "Поиск м замена...",
@@ -72,7 +74,9 @@ TEST_P(RewriteTableTest, WritesExpectedBytes) {
   EXPECT_EQ(ReadBytes(path), c.output);
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), c.input);
   EXPECT_EQ(window.totals.size(), static_cast<std::size_t>(c.replaced));
-  if (c.replaced > 0) EXPECT_EQ(window.totals.back(), IntToStr(c.replaced));
+  if (c.replaced > 0) {
+    EXPECT_EQ(window.totals.back(), IntToStr(c.replaced));
+  }
   EXPECT_TRUE(window.messages.empty());
   EXPECT_EQ(window.enable_calls, 1);
 }
@@ -89,18 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "TIMER=0x1F4\r\nTIMER=$1F4\r\nTIMER= 500\r\nTIMER=$64\r\n",
                     "TIMER=1\r\nTIMER=1\r\nTIMER=1\r\nTIMER=$64\r\n", 3},
         RewriteCase{"EmptyFileBecomesOneEmptyLine", "TIMER", "100", "1", "", "\r\n", 0},
-        RewriteCase{"LfAndNoFinalBreak", "TIMER", "100", "1", "A=1\nTIMER=500", "A=1\r\nTIMER=1\r\n",
-                    1},
+        RewriteCase{"LfAndNoFinalBreak", "TIMER", "100", "1", "A=1\nTIMER=500",
+                    "A=1\r\nTIMER=1\r\n", 1},
         RewriteCase{"LinesAfterReplacedLineUnchanged", "TIMER", "100", "1",
                     "TIMER=500\r\n\r\nEND\r\n", "TIMER=1\r\n\r\nEND\r\n", 1},
         RewriteCase{"CommentKey", ";", "100", "1", "; 200\r\n;50\r\n//300\r\n[x]\r\n",
                     ";=1\r\n;50\r\n;=1\r\n[x]\r\n", 2},
         RewriteCase{"SectionKey", "[]", "100", "1", "[150]\r\n[S]=500\r\n[7]\r\n",
                     "[]=1\r\n[S]=500\r\n[7]\r\n", 1},
-        RewriteCase{"ValueEndsAtNulByte", "TIMER", "100", "1", std::string("TIMER=500\0xyz\r\n", 15),
-                    "TIMER=1\r\n", 1},
+        RewriteCase{"ValueEndsAtNulByte", "TIMER", "100", "1",
+                    std::string("TIMER=500\0xyz\r\n", 15), "TIMER=1\r\n", 1},
         RewriteCase{"CtrlZIsAnOrdinaryByte", "TIMER", "100", "1",
-                    "\x1A" "A=1\r\nTIMER=500\r\n\x1A", "\x1A" "A=1\r\nTIMER=1\r\n\x1A\r\n", 1},
+                    "\x1A"
+                    "A=1\r\nTIMER=500\r\n\x1A",
+                    "\x1A"
+                    "A=1\r\nTIMER=1\r\n\x1A\r\n",
+                    1},
         RewriteCase{"EmptyKeyNameMatchesNothing", "", "100", "1", "==5\r\nTIMER=500\r\n",
                     "==5\r\nTIMER=500\r\n", 0},
         RewriteCase{"EmptyReplacement", "TIMER", "100", "", "TIMER=500\r\n", "TIMER=\r\n", 1},
@@ -160,14 +168,16 @@ TEST_P(ConversionErrorTest, LeavesFileUnchangedAndEnablesControls) {
   EXPECT_TRUE(window.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ConversionErrorTest,
-    testing::Values(ConvertCase{"abc", "A=1\r\nTIMER=500\r\nB=2\r\n", "abc",
-                                "Найден TIMER в строке 2 c параметром 500"},
-                    ConvertCase{"100", "TIMER=500\r\nTIMER=500 \r\nTIMER=7\r\n", "500 ",
-                                "Найден TIMER в строке 2 c параметром 500 "},
-                    ConvertCase{"100", "X=1\r\nTIMER=\r\n", "", "Найден TIMER в строке 2 c параметром "},
-                    ConvertCase{"", "TIMER=500\r\n", "", "Найден TIMER в строке 1 c параметром 500"}));
+INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
+                         testing::Values(ConvertCase{"abc", "A=1\r\nTIMER=500\r\nB=2\r\n", "abc",
+                                                     "Найден TIMER в строке 2 c параметром 500"},
+                                         ConvertCase{
+                                             "100", "TIMER=500\r\nTIMER=500 \r\nTIMER=7\r\n",
+                                             "500 ", "Найден TIMER в строке 2 c параметром 500 "},
+                                         ConvertCase{"100", "X=1\r\nTIMER=\r\n", "",
+                                                     "Найден TIMER в строке 2 c параметром "},
+                                         ConvertCase{"", "TIMER=500\r\n", "",
+                                                     "Найден TIMER в строке 1 c параметром 500"}));
 
 TEST(RewriteRunTest, TwoRunsInARow) {
   TempDir dir;
@@ -203,7 +213,8 @@ TEST_P(OpenTestFailureTest, SaysFileNotFoundAndTouchesNothing) {
 
   FileExecute(path, window);
 
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{kNotFound, kError}}));
+  EXPECT_EQ(window.messages,
+            (std::vector<std::pair<std::string, std::string>>{{kNotFound, kError}}));
   EXPECT_EQ(window.events, (Names{"message", "enable"}));
   EXPECT_EQ(dir.Names(), (Names{".bak", "world.scp"}));
   EXPECT_EQ(ReadBytes(dir.File(".bak")), "unrelated");
@@ -282,6 +293,29 @@ TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
   EXPECT_EQ(window.messages[0].first.rfind("На месте резервной копии стоит папка", 0), 0u);
   EXPECT_EQ(window.log.back(), window.messages[0].first);
   EXPECT_EQ(window.enable_calls, 1);
+}
+
+TEST(RewriteRunTest, HandlesPathsLongerThanTheOldLimit) {
+  TempDir dir;
+  std::filesystem::path folder = dir.path();
+  for (int i = 0; i < 6; ++i) folder /= std::string(50, static_cast<char>('a' + i));
+  std::filesystem::path created = folder;
+#ifdef _WIN32
+  created = L"\\\\?\\" + folder.wstring();
+#endif
+  std::filesystem::create_directories(created);
+  const std::u8string utf8 = (folder / "world.scp").u8string();
+  const std::string path(utf8.begin(), utf8.end());
+  ASSERT_GT(path.size(), 300u);
+  WriteBytes(path, "TIMER=500\r\n");
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_TRUE(window.messages.empty());
+  std::string folder_text = path.substr(0, path.size() - 9);
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(folder_text + "world.bak"), "TIMER=500\r\n");
 }
 
 }  // namespace
