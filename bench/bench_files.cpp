@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -104,11 +105,16 @@ std::int64_t FirstDifference(const std::string& a, const std::string& b) {
   }
 }
 
-std::string MakeTempFolder(const std::string& parent) {
-  const std::string base = parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
-  std::string pattern = base + "/rewrite_bench.XXXXXX";
-  if (!::mkdtemp(pattern.data())) ThrowSystemError("cannot make a folder in", base, errno);
-  return pattern;
+TempFolder::TempFolder(const std::string& parent) {
+  const std::string base =
+      parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
+  path_ = base + "/rewrite_bench.XXXXXX";
+  if (!::mkdtemp(path_.data())) ThrowSystemError("cannot make a folder in", base, errno);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;  // a folder that cannot be removed stays; nothing else depends on it
+  if (!keep_) std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace tervane::bench

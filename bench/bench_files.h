@@ -46,7 +46,21 @@ void CopyFile(const std::string& from, const std::string& to);
 // byte that differs (or the shorter file's size).
 std::int64_t FirstDifference(const std::string& a, const std::string& b);
 
-// A new empty folder under parent (the system's temporary folder when empty).
-std::string MakeTempFolder(const std::string& parent);
+// A new empty folder under parent (the system's temporary folder when parent is empty), removed
+// with everything in it at the end unless kept.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& parent);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  void Keep() { keep_ = true; }
+
+ private:
+  std::string path_;
+  bool keep_ = false;
+};
 
 }  // namespace tervane::bench

@@ -3,25 +3,19 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 
 #include "bench_files.h"
+#include "monotonic_clock.h"
 
 namespace tervane::bench {
 
 namespace {
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
-
-double Now() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
 
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void ExecChild(char* const* args, int out_fd) {
@@ -50,7 +44,7 @@ ChildMeasure RunChild(const std::vector<std::string>& argv, const std::string& s
   }
 
   ChildMeasure measure;
-  const double start = Now();
+  const double start = MonotonicSeconds();
   const pid_t pid = ::fork();
   if (pid < 0) ThrowSystemError("cannot start", argv[0], errno);
   if (pid == 0) ExecChild(args.data(), out.get());
@@ -70,7 +64,7 @@ ChildMeasure RunChild(const std::vector<std::string>& argv, const std::string& s
   while (::wait4(pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) ThrowSystemError("cannot wait for", argv[0], errno);
   }
-  measure.wall_seconds = Now() - start;
+  measure.wall_seconds = MonotonicSeconds() - start;
   measure.user_seconds = Seconds(usage.ru_utime);
   measure.system_seconds = Seconds(usage.ru_stime);
   measure.max_rss_kib = usage.ru_maxrss;

@@ -1,7 +1,9 @@
 #include "save_file_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <initializer_list>
 #include <random>
 #include <string_view>
 
@@ -17,36 +19,41 @@ constexpr int kThreshold = 100;
 constexpr int kMaxTimer = 300;
 
 // Keys of ordinary lines. TIMERS, XTIMER and "TIMER " look like the searched key but are not it.
-constexpr std::array<std::string_view, 12> kKeys = {
-    "NAME", "POS",    "HEALTH", "FLAGS",  "OWNER",  "SCRIPT",
-    "ROT",  "TIMERS", "XTIMER", "TIMER ", "AMMO",   "STATE"};
+constexpr std::array<std::string_view, 12> kKeys = {"NAME",   "POS",    "HEALTH", "FLAGS",
+                                                    "OWNER",  "SCRIPT", "ROT",    "TIMERS",
+                                                    "XTIMER", "TIMER ", "AMMO",   "STATE"};
 constexpr std::array<std::string_view, 4> kTimerKeys = {"TIMER", "timer", "Timer", "TiMeR"};
 
-// Builds the file line by line and keeps the figures a check needs.
+// Writes the save file and its expected rewrite line by line, and keeps the figures.
 class SaveFileBuilder {
  public:
-  explicit SaveFileBuilder(const std::string& path) : writer_(path) {}
+  SaveFileBuilder(const std::string& path, const std::string& expected_path)
+      : file_(path), expected_(expected_path) {}
 
+  // A line that the rewrite keeps as it is.
   void Line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-    const std::uint64_t length = a.size() + b.size() + c.size();
-    writer_.Append(a);
-    writer_.Append(b);
-    writer_.Append(c);
-    writer_.Append(kBreak);
-    Count(length);
+    for (BlockFileWriter* writer : {&file_, &expected_}) {
+      for (const std::string_view piece : {a, b, c, kBreak}) writer->Append(piece);
+    }
+    Count(a.size() + b.size() + c.size());
   }
 
   void TimerLine(std::string_view key, int value) {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     const std::string_view text(digits, static_cast<std::size_t>(end - digits));
-    Line(key, "=", text);
-    ++info_.timer_lines;
+    const std::initializer_list<std::string_view> line = {key, "=", text, kBreak};
+    for (const std::string_view piece : line) file_.Append(piece);
     if (value > kThreshold) {
+      // The key name as the run is given it, whatever the case of the key in the file.
+      expected_.Append(kChangedLine);
+      expected_.Append(kBreak);
       ++info_.timer_changes;
-      info_.rewritten_bytes -= key.size() + 1 + text.size();
-      info_.rewritten_bytes += kChangedLine.size();
+    } else {
+      for (const std::string_view piece : line) expected_.Append(piece);
     }
+    Count(key.size() + 1 + text.size());
+    ++info_.timer_lines;
   }
 
   // A line of line_bytes bytes: key, then letters; written in pieces so that the generator never
@@ -54,31 +61,35 @@ class SaveFileBuilder {
   void LongLine(std::string_view key, std::uint64_t line_bytes) {
     std::string chunk;
     for (int i = 0; chunk.size() < (1 << 16); ++i) chunk += static_cast<char>('a' + i % 26);
-    writer_.Append(key);
-    for (std::uint64_t left = line_bytes - key.size(); left > 0;) {
-      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-      writer_.Append(std::string_view(chunk).substr(0, take));
-      left -= take;
+    for (BlockFileWriter* writer : {&file_, &expected_}) {
+      writer->Append(key);
+      for (std::uint64_t left = line_bytes - key.size(); left > 0;) {
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        writer->Append(std::string_view(chunk).substr(0, take));
+        left -= take;
+      }
+      writer->Append(kBreak);
     }
-    writer_.Append(kBreak);
     Count(line_bytes);
   }
 
   const GeneratedFile& info() const { return info_; }
   GeneratedFile Finish() {
-    writer_.Close();
+    file_.Close();
+    expected_.Close();
     return info_;
   }
 
  private:
   void Count(std::uint64_t length) {
     info_.bytes += length + kBreak.size();
-    info_.rewritten_bytes += length + kBreak.size();
     info_.longest_line = std::max(info_.longest_line, length);
     ++info_.lines;
   }
 
-  BlockFileWriter writer_;
+  BlockFileWriter file_;
+  BlockFileWriter expected_;
   GeneratedFile info_;
 };
 
@@ -117,8 +128,9 @@ void MixedLine(SaveFileBuilder& file, std::mt19937& random, std::string& scratch
 
 }  // namespace
 
-GeneratedFile WriteMixedSaveFile(const std::string& path, std::uint64_t size_bytes) {
-  SaveFileBuilder file(path);
+GeneratedFile WriteMixedSaveFile(const std::string& path, const std::string& expected_path,
+                                 std::uint64_t size_bytes) {
+  SaveFileBuilder file(path, expected_path);
   std::mt19937 random(20240601);
   std::string scratch;
   file.Line("; Save file written by the rewrite benchmark");
@@ -126,8 +138,9 @@ GeneratedFile WriteMixedSaveFile(const std::string& path, std::uint64_t size_byt
   return file.Finish();
 }
 
-GeneratedFile WriteLongLineSaveFile(const std::string& path, std::uint64_t line_bytes) {
-  SaveFileBuilder file(path);
+GeneratedFile WriteLongLineSaveFile(const std::string& path, const std::string& expected_path,
+                                    std::uint64_t line_bytes) {
+  SaveFileBuilder file(path, expected_path);
   file.Line("[World]");
   file.TimerLine("TIMER", 250);
   file.TimerLine("TIMER", 50);

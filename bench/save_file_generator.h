@@ -1,4 +1,5 @@
-// Writes synthetic save files for the benchmark. Every line ends in CR LF. Failures throw
+// Writes synthetic save files for the benchmark, each with the file a correct rewrite of it gives
+// (key name TIMER, threshold 100, replacement 1). Every line ends in CR LF. Failures throw
 // std::runtime_error with the path and the system's reason.
 #pragma once
 
@@ -7,23 +8,23 @@
 
 namespace tervane::bench {
 
-// What a generated file holds, so that a rewrite of it can be checked without trusting any
-// other program.
+// What a generated file holds, so that a run over it can be checked.
 struct GeneratedFile {
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
-  std::uint64_t timer_lines = 0;        // lines whose upper-cased key is TIMER
-  std::uint64_t timer_changes = 0;      // those whose value is above 100
-  std::uint64_t rewritten_bytes = 0;    // the size after every change became TIMER=1
-  std::uint64_t longest_line = 0;       // without its break
+  std::uint64_t timer_lines = 0;    // lines whose upper-cased key is TIMER
+  std::uint64_t timer_changes = 0;  // those whose value is above 100
+  std::uint64_t longest_line = 0;   // without its break
 };
 
 // Writes about size_bytes of sections, comments, key=value lines and empty lines, about a tenth of
-// them TIMER lines (a few in lower or mixed case) with values 0..300. The same size gives the
-// same file.
-GeneratedFile WriteMixedSaveFile(const std::string& path, std::uint64_t size_bytes);
+// them TIMER lines (a few in lower or mixed case) with values 0..300, to path, and their rewrite
+// to expected_path. The same size gives the same file.
+GeneratedFile WriteMixedSaveFile(const std::string& path, const std::string& expected_path,
+                                 std::uint64_t size_bytes);
 
-// Writes a few ordinary and TIMER lines around one key=value line of line_bytes bytes.
-GeneratedFile WriteLongLineSaveFile(const std::string& path, std::uint64_t line_bytes);
+// The same with a few ordinary and TIMER lines around one key=value line of line_bytes bytes.
+GeneratedFile WriteLongLineSaveFile(const std::string& path, const std::string& expected_path,
+                                    std::uint64_t line_bytes);
 
 }  // namespace tervane::bench

@@ -1,6 +1,6 @@
 #include "timed_file_system.h"
 
-#include <time.h>
+#include "monotonic_clock.h"
 
 namespace tervane::bench {
 
@@ -58,12 +58,6 @@ class TimedOutputFile final : public OutputFile {
 };
 
 }  // namespace
-
-double MonotonicSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
 
 FsStatus TimedFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
   const PhaseTimer timer(times_.other);

@@ -12,11 +12,11 @@
 namespace tervane::bench {
 
 struct PhaseTimes {
-  double read = 0;    // InputFile::Read
-  double write = 0;   // OutputFile::Write
-  double flush = 0;   // OutputFile::Commit: to stable storage, then closed
-  double swap = 0;    // Rename and Replace: the old backup aside, the new file in
-  double other = 0;   // opening, creating, identifying and removing files
+  double read = 0;   // InputFile::Read
+  double write = 0;  // OutputFile::Write
+  double flush = 0;  // OutputFile::Commit: to stable storage, then closed
+  double swap = 0;   // Rename and Replace: the old backup aside, the new file in
+  double other = 0;  // opening, creating, identifying and removing files
   std::uint64_t bytes_read = 0;
   std::uint64_t bytes_written = 0;
   std::uint64_t reads = 0;
@@ -39,8 +39,5 @@ class TimedFileSystem final : public FileSystem {
   FileSystem& inner_;
   PhaseTimes& times_;
 };
-
-// Seconds on the monotonic clock.
-double MonotonicSeconds();
 
 }  // namespace tervane::bench

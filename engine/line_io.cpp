@@ -35,7 +35,7 @@ FsStatus LineReader::Fill() {
   return FsStatus::Ok();
 }
 
-FsStatus LineReader::AtEnd(bool& at_end) {
+FsStatus LineReader::AtEndSlow(bool& at_end) {
   if (begin_ == end_) {
     FsStatus status = Fill();
     if (!status.ok()) return status;
@@ -44,7 +44,7 @@ FsStatus LineReader::AtEnd(bool& at_end) {
   return FsStatus::Ok();
 }
 
-FsStatus LineReader::ReadLine(std::string_view& line) {
+FsStatus LineReader::ReadLineSlow(std::string_view& line) {
   line_.clear();
   bool spanning = false;  // whether the line so far is in line_ rather than in the block
   for (;;) {
@@ -108,9 +108,22 @@ FsStatus LineWriter::Append(std::string_view bytes) {
   return FsStatus::Ok();
 }
 
-FsStatus LineWriter::WriteLine(std::string_view line) { return WriteLine(line, {}, {}); }
-
 FsStatus LineWriter::WriteLine(std::string_view a, std::string_view b, std::string_view c) {
+  // Nearly every line fits in what is left of the block: copy it there in one go.
+  const std::size_t size = a.size() + b.size() + c.size() + 2;
+  if (size <= block_.size() - used_) {
+    char* out = block_.data() + used_;
+    if (!a.empty()) std::memcpy(out, a.data(), a.size());
+    out += a.size();
+    if (!b.empty()) std::memcpy(out, b.data(), b.size());
+    out += b.size();
+    if (!c.empty()) std::memcpy(out, c.data(), c.size());
+    out += c.size();
+    out[0] = '\r';
+    out[1] = '\n';
+    used_ += size;
+    return FsStatus::Ok();
+  }
   for (const std::string_view piece : {a, b, c, std::string_view("\r\n")}) {
     FsStatus status = Append(piece);
     if (!status.ok()) return status;

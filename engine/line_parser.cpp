@@ -42,6 +42,15 @@ void UpCaseStr(std::string_view text, std::string& out) {
   }
 }
 
+bool UpCaseEquals(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
+}
+
 std::string UpCaseStr(std::string_view text) {
   std::string out;
   UpCaseStr(text, out);

@@ -17,4 +17,7 @@ std::string UpCaseStr(std::string_view text);
 // The same into out, reusing its storage.
 void UpCaseStr(std::string_view text, std::string& out);
 
+// Whether UpCaseStr(text) equals upper, without making the upper-cased copy.
+bool UpCaseEquals(std::string_view text, std::string_view upper);
+
 }  // namespace tervane

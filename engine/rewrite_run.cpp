@@ -149,7 +149,6 @@ void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
   std::string key_name_shown = DisplayText(key_name);
   const std::string replaced_line = "Изменён на " + DisplayText(replacement);
   std::optional<std::int32_t> threshold;  // converted at the first match, as its error shows there
-  std::string upper_key;
   std::string log_line;
   char number[24];
   std::int64_t line_number = 1;
@@ -161,8 +160,7 @@ void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
     ExtractLine(line, key, value);
     bool replace = false;
     if (!key.empty() && key.size() == key_name.size()) {
-      UpCaseStr(key, upper_key);
-      if (upper_key == key_name) {
+      if (UpCaseEquals(key, key_name)) {
         log_line.assign("Найден ");
         log_line += key_name_shown;
         log_line += " в строке ";

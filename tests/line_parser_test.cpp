@@ -56,5 +56,16 @@ TEST(UpCaseStrTest, UpCasesOnlyLatinLetters) {
   EXPECT_EQ(UpCaseStr(long_text), std::string(100000, 'Q'));
 }
 
+TEST(UpCaseEqualsTest, ComparesTheUpperCasedTextWithoutCopying) {
+  EXPECT_TRUE(UpCaseEquals("timer", "TIMER"));
+  EXPECT_TRUE(UpCaseEquals("TiMeR", "TIMER"));
+  EXPECT_TRUE(UpCaseEquals("", ""));
+  EXPECT_FALSE(UpCaseEquals("timer", "timer")) << "the upper-cased name is not lowered";
+  EXPECT_FALSE(UpCaseEquals("TIMERS", "TIMER"));
+  EXPECT_FALSE(UpCaseEquals("TIME", "TIMER"));
+  EXPECT_TRUE(UpCaseEquals("\xE0x", "\xE0X"));
+  EXPECT_FALSE(UpCaseEquals("\xE0", "\xC0")) << "only Latin letters are upper-cased";
+}
+
 }  // namespace
 }  // namespace tervane

@@ -1,0 +1,443 @@
+// The rewrite benchmark. It writes a large synthetic save file, then times three programs on fresh
+// copies of it, side by side, each in its own process: `cat FILE > OUT`, an awk program doing the
+// rewrite, and FileExecute. It prints wall time, throughput, ratios and peak memory, and checks
+// that FileExecute's output and backup are right. Exit status: 0 when every check passed (a
+// missed speed or memory target is printed, not failed), 1 when a check failed, 2 on an error.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "child_process.h"
+#include "counting_window.h"
+#include "file_system.h"
+#include "monotonic_clock.h"
+#include "rewrite_run.h"
+#include "save_file_generator.h"
+#include "timed_file_system.h"
+
+namespace tervane::bench {
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: rewrite_bench [--size-mb N] [--long-line] [--runs N] [--dir FOLDER] [--keep]\n"
+    "  --size-mb N   size of the save file in MB of 10^6 bytes (default 100)\n"
+    "  --long-line   a file whose one line is N MB, with a few short lines around it\n"
+    "  --runs N      measurements of each program; the median is shown (default 3, and 1\n"
+    "                with --long-line, where awk alone takes about half a minute)\n"
+    "  --dir FOLDER  where the temporary folder goes (default: the system's temporary folder)\n"
+    "  --keep        keep the temporary folder and its files\n";
+
+// The child mode: runs FileExecute on one file and reports its figures on standard output.
+constexpr char kEngineChildFlag[] = "--engine-child";
+
+// The same rule as the run with the key name TIMER, threshold 100 and replacement 1: the key is
+// what stands before the first "=" (never empty), upper-cased; every line is written with CR LF.
+// RS = "\r\n" is the quickest way for awk to drop the CR; it suffices because the generated file
+// has CR LF breaks only.
+constexpr char kAwkRewrite[] = R"(BEGIN { RS = "\r\n"; ORS = "\r\n" }
+{
+  eq = index($0, "=")
+  if (eq > 1 && toupper(substr($0, 1, eq - 1)) == "TIMER" && substr($0, eq + 1) + 0 > 100)
+    print "TIMER=1"
+  else
+    print
+})";
+
+constexpr double kMb = 1e6;
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kCatRatioTarget = 3;
+constexpr double kAwkRatioTarget = 5;
+constexpr double kMemoryTargetMiB = 16;
+
+struct Options {
+  std::uint64_t size_mb = 100;
+  bool long_line = false;
+  int runs = 0;  // 0: the default for the kind of file
+  std::string dir;
+  bool keep = false;
+};
+
+// One measured program: its measure from outside and, for FileExecute, its figures from inside.
+struct Sample {
+  ChildMeasure measure;
+  std::map<std::string, std::string> figures;
+
+  std::string Text(const std::string& name) const {
+    const auto found = figures.find(name);
+    return found == figures.end() ? std::string("(missing)") : found->second;
+  }
+  double Figure(const std::string& name) const { return std::strtod(Text(name).c_str(), nullptr); }
+};
+
+int RunEngineChild(const std::string& path) {
+  CountingWindow window;
+  PhaseTimes times;
+  const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
+  TimedFileSystem file_system(*system, times);
+  std::string error;
+  const double start = MonotonicSeconds();
+  try {
+    FileExecute(path, window, file_system);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  const double run = MonotonicSeconds() - start;
+  std::printf("run %.6f\nread %.6f\nwrite %.6f\nflush %.6f\nswap %.6f\nother %.6f\n", run,
+              times.read, times.write, times.flush, times.swap, times.other);
+  std::printf("bytes_read %" PRIu64 "\nbytes_written %" PRIu64 "\nreads %" PRIu64
+              "\nwrites %" PRIu64 "\n",
+              times.bytes_read, times.bytes_written, times.reads, times.writes);
+  std::printf("found %ld\nchanged %ld\nother_log %ld\ntotal_updates %ld\nlast_total %s\n",
+              window.found_lines(), window.changed_lines(), window.other_lines(),
+              window.total_updates(), window.last_total().c_str());
+  std::printf("enable_calls %d\nmessage %s\nerror %s\n", window.enable_calls(),
+              window.message().c_str(), error.c_str());
+  return 0;
+}
+
+std::map<std::string, std::string> ParseFigures(const std::string& output) {
+  std::map<std::string, std::string> figures;
+  std::size_t begin = 0;
+  while (begin < output.size()) {
+    std::size_t end = output.find('\n', begin);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(begin, end - begin);
+    const std::size_t space = line.find(' ');
+    if (space != std::string::npos) figures[line.substr(0, space)] = line.substr(space + 1);
+    begin = end + 1;
+  }
+  return figures;
+}
+
+std::string SelfPath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    throw std::runtime_error("cannot find the benchmark's own program: " + error.message());
+  }
+  return self.string();
+}
+
+// Keeps the checks' outcome and says each failure as it happens.
+class Checks {
+ public:
+  void Expect(bool ok, const std::string& what) {
+    if (ok) return;
+    failures_.push_back(what);
+    std::fprintf(stderr, "CHECK FAILED: %s\n", what.c_str());
+  }
+  bool ok() const { return failures_.empty(); }
+  std::size_t failures() const { return failures_.size(); }
+
+ private:
+  std::vector<std::string> failures_;
+};
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+void ExpectSameFile(Checks& checks, const std::string& a, const std::string& b,
+                    const std::string& what) {
+  try {
+    const std::int64_t difference = FirstDifference(a, b);
+    checks.Expect(difference < 0,
+                  what + " (first difference at byte " + std::to_string(difference) + ")");
+  } catch (const std::exception& e) {
+    checks.Expect(false, what + " (" + e.what() + ")");
+  }
+}
+
+// Only the files that belong there are left in the folder: no temporary or stray file.
+void ExpectOnlyFiles(Checks& checks, const std::string& folder, std::vector<std::string> names) {
+  std::vector<std::string> present;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    present.push_back(entry.path().filename().string());
+  }
+  std::sort(present.begin(), present.end());
+  std::sort(names.begin(), names.end());
+  std::string listed;
+  for (const std::string& name : present) listed += " " + name;
+  checks.Expect(present == names,
+                "the folder holds exactly the expected files; it holds:" + listed);
+}
+
+class Bench {
+ public:
+  Bench(const Options& options, const std::string& folder)
+      : options_(options),
+        folder_(folder),
+        original_(folder + "/original.scp"),
+        expected_(folder + "/expected.out") {}
+
+  void Prepare();
+  void MeasureRound();
+  void Print();
+  const Checks& checks() const { return checks_; }
+
+ private:
+  // Makes a fresh copy of the original and settles the disk, so that no earlier write is still
+  // on its way to the disk while the next program is timed.
+  void FreshCopy(const std::string& path) {
+    CopyFile(original_, path);
+    ::sync();
+  }
+  void MeasureCat();
+  void MeasureAwk();
+  void MeasureEngine();
+  void PrintRow(const char* name, const Sample& sample) const;
+  static const Sample& Median(std::vector<Sample>& samples);
+
+  const Options& options_;
+  const std::string folder_;
+  const std::string original_;
+  const std::string expected_;  // what a correct rewrite of the original gives
+  std::string self_;
+  GeneratedFile file_;
+  long floor_kib_ = 0;
+  Checks checks_;
+  std::vector<Sample> cat_, awk_, engine_;
+};
+
+void Bench::Prepare() {
+  self_ = SelfPath();
+  const std::uint64_t size = options_.size_mb * static_cast<std::uint64_t>(kMb);
+  std::printf("Writing the save file (%s, %" PRIu64 " MB) in %s ...\n",
+              options_.long_line ? "one long line" : "mixed lines", options_.size_mb,
+              folder_.c_str());
+  std::fflush(stdout);
+  file_ = options_.long_line ? WriteLongLineSaveFile(original_, expected_, size)
+                             : WriteMixedSaveFile(original_, expected_, size);
+  ::sync();
+  // Every forked child starts with the parent's resident memory as its peak; a child that does
+  // nothing shows that floor.
+  floor_kib_ = RunChild({"true"}, "/dev/null").max_rss_kib;
+}
+
+void Bench::MeasureCat() {
+  const std::string input = folder_ + "/cat.scp";
+  const std::string output = folder_ + "/cat.out";
+  FreshCopy(input);
+  Sample sample{RunChild({"cat", input}, output), {}};
+  checks_.Expect(sample.measure.exit_code == 0, "cat exits with 0");
+  ExpectSameFile(checks_, output, original_, "cat copies the file");
+  std::filesystem::remove(input);
+  std::filesystem::remove(output);
+  cat_.push_back(sample);
+}
+
+void Bench::MeasureAwk() {
+  const std::string input = folder_ + "/awk.scp";
+  const std::string output = folder_ + "/awk.out";
+  FreshCopy(input);
+  Sample sample{RunChild({"mawk", kAwkRewrite, input}, output), {}};
+  checks_.Expect(sample.measure.exit_code == 0, "mawk exits with 0 (is mawk installed?)");
+  ExpectSameFile(checks_, output, expected_, "the awk output equals the expected rewrite");
+  std::filesystem::remove(input);
+  std::filesystem::remove(output);
+  awk_.push_back(sample);
+}
+
+void Bench::MeasureEngine() {
+  const std::string input = folder_ + "/save.scp";
+  const std::string backup = folder_ + "/save.bak";
+  FreshCopy(input);
+  Sample sample{RunChild({self_, kEngineChildFlag, input}, ""), {}};
+  sample.figures = ParseFigures(sample.measure.output);
+  auto text = [&sample](const std::string& name) { return sample.Text(name); };
+  checks_.Expect(sample.measure.exit_code == 0, "the FileExecute child exits with 0");
+  checks_.Expect(text("error").empty(), "FileExecute throws nothing; it threw: " + text("error"));
+  checks_.Expect(text("message").empty(),
+                 "FileExecute shows no message; it showed: " + text("message"));
+  checks_.Expect(text("enable_calls") == "1", "the run controls are enabled once");
+  checks_.Expect(text("other_log") == "2",
+                 "two log lines besides the found and changed ones: " + text("other_log"));
+  checks_.Expect(text("bytes_read") == Number(file_.bytes),
+                 "the run reads the whole file: " + text("bytes_read") + " of " +
+                     Number(file_.bytes) + " bytes");
+  checks_.Expect(
+      text("found") == Number(file_.timer_lines),
+      "one found line per TIMER line: " + text("found") + " of " + Number(file_.timer_lines));
+  checks_.Expect(text("changed") == Number(file_.timer_changes) &&
+                     text("total_updates") == Number(file_.timer_changes),
+                 "one change per TIMER value above 100: " + text("changed") + " of " +
+                     Number(file_.timer_changes));
+  checks_.Expect(file_.timer_changes == 0 || text("last_total") == Number(file_.timer_changes),
+                 "the counter ends at the number of changes");
+  ExpectSameFile(checks_, input, expected_, "the rewritten file equals the expected rewrite");
+  ExpectSameFile(checks_, backup, original_, "the backup holds the original file");
+  ExpectOnlyFiles(checks_, folder_, {"original.scp", "expected.out", "save.scp", "save.bak"});
+  std::filesystem::remove(input);
+  std::filesystem::remove(backup);
+  engine_.push_back(sample);
+}
+
+void Bench::MeasureRound() {
+  MeasureCat();
+  MeasureAwk();
+  MeasureEngine();
+}
+
+const Sample& Bench::Median(std::vector<Sample>& samples) {
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+    return a.measure.wall_seconds < b.measure.wall_seconds;
+  });
+  return samples[samples.size() / 2];
+}
+
+void Bench::PrintRow(const char* name, const Sample& sample) const {
+  const ChildMeasure& m = sample.measure;
+  std::printf("  %-16s %8.3f s %9.1f %9.3f s %9.1f MiB\n", name, m.wall_seconds,
+              static_cast<double>(file_.bytes) / kMb / m.wall_seconds,
+              m.user_seconds + m.system_seconds, static_cast<double>(m.max_rss_kib) / 1024);
+}
+
+void Bench::Print() {
+  const Sample& cat = Median(cat_);
+  const Sample& awk = Median(awk_);
+  const Sample& engine = Median(engine_);
+
+  std::printf("\nSave file: %" PRIu64 " bytes (%.1f MB), %" PRIu64 " lines, longest %" PRIu64
+              " bytes; %" PRIu64 " TIMER lines, %" PRIu64 " above 100; CR LF\n",
+              file_.bytes, static_cast<double>(file_.bytes) / kMb, file_.lines, file_.longest_line,
+              file_.timer_lines, file_.timer_changes);
+  std::printf(
+      "Each program on a fresh copy in the page cache, in its own process; median of %d"
+      " run(s)\n\n",
+      options_.runs);
+  std::printf("  %-16s %10s %9s %11s %13s\n", "", "wall", "MB/s", "user+sys", "peak RSS");
+  PrintRow("cat FILE > OUT", cat);
+  PrintRow("mawk rewrite", awk);
+  PrintRow("FileExecute", engine);
+  // Median() sorted each list by wall time.
+  std::printf("  wall time ranges: cat %.3f..%.3f s, mawk %.3f..%.3f s, FileExecute %.3f..%.3f s\n",
+              cat_.front().measure.wall_seconds, cat_.back().measure.wall_seconds,
+              awk_.front().measure.wall_seconds, awk_.back().measure.wall_seconds,
+              engine_.front().measure.wall_seconds, engine_.back().measure.wall_seconds);
+  std::printf("  (a child that does nothing peaks at %.1f MiB: what every child inherits)\n\n",
+              static_cast<double>(floor_kib_) / 1024);
+
+  const double run = engine.Figure("run");
+  const double read = engine.Figure("read");
+  const double write = engine.Figure("write");
+  const double flush = engine.Figure("flush");
+  const double swap = engine.Figure("swap");
+  const double other = engine.Figure("other");
+  const double lines = run - read - write - flush - swap - other;
+  std::printf(
+      "Inside FileExecute (%.3f s; process start and exit take the rest of its wall time):\n", run);
+  std::printf(
+      "  reading %.3f s (%s calls), line work and window %.3f s, writing %.3f s (%s calls),\n"
+      "  flush to stable storage %.3f s (%.0f%% of the run), swap %.3f s, other %.3f s\n",
+      read, engine.Text("reads").c_str(), lines, write, engine.Text("writes").c_str(), flush,
+      run > 0 ? 100 * flush / run : 0, swap, other);
+  const double wall = engine.measure.wall_seconds;
+  const double wall_without_flush = wall - flush;
+  std::printf("  without the flush: %.3f s, %.1f MB/s\n\n", wall_without_flush,
+              static_cast<double>(file_.bytes) / kMb / wall_without_flush);
+
+  const double cat_ratio = wall / cat.measure.wall_seconds;
+  const double awk_ratio = awk.measure.wall_seconds / wall;
+  const double peak_mib = static_cast<double>(engine.measure.max_rss_kib) / 1024;
+  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+  std::printf(options_.long_line
+                  ? "Targets (set for files of ordinary lines; here for information):\n"
+                  : "Targets:\n");
+  std::printf("  FileExecute / cat   %6.2fx  (at most %.0fx: %s; without the flush %.2fx: %s)\n",
+              cat_ratio, kCatRatioTarget, verdict(cat_ratio <= kCatRatioTarget),
+              wall_without_flush / cat.measure.wall_seconds,
+              verdict(wall_without_flush / cat.measure.wall_seconds <= kCatRatioTarget));
+  std::printf("  mawk / FileExecute  %6.2fx  (at least %.0fx: %s; without the flush %.2fx: %s)\n",
+              awk_ratio, kAwkRatioTarget, verdict(awk_ratio >= kAwkRatioTarget),
+              awk.measure.wall_seconds / wall_without_flush,
+              verdict(awk.measure.wall_seconds / wall_without_flush >= kAwkRatioTarget));
+  if (options_.long_line) {
+    std::printf("  peak memory         %6.1f MiB for a line of %.1f MiB (may hold that line)\n",
+                peak_mib, static_cast<double>(file_.longest_line) / kMiB);
+  } else {
+    std::printf("  peak memory         %6.1f MiB (under %.0f MiB: %s)\n", peak_mib,
+                kMemoryTargetMiB, verdict(peak_mib < kMemoryTargetMiB));
+  }
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value\n" + kUsage);
+      return argv[++i];
+    };
+    if (arg == "--size-mb") {
+      options.size_mb = std::strtoull(value().c_str(), nullptr, 10);
+    } else if (arg == "--long-line") {
+      options.long_line = true;
+    } else if (arg == "--runs") {
+      options.runs = std::atoi(value().c_str());
+    } else if (arg == "--dir") {
+      options.dir = value();
+    } else if (arg == "--keep") {
+      options.keep = true;
+    } else {
+      throw std::runtime_error("unknown argument " + arg + "\n" + kUsage);
+    }
+  }
+  if (options.runs == 0) options.runs = options.long_line ? 1 : 3;
+  if (options.size_mb == 0 || options.runs < 1) throw std::runtime_error(kUsage);
+  return options;
+}
+
+int Main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kEngineChildFlag) == 0) return RunEngineChild(argv[2]);
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const Options options = ParseOptions(argc, argv);
+  // The awk rule upper-cases ASCII only, as the run does.
+  ::setenv("LC_ALL", "C", 1);
+  TempFolder folder(options.dir);
+  if (options.keep) folder.Keep();
+  Bench bench(options, folder.path());
+  bench.Prepare();
+  for (int round = 0; round < options.runs; ++round) {
+    std::printf("Round %d of %d ...\n", round + 1, options.runs);
+    std::fflush(stdout);
+    bench.MeasureRound();
+  }
+  bench.Print();
+  const bool ok = bench.checks().ok();
+  if (ok) {
+    std::printf(
+        "\nChecks: the rewritten file and the awk output equal the expected rewrite byte for "
+        "byte,\nthe backup equals the original, the counts are right and nothing stray is left: "
+        "OK\n");
+  } else {
+    std::printf("\nChecks: %zu FAILED (see above); files kept in %s\n", bench.checks().failures(),
+                folder.path().c_str());
+    folder.Keep();
+  }
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+}  // namespace tervane::bench
+
+int main(int argc, char** argv) {
+  try {
+    return tervane::bench::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rewrite_bench: %s\n", e.what());
+    return 2;
+  }
+}
