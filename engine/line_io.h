@@ -1,6 +1,8 @@
 // Buffered line reading and writing over the file-system interface, in large blocks.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +12,27 @@
 #include "file_system.h"
 
 namespace tervane {
+
+// The first CR or LF in [p, end), or end. Looks at eight bytes at a time, since lines are short
+// and a library call per line would cost more than the scan.
+inline const char* FindBreakByte(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t lf = word ^ (kOnes * '\n');
+      const std::uint64_t cr = word ^ (kOnes * '\r');
+      // A zero byte in lf or cr marks a break byte; the lowest marked byte is always a true one.
+      const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+      if (found) return p + std::countr_zero(found) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
 
 // Reads lines separated by LF or CR LF; a CR not followed by LF is dropped; the last line needs
 // no break, and a final break yields no extra empty line. Lines may be of any length.
@@ -22,13 +45,13 @@ class LineReader {
   FsStatus ReadLine(std::string_view& line) {
     // Inline for the common line: whole in the block, ending in LF or CR LF, no other CR.
     const char* data = block_.data() + begin_;
-    const char* lf = static_cast<const char*>(std::memchr(data, '\n', end_ - begin_));
-    if (lf) {
-      std::size_t body = static_cast<std::size_t>(lf - data);
-      if (body > 0 && data[body - 1] == '\r') --body;
-      if (!std::memchr(data, '\r', body)) {
+    const char* end = block_.data() + end_;
+    const char* stop = FindBreakByte(data, end);
+    if (stop != end) {
+      const char* lf = (*stop == '\r' && stop + 1 != end) ? stop + 1 : stop;
+      if (*lf == '\n') {
         begin_ += static_cast<std::size_t>(lf - data) + 1;
-        line = std::string_view(data, body);
+        line = std::string_view(data, static_cast<std::size_t>(stop - data));
         return FsStatus::Ok();
       }
     }
