@@ -24,6 +24,10 @@ void AppendWithoutCr(const char* data, std::size_t size, std::string& out) {
 LineReader::LineReader(InputFile& file, std::size_t block_size) : file_(file), block_(block_size) {}
 
 FsStatus LineReader::Fill() {
+  if (before_refill_) {
+    FsStatus status = before_refill_();
+    if (!status.ok()) return status;
+  }
   begin_ = 0;
   end_ = 0;
   if (eof_) return FsStatus::Ok();
@@ -109,6 +113,7 @@ FsStatus LineWriter::Append(std::string_view bytes) {
 }
 
 FsStatus LineWriter::WriteLine(std::string_view a, std::string_view b, std::string_view c) {
+  if (FsStatus status = FlushPending(); !status.ok()) return status;
   // Nearly every line fits in what is left of the block: copy it there in one go.
   const std::size_t size = a.size() + b.size() + c.size() + 2;
   if (size <= block_.size() - used_) {
@@ -132,6 +137,7 @@ FsStatus LineWriter::WriteLine(std::string_view a, std::string_view b, std::stri
 }
 
 FsStatus LineWriter::Commit() {
+  if (FsStatus status = FlushPending(); !status.ok()) return status;
   FsStatus status = FlushBlock();
   if (!status.ok()) return status;
   return file_.Commit();

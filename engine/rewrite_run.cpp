@@ -153,34 +153,46 @@ void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
   char number[24];
   std::int64_t line_number = 1;
   std::int64_t changes = 0;
+  // Unchanged lines are copied straight from the read block; the writer must take them before
+  // the block is read over, and a failure there is a write error.
+  bool write_failed = false;
+  reader.SetBeforeRefill([&writer, &write_failed] {
+    FsStatus status = writer.FlushPending();
+    write_failed = !status.ok();
+    return status;
+  });
+  const auto check_read = [this, &write_failed](const FsStatus& status) {
+    Check(status, write_failed ? kCannotWrite : kCannotRead);
+  };
   bool at_end = false;
   do {
     std::string_view line, key, value;
-    Check(reader.ReadLine(line), kCannotRead);
-    ExtractLine(line, key, value);
+    bool ends_in_crlf = false;
+    check_read(reader.ReadLine(line, ends_in_crlf));
     bool replace = false;
-    if (!key.empty() && key.size() == key_name.size()) {
-      if (UpCaseEquals(key, key_name)) {
-        log_line.assign("Найден ");
-        log_line += key_name_shown;
-        log_line += " в строке ";
-        log_line += DecimalText(line_number, number);
-        log_line += " c параметром ";
-        AppendDisplayText(value.substr(0, value.find('\0')), log_line);
-        window_.AddLogLine(log_line);
-        if (!threshold) threshold = StrToInt(threshold_text);
-        replace = StrToInt(value) > *threshold;
-      }
+    if (MayYieldKey(line, key_name) && ExtractLine(line, key, value) &&
+        UpCaseEquals(key, key_name) && !key.empty()) {
+      log_line.assign("Найден ");
+      log_line += key_name_shown;
+      log_line += " в строке ";
+      log_line += DecimalText(line_number, number);
+      log_line += " c параметром ";
+      AppendDisplayText(value.substr(0, value.find('\0')), log_line);
+      window_.AddLogLine(log_line);
+      if (!threshold) threshold = StrToInt(threshold_text);
+      replace = StrToInt(value) > *threshold;
     }
     if (replace) {
       window_.AddLogLine(replaced_line);
       window_.SetTotal(DecimalText(++changes, number));
       Check(writer.WriteLine(key_name, "=", replacement), kCannotWrite);
+    } else if (ends_in_crlf) {
+      Check(writer.WriteKept(line.data(), line.size() + 2), kCannotWrite);
     } else {
       Check(writer.WriteLine(line), kCannotWrite);
     }
     ++line_number;
-    Check(reader.AtEnd(at_end), kCannotRead);
+    check_read(reader.AtEnd(at_end));
   } while (!at_end);
 }
 

@@ -131,6 +131,43 @@ TEST(LineWriterTest, WritesInLargeBlocks) {
   EXPECT_LE(output.writes, 100000 * 11 / (1 << 16) + 1);
 }
 
+// How a run copies: lines that end in CR LF go through WriteKept straight from the read block,
+// which the writer takes up before every refill; the others are written line by line.
+TEST(LineCopyTest, CopiesKeptLinesAcrossRefills) {
+  const std::string input = "A=1\r\nB=2\nC\rD\r\n\r\nlong line here\r\nE=5\r\nF";
+  const std::string expected = "A=1\r\nB=2\r\nCD\r\n\r\nlong line here\r\nE=5\r\nF\r\n";
+  for (const std::size_t block : {1, 2, 3, 4, 7, 64}) {
+    MemoryInput input_file(input, block);
+    MemoryOutput output_file;
+    LineReader reader(input_file, block);
+    LineWriter writer(output_file, 5);
+    reader.SetBeforeRefill([&writer] { return writer.FlushPending(); });
+    bool at_end = false;
+    do {
+      std::string_view line;
+      bool ends_in_crlf = false;
+      ASSERT_TRUE(reader.ReadLine(line, ends_in_crlf).ok());
+      if (ends_in_crlf) {
+        ASSERT_EQ(std::string_view(line.data() + line.size(), 2), "\r\n");
+        ASSERT_TRUE(writer.WriteKept(line.data(), line.size() + 2).ok());
+      } else {
+        ASSERT_TRUE(writer.WriteLine(line).ok());
+      }
+      ASSERT_TRUE(reader.AtEnd(at_end).ok());
+    } while (!at_end);
+    ASSERT_TRUE(writer.Commit().ok());
+    EXPECT_EQ(output_file.bytes, expected) << "block " << block;
+  }
+}
+
+TEST(LineCopyTest, AFailureBeforeRefillIsTheReadersFailure) {
+  MemoryInput input("A\r\nB\r\n", 3);
+  LineReader reader(input, 3);
+  reader.SetBeforeRefill([] { return test::InjectedFault(); });
+  std::string_view line;
+  EXPECT_FALSE(reader.ReadLine(line).ok());
+}
+
 TEST(LineWriterTest, ReportsAWriteError) {
   class FailingOutput : public OutputFile {
    public:
