@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,9 @@ int main() {
       std::printf("%-32s %8.3f s\n", test.name, medians.back());
       std::fflush(stdout);
     }
-    std::printf("replaced / none matched: %.2fx (target: within 5x)\n", medians[0] / medians[2]);
+    std::printf("20,000 replaced against none replaced: %.2fx (target: within 5x)\n",
+                medians[0] / medians[1]);
+    std::printf("20,000 replaced against none matched:  %.2fx\n", medians[0] / medians[2]);
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

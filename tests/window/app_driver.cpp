@@ -1,0 +1,376 @@
+#include "app_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace tervane::window_test {
+
+namespace {
+
+constexpr wchar_t kMainCaption[] = L"Tervane line changer";
+constexpr DWORD kPollMs = 10;
+constexpr DWORD kSendTimeoutMs = 10000;
+
+std::string Narrow(std::wstring_view text) {
+  std::string out;
+  for (const wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+struct FileTraits {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type file) { ::CloseHandle(file); }
+};
+using UniqueFile = UniqueAny<FileTraits>;
+
+struct FindTraits {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type search) { ::FindClose(search); }
+};
+using UniqueFind = UniqueAny<FindTraits>;
+
+// Calls done every few milliseconds until it returns true or timeout_ms passes.
+template <typename Done>
+bool PollUntil(DWORD timeout_ms, Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+struct TopLevelSearch {
+  DWORD process_id;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM lparam) {
+  auto& search = *reinterpret_cast<TopLevelSearch*>(lparam);
+  DWORD process_id = 0;
+  ::GetWindowThreadProcessId(window, &process_id);
+  if (process_id == search.process_id && ::IsWindowVisible(window)) search.found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD process_id) {
+  TopLevelSearch search{process_id, {}};
+  ::EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The controls in front of which a person reads a label: the control after the label in tab order.
+Controls FindControls(HWND main) {
+  const std::vector<HWND> children = Children(main);
+  Controls found;
+  const auto after = [&](std::size_t i) {
+    return i + 1 < children.size() ? children[i + 1] : nullptr;
+  };
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const HWND child = children[i];
+    const std::wstring kind = ClassOf(child);
+    const std::wstring text = TextOf(child);
+    const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+    if (::lstrcmpiW(kind.c_str(), L"Button") == 0) {
+      if (text == L"Начать") found.StartB = child;
+      if (text == L"Выход") found.QuitB = child;
+    } else if (::lstrcmpiW(kind.c_str(), L"Edit") == 0) {
+      if (style & ES_MULTILINE) found.ProgressInfo = child;
+    } else if (::lstrcmpiW(kind.c_str(), L"Static") == 0) {
+      if (text == L"Файл tervaneworld.scp:") {
+        found.file_path_label = child;
+        found.FilePath = after(i);
+      } else if (text == L"Ищем:") {
+        found.key_name_label = child;
+        found.ChLineOn = after(i);
+      } else if (text == L"Заменяем на:") {
+        found.replacement_label = child;
+        found.ChLineTo = after(i);
+      } else if (text == L"Если значение больше:") {
+        found.threshold_label = child;
+        found.ChLineFrom = after(i);
+      } else if (text == L"Всего изменено:") {
+        found.info2 = child;
+        found.TotalCh = after(i);
+        found.title = i + 2 < children.size() ? children[i + 2] : nullptr;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms) {
+  return PollUntil(timeout_ms, done);
+}
+
+std::vector<HWND> RunControlsWithLabels(const Controls& controls) {
+  return {
+      controls.FilePath, controls.file_path_label,  controls.StartB,     controls.QuitB,
+      controls.ChLineOn, controls.key_name_label,   controls.ChLineFrom, controls.threshold_label,
+      controls.ChLineTo, controls.replacement_label};
+}
+
+std::wstring ProgramPath() {
+  std::wstring path = TERVANE_PROGRAM_PATH;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  // The build names the program by its path on the building machine; under Wine that is drive Z:.
+  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
+  return path;
+}
+
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &length)) {
+    Fail("WM_GETTEXTLENGTH timed out");
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_BLOCK, kSendTimeoutMs, &copied);
+  text.resize(copied);
+  return text;
+}
+
+void SetText(HWND window, std::wstring_view text) {
+  const std::wstring copy(text);
+  DWORD_PTR result = 0;
+  if (!::SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(copy.c_str()),
+                             SMTO_BLOCK, kSendTimeoutMs, &result)) {
+    Fail("WM_SETTEXT timed out");
+  }
+}
+
+void PostClick(HWND button) { ::PostMessageW(button, BM_CLICK, 0, 0); }
+
+void TypeKey(WORD virtual_key) {
+  INPUT keys[2] = {};
+  for (INPUT& key : keys) {
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = virtual_key;
+    key.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC));
+  }
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  if (::SendInput(2, keys, sizeof(INPUT)) != 2) Fail("SendInput refused the key");
+}
+
+MessageBoxView DescribeBox(HWND box) {
+  MessageBoxView view;
+  view.window = box;
+  view.caption = TextOf(box);
+  if (const HWND text = ::GetDlgItem(box, 0xFFFF)) view.text = TextOf(text);
+  view.owner = ::GetWindow(box, GW_OWNER);
+  for (const HWND child : Children(box)) {
+    if (!::IsWindowVisible(child)) continue;
+    const std::wstring kind = ClassOf(child);
+    const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+    if (::lstrcmpiW(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+      DWORD_PTR icon = 0;
+      ::SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &icon);
+      view.has_icon = view.has_icon || icon != 0;
+    } else if (::lstrcmpiW(kind.c_str(), L"Button") == 0) {
+      view.buttons.push_back(::GetDlgCtrlID(child));
+      // The button Enter presses is drawn as the default one.
+      if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) view.default_button = ::GetDlgCtrlID(child);
+    }
+  }
+  std::sort(view.buttons.begin(), view.buttons.end());
+  return view;
+}
+
+AppProcess::AppProcess(const std::wstring& current_folder) {
+  std::wstring command_line = L"\"" + ProgramPath() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
+                        &started)) {
+    const DWORD error = ::GetLastError();
+    Fail("cannot start " + Narrow(ProgramPath()) + ": error " + std::to_string(error));
+  }
+  process_.reset(started.hProcess);
+  ::CloseHandle(started.hThread);
+  process_id_ = started.dwProcessId;
+  thread_id_ = started.dwThreadId;
+  const bool shown = PollUntil(20000, [&] {
+    for (const HWND window : TopLevelWindows(process_id_)) {
+      if (TextOf(window) == kMainCaption && ClassOf(window) != L"#32770") main_ = window;
+    }
+    return main_ != nullptr;
+  });
+  if (!shown) Fail("the program's window did not appear");
+  WaitUntilIdle();
+  controls_ = FindControls(main_);
+}
+
+AppProcess::~AppProcess() {
+  if (!process_) return;
+  for (const HWND box : OpenBoxes()) ::PostMessageW(box, WM_CLOSE, 0, 0);
+  ::PostMessageW(main_, WM_CLOSE, 0, 0);
+  if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process_.get(), 1);
+    ::WaitForSingleObject(process_.get(), 10000);
+  }
+}
+
+std::vector<HWND> AppProcess::OpenBoxes() const {
+  std::vector<HWND> boxes;
+  for (const HWND window : TopLevelWindows(process_id_)) {
+    if (ClassOf(window) == L"#32770") boxes.push_back(window);
+  }
+  return boxes;
+}
+
+MessageBoxView AppProcess::WaitForBox(DWORD timeout_ms) const {
+  HWND box = nullptr;
+  const bool open = PollUntil(timeout_ms, [&] {
+    const std::vector<HWND> boxes = OpenBoxes();
+    if (!boxes.empty()) box = boxes.front();
+    return box != nullptr;
+  });
+  if (!open) Fail("no message box appeared");
+  // The box is shown before its text and buttons are final; wait until it takes messages.
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_BLOCK, kSendTimeoutMs, &result);
+  return DescribeBox(box);
+}
+
+void AppProcess::Answer(const MessageBoxView& box, int button) const {
+  ::PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(box.window, button)));
+  if (!PollUntil(10000, [&] { return !::IsWindow(box.window); })) Fail("the box did not close");
+}
+
+void AppProcess::WaitUntilIdle(DWORD timeout_ms) const {
+  DWORD_PTR result = 0;
+  if (!::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_BLOCK, timeout_ms, &result) &&
+      ::IsWindow(main_)) {
+    Fail("the program did not take messages in time");
+  }
+}
+
+HWND AppProcess::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetGUIThreadInfo(thread_id_, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool AppProcess::WaitForFocus(HWND window, DWORD timeout_ms) const {
+  return PollUntil(timeout_ms, [&] { return Focus() == window; });
+}
+
+bool AppProcess::BringToForeground() const {
+  return PollUntil(5000, [&] {
+    if (::GetForegroundWindow() == main_) return true;
+    ::SetForegroundWindow(main_);
+    return false;
+  });
+}
+
+std::optional<DWORD> AppProcess::WaitForExit(DWORD timeout_ms) {
+  if (::WaitForSingleObject(process_.get(), timeout_ms) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  ::GetExitCodeProcess(process_.get(), &code);
+  process_.reset();
+  return code;
+}
+
+std::optional<MessageBoxView> AppProcess::Run() {
+  PostClick(controls_.StartB);
+  const MessageBoxView confirmation = WaitForBox();
+  if (confirmation.caption != L"Предупреждение") Fail("the confirmation did not come first");
+  Answer(confirmation, IDYES);
+  WaitUntilIdle();
+  const std::vector<HWND> boxes = OpenBoxes();
+  if (boxes.empty()) return std::nullopt;
+  return WaitForBox();
+}
+
+std::vector<std::wstring> AppProcess::LogLines() const {
+  const std::wstring text = TextOf(controls_.ProgressInfo);
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, std::string_view bytes) {
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) Fail("cannot create " + Narrow(path));
+  DWORD written = 0;
+  if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size()) {
+    Fail("cannot write " + Narrow(path));
+  }
+}
+
+std::vector<std::wstring> FolderNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const UniqueFind search(::FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!search) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (::FindNextFileW(search.get(), &found));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TempFolder::TempFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, temp);
+  for (unsigned attempt = ::GetTickCount();; ++attempt) {
+    path_ = std::wstring(temp) + L"tervane-test-" + std::to_wstring(::GetCurrentProcessId()) +
+            L"-" + std::to_wstring(attempt);
+    if (::CreateDirectoryW(path_.c_str(), nullptr)) return;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) Fail("cannot create a temporary folder");
+  }
+}
+
+TempFolder::~TempFolder() {
+  for (const std::wstring& name : FolderNames(path_)) ::DeleteFileW(File(name).c_str());
+  ::RemoveDirectoryW(path_.c_str());
+}
+
+}  // namespace tervane::window_test

@@ -1,0 +1,146 @@
+// Drives the real program from outside, as a person or an assistive tool would: starts it, finds
+// its window and controls by their captions, types into fields, clicks, answers its message boxes,
+// and reads back texts, enabled states and the keyboard focus. Every wait has a time-out; a
+// time-out or a missing window throws std::runtime_error, which fails the test that waited.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "unique_any.h"
+
+namespace tervane::window_test {
+
+struct HandleTraits {
+  using Type = HANDLE;
+  static Type Empty() { return nullptr; }
+  static void Close(Type handle) { ::CloseHandle(handle); }
+};
+using UniqueHandle = UniqueAny<HandleTraits>;
+
+// The full path of the program under test.
+std::wstring ProgramPath();
+
+// Calls done every few milliseconds until it returns true; false when timeout_ms passes first.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms = 5000);
+
+// A control's text, read with WM_GETTEXT.
+std::wstring TextOf(HWND window);
+// Replaces a control's text, as typing would.
+void SetText(HWND window, std::wstring_view text);
+// Clicks a button the way the keyboard's Space or a mouse click does, without waiting for what the
+// click starts (it may open a modal box).
+void PostClick(HWND button);
+// Presses and releases a key on the keyboard: it goes to the foreground window's focus, or to
+// the foreground window itself as a system key when nothing has the focus.
+void TypeKey(WORD virtual_key);
+
+// A message box of the program, as it is while open.
+struct MessageBoxView {
+  HWND window = nullptr;
+  std::wstring caption;
+  std::wstring text;
+  HWND owner = nullptr;
+  bool has_icon = false;
+  std::vector<int> buttons;  // the ids of its visible buttons (IDOK, IDYES, IDNO, ...)
+  int default_button = 0;
+};
+
+// The main window's controls, found by their captions and the labels in front of them.
+struct Controls {
+  HWND StartB = nullptr;
+  HWND FilePath = nullptr;
+  HWND ChLineOn = nullptr;
+  HWND ChLineTo = nullptr;
+  HWND title = nullptr;
+  HWND QuitB = nullptr;
+  HWND ChLineFrom = nullptr;
+  HWND ProgressInfo = nullptr;
+  HWND info2 = nullptr;
+  HWND TotalCh = nullptr;
+  HWND file_path_label = nullptr;
+  HWND key_name_label = nullptr;
+  HWND replacement_label = nullptr;
+  HWND threshold_label = nullptr;
+};
+
+// The six controls a run disables, each field followed by its label.
+std::vector<HWND> RunControlsWithLabels(const Controls& controls);
+
+// One running copy of the program.
+class AppProcess {
+ public:
+  // Starts the program in current_folder (the test's own when empty) and waits for its window.
+  explicit AppProcess(const std::wstring& current_folder = L"");
+  // Closes the program, or ends it when it does not close.
+  ~AppProcess();
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  HWND main() const { return main_; }
+  const Controls& controls() const { return controls_; }
+
+  // The program's open message boxes.
+  std::vector<HWND> OpenBoxes() const;
+  // Waits for a message box of the program and describes it.
+  MessageBoxView WaitForBox(DWORD timeout_ms = 10000) const;
+  // Presses a box's button and waits until the box is gone.
+  void Answer(const MessageBoxView& box, int button) const;
+  // Waits until the program takes messages again: its run has ended, or it shows a box.
+  void WaitUntilIdle(DWORD timeout_ms = 120000) const;
+  // The window that has the keyboard focus in the program, or null.
+  HWND Focus() const;
+  // Waits until the focus is on window; false when it does not come.
+  bool WaitForFocus(HWND window, DWORD timeout_ms = 5000) const;
+  // Brings the program's window to the foreground, where typed keys go; false when it will not
+  // come.
+  bool BringToForeground() const;
+  // Leaves the program running when this object goes.
+  void LeaveRunning() { process_.reset(); }
+  // Waits for the program to end; its exit code, or nothing on time-out.
+  std::optional<DWORD> WaitForExit(DWORD timeout_ms = 10000);
+
+  // Clicks StartB and answers the confirmation with Yes; returns when the run has ended, or shows
+  // a message box, which is then returned.
+  std::optional<MessageBoxView> Run();
+  // The lines of ProgressInfo; the text after the last line break is the last element.
+  std::vector<std::wstring> LogLines() const;
+
+ private:
+  UniqueHandle process_;
+  DWORD process_id_ = 0;
+  DWORD thread_id_ = 0;
+  HWND main_ = nullptr;
+  Controls controls_;
+};
+
+// Describes an open message box.
+MessageBoxView DescribeBox(HWND box);
+
+// Bytes of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+// Writes bytes to a file, replacing it; throws when it cannot.
+void WriteFileBytes(const std::wstring& path, std::string_view bytes);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::wstring> FolderNames(const std::wstring& folder);
+
+// A new empty folder under the system's temporary folder, removed with its files at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring File(std::wstring_view name) const { return path_ + L"\\" + std::wstring(name); }
+
+ private:
+  std::wstring path_;
+};
+
+}  // namespace tervane::window_test

@@ -1,0 +1,303 @@
+// A run as a person starts it: the confirmation, the rewritten file and its backup, the progress
+// log and the count, the message boxes of a failed run, and the window's state afterwards.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app_driver.h"
+#include "expected_log.h"
+
+namespace tervane::window_test {
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+constexpr wchar_t kDefaultFolder[] = L"C:\\tervane\\save";
+constexpr wchar_t kDefaultPath[] = L"C:\\tervane\\save\\tervaneworld.scp";
+constexpr wchar_t kDefaultBackup[] = L"C:\\tervane\\save\\tervaneworld.bak";
+
+constexpr char kSave[] =
+    "[WORLD 1]\r\n"
+    "; saved by the game\r\n"
+    "NAME=North\r\n"
+    "TIMER=100\r\n"
+    "TIMER=99\r\n"
+    "\r\n"
+    "TIMER=500\r\n"
+    "timer=250\r\n"
+    "END\r\n";
+constexpr char kSaveRewritten[] =
+    "[WORLD 1]\r\n"
+    "; saved by the game\r\n"
+    "NAME=North\r\n"
+    "TIMER=100\r\n"
+    "TIMER=99\r\n"
+    "\r\n"
+    "TIMER=1\r\n"
+    "TIMER=1\r\n"
+    "END\r\n";
+
+Lines SaveLog(std::wstring_view path) {
+  return {OpenedLine(path),
+          kSearchLine,
+          FoundLine(L"TIMER", 4, L"100"),
+          FoundLine(L"TIMER", 5, L"99"),
+          FoundLine(L"TIMER", 7, L"500"),
+          ChangedLine(L"1"),
+          FoundLine(L"TIMER", 8, L"250"),
+          ChangedLine(L"1")};
+}
+
+// The log as the window holds it: every line ends with a line break.
+Lines Ended(Lines lines) {
+  lines.push_back(L"");
+  return lines;
+}
+
+void ExpectAllEnabled(const AppProcess& app) {
+  for (const HWND control : RunControlsWithLabels(app.controls())) {
+    EXPECT_TRUE(::IsWindowEnabled(control)) << "control " << TextOf(control).size();
+  }
+  EXPECT_TRUE(::IsWindowEnabled(app.controls().ProgressInfo));
+  EXPECT_TRUE(::IsWindowEnabled(app.main()));
+}
+
+bool IsControl(const AppProcess& app, HWND window) {
+  return window && window != app.main() && ::IsChild(app.main(), window);
+}
+
+// The default save file at the default path, removed again after the test.
+class DefaultSave {
+ public:
+  DefaultSave() {
+    ::CreateDirectoryW(L"C:\\tervane", nullptr);
+    ::CreateDirectoryW(kDefaultFolder, nullptr);
+    ::DeleteFileW(kDefaultBackup);
+    WriteFileBytes(kDefaultPath, kSave);
+  }
+  ~DefaultSave() {
+    ::DeleteFileW(kDefaultPath);
+    ::DeleteFileW(kDefaultBackup);
+  }
+};
+
+TEST(RunTest, DefaultRunRewritesTheDefaultFileAfterConfirmation) {
+  DefaultSave save;
+  AppProcess app;
+  PostClick(app.controls().StartB);
+  const MessageBoxView box = app.WaitForBox();
+  EXPECT_EQ(box.caption, L"Предупреждение");
+  EXPECT_EQ(box.text, L"Вы уверенны что хотите начать процесс?");
+  EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+  EXPECT_EQ(box.default_button, IDYES);
+  EXPECT_FALSE(box.has_icon);
+  EXPECT_EQ(box.owner, nullptr);
+  ExpectAllEnabled(app);  // the box has no owner, so the window stays usable
+
+  app.Answer(box, IDYES);
+  app.WaitUntilIdle();
+
+  EXPECT_TRUE(app.OpenBoxes().empty());
+  EXPECT_EQ(ReadFileBytes(kDefaultPath), kSaveRewritten);
+  EXPECT_EQ(ReadFileBytes(kDefaultBackup), kSave);
+  EXPECT_EQ(app.LogLines(), Ended(SaveLog(kDefaultPath)));
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
+  ExpectAllEnabled(app);
+  EXPECT_FALSE(IsControl(app, app.Focus()));
+}
+
+TEST(RunTest, NoLeavesEverythingAsItWas) {
+  TempFolder folder;
+  WriteFileBytes(folder.File(L"world.scp"), kSave);
+  AppProcess app;
+  SetText(app.controls().FilePath, folder.File(L"world.scp"));
+  PostClick(app.controls().StartB);
+  app.Answer(app.WaitForBox(), IDNO);
+  app.WaitUntilIdle();
+
+  EXPECT_TRUE(app.OpenBoxes().empty());
+  EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::wstring>{L"world.scp"}));
+  EXPECT_EQ(ReadFileBytes(folder.File(L"world.scp")), kSave);
+  EXPECT_EQ(TextOf(app.controls().ProgressInfo), L"");
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"0");
+  ExpectAllEnabled(app);
+}
+
+struct UnopenablePath {
+  const char* name;
+  const wchar_t* path;  // relative to the test's folder when it starts with no drive
+};
+
+void PrintTo(const UnopenablePath& path, std::ostream* out) { *out << path.name; }
+
+class OpenFailureTest : public testing::TestWithParam<UnopenablePath> {};
+
+TEST_P(OpenFailureTest, ShowsFileNotFoundAndTouchesNothing) {
+  TempFolder folder;  // also the program's current folder, where an empty path would point
+  WriteFileBytes(folder.File(L"world.scp"), kSave);
+  WriteFileBytes(folder.File(L".bak"), "kept");
+  const std::vector<std::wstring> names_before = FolderNames(folder.path());
+  const std::wstring path =
+      GetParam().path[0] == L'|' ? folder.File(GetParam().path + 1) : std::wstring(GetParam().path);
+  AppProcess app(folder.path());
+  SetText(app.controls().FilePath, path);
+
+  const std::optional<MessageBoxView> box = app.Run();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->caption, L"Ошибка");
+  EXPECT_EQ(box->text, L"Файл не найден");
+  EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
+  EXPECT_FALSE(box->has_icon);
+  EXPECT_EQ(box->owner, nullptr);
+  // While the box is open the run is still on: its controls, labels included, stay disabled.
+  for (const HWND control : RunControlsWithLabels(app.controls())) {
+    EXPECT_FALSE(::IsWindowEnabled(control));
+  }
+  EXPECT_TRUE(::IsWindowEnabled(app.main()));
+
+  app.Answer(*box, IDOK);
+  app.WaitUntilIdle();
+  EXPECT_TRUE(app.OpenBoxes().empty());
+  ExpectAllEnabled(app);
+  EXPECT_EQ(TextOf(app.controls().ProgressInfo), L"");
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"0");
+  EXPECT_EQ(TextOf(app.controls().FilePath), path);
+  EXPECT_EQ(FolderNames(folder.path()), names_before);
+  EXPECT_EQ(ReadFileBytes(folder.File(L".bak")), "kept");
+  EXPECT_FALSE(IsControl(app, app.Focus()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OpenFailureTest,
+                         testing::Values(UnopenablePath{"MissingFile", L"|absent.scp"},
+                                         UnopenablePath{"MissingFolder", L"|absent\\world.scp"},
+                                         UnopenablePath{"OneSpace", L" "},
+                                         UnopenablePath{"Empty", L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ConversionCase {
+  const char* name;
+  const wchar_t* threshold;
+  const char* file;
+  const wchar_t* message;
+  Lines log_after_search;
+  const wchar_t* total;
+};
+
+void PrintTo(const ConversionCase& test, std::ostream* out) { *out << test.name; }
+
+class ConversionErrorTest : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ConversionErrorTest, ShowsTheErrorLeavesTheFileAndGoesOn) {
+  const ConversionCase& test = GetParam();
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteFileBytes(path, test.file);
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  SetText(app.controls().ChLineFrom, test.threshold);
+
+  const std::optional<MessageBoxView> box = app.Run();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->caption, L"Tervane line changer");
+  EXPECT_EQ(box->text, test.message);
+  EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
+  EXPECT_TRUE(box->has_icon);
+  EXPECT_FALSE(::IsWindowEnabled(app.main())) << "the error box is modal to the program";
+  // The run has already ended and cleaned up before the error is shown.
+  EXPECT_EQ(FolderNames(folder.path()), std::vector<std::wstring>{L"world.scp"});
+  EXPECT_EQ(ReadFileBytes(path), test.file);
+
+  app.Answer(*box, IDOK);
+  app.WaitUntilIdle();
+  EXPECT_TRUE(app.OpenBoxes().empty());
+  ExpectAllEnabled(app);
+  Lines log{OpenedLine(path), kSearchLine};
+  log.insert(log.end(), test.log_after_search.begin(), test.log_after_search.end());
+  EXPECT_EQ(app.LogLines(), Ended(log));
+  EXPECT_EQ(TextOf(app.controls().TotalCh), test.total);
+
+  // The program goes on: a run that matches nothing now ends without a box.
+  SetText(app.controls().ChLineOn, L"NONE");
+  EXPECT_FALSE(app.Run().has_value());
+  log.insert(log.end(), {OpenedLine(path), kSearchLine});
+  EXPECT_EQ(app.LogLines(), Ended(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
+                         testing::Values(ConversionCase{"Threshold",
+                                                        L"abc",
+                                                        "A=1\r\nTIMER=500\r\n",
+                                                        L"'abc' is not a valid integer value.",
+                                                        {FoundLine(L"TIMER", 2, L"500")},
+                                                        L"0"},
+                                         ConversionCase{
+                                             "ValueWithTrailingSpace",
+                                             L"100",
+                                             "TIMER=500\r\nTIMER=500 \r\nB=2\r\n",
+                                             L"'500 ' is not a valid integer value.",
+                                             {FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
+                                              FoundLine(L"TIMER", 2, L"500 ")},
+                                             L"1"},
+                                         ConversionCase{"EmptyValue",
+                                                        L"100",
+                                                        "TIMER=\r\n",
+                                                        L"'' is not a valid integer value.",
+                                                        {FoundLine(L"TIMER", 1, L"")},
+                                                        L"0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteFileBytes(path, "TIMER=500\nTIMER=300");
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+
+  ASSERT_FALSE(app.Run().has_value());
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
+  EXPECT_EQ(ReadFileBytes(path), "TIMER=1\r\nTIMER=1\r\n");
+  ASSERT_FALSE(app.Run().has_value());
+
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
+  EXPECT_EQ(ReadFileBytes(path), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(ReadFileBytes(folder.File(L"world.bak")), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(app.LogLines(),
+            Ended({OpenedLine(path), kSearchLine, FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
+                   FoundLine(L"TIMER", 2, L"300"), ChangedLine(L"1"), OpenedLine(path), kSearchLine,
+                   FoundLine(L"TIMER", 1, L"1"), FoundLine(L"TIMER", 2, L"1")}));
+}
+
+TEST(RunTest, LogLinesFollowTextTypedIntoTheLog) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteFileBytes(path, "A=1\r\n");
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  SetText(app.controls().ProgressInfo, L"typed by hand");
+
+  ASSERT_FALSE(app.Run().has_value());
+  EXPECT_EQ(app.LogLines(), Ended({L"typed by hand", OpenedLine(path), kSearchLine}));
+}
+
+TEST(RunTest, LargeRunShowsEveryLineAndTheExactCount) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  std::string file;
+  for (int i = 1; i <= 3000; ++i) file += "TIMER=" + std::to_string(i % 3 == 0 ? 50 : 500) + "\r\n";
+  WriteFileBytes(path, file);
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+
+  ASSERT_FALSE(app.Run().has_value());
+  const Lines log = app.LogLines();
+  ASSERT_EQ(log.size(), 2u + 3000u + 2000u + 1u);
+  EXPECT_EQ(log[2], FoundLine(L"TIMER", 1, L"500"));
+  EXPECT_EQ(log[3], ChangedLine(L"1"));
+  EXPECT_EQ(log[log.size() - 2], FoundLine(L"TIMER", 3000, L"50"));
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"2000");
+}
+
+}  // namespace
+}  // namespace tervane::window_test

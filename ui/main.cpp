@@ -1,0 +1,38 @@
+// The program's start: the main window with its default settings, and the message loop until the
+// window closes.
+#include <windows.h>
+// commctrl.h needs the types of windows.h.
+#include <commctrl.h>
+
+#include <exception>
+
+#include "error_display.h"
+#include "mainwin.h"
+
+namespace {
+
+int RunMessageLoop(HWND main_window) {
+  MSG message{};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab, Shift+Tab and Enter move between and press the window's controls as in a dialog.
+    if (::IsDialogMessageW(main_window, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  try {
+    tervane::TMain main_window(instance);
+    main_window.Show(show_command);
+    return RunMessageLoop(main_window.Handle());
+  } catch (const std::exception& error) {
+    tervane::ShowDefaultError(error);
+    return 1;
+  }
+}
