@@ -12,7 +12,8 @@ xvfb_pid=
 work=$(mktemp -d)
 stop_started() {
   if [ -n "$xvfb_pid" ]; then
-    wineserver -k 2>/dev/null || true
+    # The wine server lives on the display started here; it goes with it.
+    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
@@ -29,4 +30,5 @@ fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 2 --target window_bench
-scripts/wine-run.sh build/windows/tests/window/window_bench.exe
+source scripts/wine-env.sh
+wine build/windows/tests/window/window_bench.exe

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 case "$(uname -s)" in
   MINGW* | MSYS* | CYGWIN*)
-    cmake -S . -B build/windows-native -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B build/windows-native -DCMAKE_BUILD_TYPE=Release -DTERVANE_BUILD_TESTS=OFF
     cmake --build build/windows-native --config Release --target tervane-line-changer
     program=$(find build/windows-native/ui -name tervane-line-changer.exe | head -n1)
     exec "$program"

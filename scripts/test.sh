@@ -10,4 +10,4 @@ cmake --preset native
 cmake --build --preset native -j 2
 ctest --preset native -j 2
 
-if [ -f scripts/test-windows.sh ]; then bash scripts/test-windows.sh; fi
+bash scripts/test-windows.sh

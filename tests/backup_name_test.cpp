@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tervane {
@@ -13,6 +14,8 @@ struct PathCase {
   std::string base_name;
   std::string backup;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << testing::PrintToString(c.path); }
 
 class SharePathTest : public testing::TestWithParam<PathCase> {};
 

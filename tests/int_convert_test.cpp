@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 
 namespace tervane {
@@ -12,6 +13,8 @@ struct ValidCase {
   std::string text;
   std::int32_t value;
 };
+
+void PrintTo(const ValidCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
 
 class StrToIntValidTest : public testing::TestWithParam<ValidCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct ReadCase {
   std::string bytes;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << testing::PrintToString(c.bytes); }
 
 class LineReaderTest : public testing::TestWithParam<ReadCase> {};
 

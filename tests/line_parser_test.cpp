@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tervane {
@@ -14,6 +15,8 @@ struct ParseCase {
   std::string key;
   std::string value;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToString(c.line); }
 
 class ExtractLineTest : public testing::TestWithParam<ParseCase> {};
 

@@ -2,6 +2,7 @@
 // stays, nothing stray is left, and the person is told what failed.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct FailureCase {
   int nth;
   std::string what;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class RunFailureTest : public testing::TestWithParam<FailureCase> {
  protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct RewriteCase {
   std::string output;
   int replaced;
 };
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
 
 class RewriteTableTest : public testing::TestWithParam<RewriteCase> {};
 
@@ -141,6 +144,10 @@ struct ConvertCase {
   std::string error_text;
   std::string last_log_line;
 };
+
+void PrintTo(const ConvertCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.threshold) << " " << testing::PrintToString(c.input);
+}
 
 class ConversionErrorTest : public testing::TestWithParam<ConvertCase> {};
 
