@@ -131,6 +131,10 @@ class PosixFileSystem final : public FileSystem {
 
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override {
+    // The new content keeps the file's permissions, as it keeps its name.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return LastErrno();
+    if (::chmod(replacement.c_str(), info.st_mode & 07777) != 0) return LastErrno();
     // With a hard link the file is never without its name: the backup is a second name of it
     // until the new content takes the name over in one atomic rename.
     if (::link(path.c_str(), backup.c_str()) == 0) {

@@ -302,6 +302,23 @@ TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
   EXPECT_EQ(window.enable_calls, 1);
 }
 
+TEST(RewriteRunTest, RewrittenFileKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+#ifndef _WIN32
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  const fs::perms expected = fs::status(path).permissions();
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(fs::status(path).permissions(), expected);
+}
+
 TEST(RewriteRunTest, HandlesPathsLongerThanTheOldLimit) {
   TempDir dir;
   std::filesystem::path folder = dir.path();
