@@ -5,6 +5,7 @@
 
 #include "file_system.h"
 #include "unique_any.h"
+#include "utf16_win.h"
 
 namespace tervane {
 
@@ -20,27 +21,9 @@ using UniqueFile = UniqueAny<FileHandleTraits>;
 constexpr int kBusyRetries = 20;
 constexpr DWORD kBusyPauseMs = 50;
 
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size)));
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  const int size = static_cast<int>(wide.size());
-  const int utf8_size =
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(utf8_size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), utf8_size, nullptr, nullptr);
-  return utf8;
-}
-
 // A path the W functions take at any length: absolute paths past MAX_PATH get the \\?\ prefix.
 std::wstring SystemPath(const std::string& utf8) {
-  const std::wstring wide = Widen(utf8);
+  const std::wstring wide = Utf8ToWide(utf8);
   if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
@@ -66,7 +49,7 @@ FsStatus ErrorStatus(DWORD error) {
                               message.back() == L' ' || message.back() == L'.')) {
     message.pop_back();
   }
-  return FsStatus::Fail(errc, Narrow(message));
+  return FsStatus::Fail(errc, WideToUtf8(message));
 }
 
 bool IsBusy(DWORD error) {

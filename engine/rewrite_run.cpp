@@ -146,7 +146,7 @@ void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
   const std::string key_name = window_.KeyNameText();
   const std::string threshold_text = window_.ThresholdText();
   const std::string replacement = window_.ReplacementText();
-  std::string key_name_shown = DisplayText(key_name);
+  const std::string key_name_shown = DisplayText(key_name);
   const std::string replaced_line = "Изменён на " + DisplayText(replacement);
   std::optional<std::int32_t> threshold;  // converted at the first match, as its error shows there
   std::string log_line;
@@ -170,8 +170,8 @@ void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
     bool ends_in_crlf = false;
     check_read(reader.ReadLine(line, ends_in_crlf));
     bool replace = false;
-    if (MayYieldKey(line, key_name) && ExtractLine(line, key, value) &&
-        UpCaseEquals(key, key_name) && !key.empty()) {
+    if (MayYieldKey(line, key_name) && ExtractLine(line, key, value) && !key.empty() &&
+        UpCaseEquals(key, key_name)) {
       log_line.assign("Найден ");
       log_line += key_name_shown;
       log_line += " в строке ";

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "utf16_win.h"
+
 namespace tervane::window_test {
 
 namespace {
@@ -12,12 +14,6 @@ namespace {
 constexpr wchar_t kMainCaption[] = L"Tervane line changer";
 constexpr DWORD kPollMs = 10;
 constexpr DWORD kSendTimeoutMs = 10000;
-
-std::string Narrow(std::wstring_view text) {
-  std::string out;
-  for (const wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
@@ -208,7 +204,7 @@ AppProcess::AppProcess(const std::wstring& current_folder) {
                         current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
                         &started)) {
     const DWORD error = ::GetLastError();
-    Fail("cannot start " + Narrow(ProgramPath()) + ": error " + std::to_string(error));
+    Fail("cannot start " + WideToUtf8(ProgramPath()) + ": error " + std::to_string(error));
   }
   process_.reset(started.hProcess);
   ::CloseHandle(started.hThread);
@@ -336,11 +332,11 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path) {
 void WriteFileBytes(const std::wstring& path, std::string_view bytes) {
   UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) Fail("cannot create " + Narrow(path));
+  if (!file) Fail("cannot create " + WideToUtf8(path));
   DWORD written = 0;
   if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
       written != bytes.size()) {
-    Fail("cannot write " + Narrow(path));
+    Fail("cannot write " + WideToUtf8(path));
   }
 }
 

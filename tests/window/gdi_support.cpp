@@ -13,13 +13,6 @@ namespace tervane::window_test {
 
 namespace {
 
-struct MemoryDcTraits {
-  using Type = HDC;
-  static Type Empty() { return nullptr; }
-  static void Close(Type dc) { ::DeleteDC(dc); }
-};
-using UniqueMemoryDc = UniqueAny<MemoryDcTraits>;
-
 struct ScreenDcTraits {
   using Type = HDC;
   static Type Empty() { return nullptr; }

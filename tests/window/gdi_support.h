@@ -9,16 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "unique_any.h"
+#include "win_handles.h"
 
 namespace tervane::window_test {
-
-struct FontTraits {
-  using Type = HFONT;
-  static Type Empty() { return nullptr; }
-  static void Close(Type font) { ::DeleteObject(font); }
-};
-using UniqueFont = UniqueAny<FontTraits>;
 
 // "MS Sans Serif" 8 pt at dpi, the window's font.
 UniqueFont CreateWindowFaceFont(UINT dpi);
