@@ -8,16 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "unique_any.h"
+#include "handles_posix.h"
 
 namespace tervane::bench {
 
-struct FdTraits {
-  using Type = int;
-  static constexpr int Empty() { return -1; }
-  static void Close(int fd) { ::close(fd); }
-};
-using UniqueFd = UniqueAny<FdTraits>;
+
 
 // Writes bytes in large blocks to a file it creates or truncates, and closes it.
 class BlockFileWriter {

@@ -8,18 +8,11 @@
 
 #include "backup_name.h"
 #include "file_system.h"
-#include "unique_any.h"
+#include "handles_posix.h"
 
 namespace tervane {
 
 namespace {
-
-struct FdTraits {
-  using Type = int;
-  static constexpr int Empty() { return -1; }
-  static void Close(int fd) { ::close(fd); }
-};
-using UniqueFd = UniqueAny<FdTraits>;
 
 FsStatus ErrnoStatus(int error) {
   const FsErrc errc = error == ENOENT   ? FsErrc::kNotFound

@@ -4,19 +4,12 @@
 #include <string>
 
 #include "file_system.h"
-#include "unique_any.h"
+#include "handles_win.h"
 #include "utf16_win.h"
 
 namespace tervane {
 
 namespace {
-
-struct FileHandleTraits {
-  using Type = HANDLE;
-  static Type Empty() { return INVALID_HANDLE_VALUE; }
-  static void Close(Type handle) { ::CloseHandle(handle); }
-};
-using UniqueFile = UniqueAny<FileHandleTraits>;
 
 constexpr int kBusyRetries = 20;
 constexpr DWORD kBusyPauseMs = 50;

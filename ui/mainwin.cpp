@@ -43,10 +43,6 @@ enum ControlId : int {
 constexpr wchar_t kConfirmText[] = L"Вы уверенны что хотите начать процесс?";
 constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
 
-[[noreturn]] void ThrowSystemError(DWORD error, const char* what) {
-  throw std::system_error(static_cast<int>(error), std::system_category(), what);
-}
-
 void RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;

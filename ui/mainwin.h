@@ -17,7 +17,7 @@
 
 #include "progress_log.h"
 #include "run_window.h"
-#include "win_handles.h"
+#include "handles_win.h"
 
 namespace tervane {
 

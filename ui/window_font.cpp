@@ -19,7 +19,7 @@ UniqueFont CreateFace(const wchar_t* face, UINT dpi) {
   UniqueFont font(::CreateFontIndirectW(&description));
   if (!font) {
     const DWORD error = ::GetLastError();
-    throw std::system_error(static_cast<int>(error), std::system_category(), "CreateFontIndirectW");
+    ThrowSystemError(error, "CreateFontIndirectW");
   }
   return font;
 }

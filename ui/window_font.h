@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "win_handles.h"
+#include "handles_win.h"
 
 namespace tervane {
 

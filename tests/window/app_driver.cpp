@@ -17,20 +17,6 @@ constexpr DWORD kSendTimeoutMs = 10000;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
-struct FileTraits {
-  using Type = HANDLE;
-  static Type Empty() { return INVALID_HANDLE_VALUE; }
-  static void Close(Type file) { ::CloseHandle(file); }
-};
-using UniqueFile = UniqueAny<FileTraits>;
-
-struct FindTraits {
-  using Type = HANDLE;
-  static Type Empty() { return INVALID_HANDLE_VALUE; }
-  static void Close(Type search) { ::FindClose(search); }
-};
-using UniqueFind = UniqueAny<FindTraits>;
-
 // Calls done every few milliseconds until it returns true or timeout_ms passes.
 template <typename Done>
 bool PollUntil(DWORD timeout_ms, Done done) {

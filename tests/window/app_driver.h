@@ -12,16 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "unique_any.h"
+#include "handles_win.h"
 
 namespace tervane::window_test {
-
-struct HandleTraits {
-  using Type = HANDLE;
-  static Type Empty() { return nullptr; }
-  static void Close(Type handle) { ::CloseHandle(handle); }
-};
-using UniqueHandle = UniqueAny<HandleTraits>;
 
 // The full path of the program under test.
 std::wstring ProgramPath();

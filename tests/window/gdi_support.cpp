@@ -13,20 +13,6 @@ namespace tervane::window_test {
 
 namespace {
 
-struct ScreenDcTraits {
-  using Type = HDC;
-  static Type Empty() { return nullptr; }
-  static void Close(Type dc) { ::ReleaseDC(nullptr, dc); }
-};
-using UniqueScreenDc = UniqueAny<ScreenDcTraits>;
-
-struct BitmapTraits {
-  using Type = HBITMAP;
-  static Type Empty() { return nullptr; }
-  static void Close(Type bitmap) { ::DeleteObject(bitmap); }
-};
-using UniqueBitmap = UniqueAny<BitmapTraits>;
-
 // A memory DC with font selected for as long as it lives.
 class FontDc {
  public:
@@ -60,11 +46,6 @@ std::wstring FromHex(std::wstring_view hex) {
   return text;
 }
 
-struct LocalTraits {
-  using Type = LPWSTR*;
-  static Type Empty() { return nullptr; }
-  static void Close(Type memory) { ::LocalFree(memory); }
-};
 
 }  // namespace
 
@@ -119,7 +100,7 @@ WindowFontMetrics MeasureWindowFontInNewProcess(const std::vector<std::wstring>&
 
 bool ServeWindowFontMeasurement() {
   int count = 0;
-  const UniqueAny<LocalTraits> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  const UniqueLocal<LPWSTR*> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count));
   if (!arguments || count < 2 || std::wstring(arguments.get()[1]) != kMeasureFlag) return false;
   const UniqueFont font = CreateWindowFaceFont(::GetDpiForSystem());
   std::printf("%d\n", TextHeight(font.get()));

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win_handles.h"
+#include "handles_win.h"
 
 namespace tervane::window_test {
 

@@ -103,12 +103,6 @@ TEST(StartTest, TaskBarButtonMinimisesAndRestores) {
   EXPECT_TRUE(::IsWindowVisible(app.main()));
 }
 
-struct ModuleTraits {
-  using Type = HMODULE;
-  static Type Empty() { return nullptr; }
-  static void Close(Type module) { ::FreeLibrary(module); }
-};
-
 std::string ResourceText(HMODULE module, const wchar_t* type, const wchar_t* name) {
   const HRSRC found = ::FindResourceW(module, name, type);
   if (!found) return {};
@@ -118,7 +112,7 @@ std::string ResourceText(HMODULE module, const wchar_t* type, const wchar_t* nam
 
 TEST(ProgramFileTest, CarriesIconVersionAndManifest) {
   const std::wstring path = ProgramPath();
-  const UniqueAny<ModuleTraits> module(::LoadLibraryExW(
+  const UniqueModule module(::LoadLibraryExW(
       path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   ASSERT_TRUE(module);
   EXPECT_FALSE(ResourceText(module.get(), RT_GROUP_ICON, MAKEINTRESOURCEW(1)).empty());
