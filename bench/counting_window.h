@@ -28,6 +28,7 @@ class CountingWindow final : public RunWindow {
     ++total_updates_;
     last_total_.assign(text);
   }
+  void RestoreTotal() override { last_total_.clear(); }
   void EnableRunControls() override { ++enable_calls_; }
   void ShowMessage(std::string_view utf8_text, std::string_view) override {
     if (message_.empty()) message_.assign(utf8_text);

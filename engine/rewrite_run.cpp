@@ -113,6 +113,7 @@ void Run::Execute() {
     return;
   } catch (const EConvertError&) {
     RemoveTemp();
+    window_.RestoreTotal();
     window_.EnableRunControls();
     throw;
   }
@@ -229,6 +230,7 @@ void Run::Report(const RunFailure& failure) {
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += kLeftUnchanged;
   window_.AddLogLine(text);
+  window_.RestoreTotal();
   window_.ShowMessage(text, kErrorCaption);
   window_.EnableRunControls();
 }

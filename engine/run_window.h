@@ -24,6 +24,9 @@ class RunWindow {
   virtual void AddLogLine(std::string_view utf8_line) = 0;
   // Sets the caption of TotalCh and lets the person see it while the run goes on.
   virtual void SetTotal(std::string_view text) = 0;
+  // The run ends with the file unchanged, so the replacements it counted were never written:
+  // TotalCh shows again what it showed before the run.
+  virtual void RestoreTotal() = 0;
   // Enables the six run controls in the order FilePath, StartB, QuitB, ChLineOn, ChLineFrom,
   // ChLineTo.
   virtual void EnableRunControls() = 0;

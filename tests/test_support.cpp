@@ -19,6 +19,11 @@ void RecordingWindow::SetTotal(std::string_view text) {
   events.push_back("total");
 }
 
+void RecordingWindow::RestoreTotal() {
+  ++restore_total_calls;
+  events.push_back("restore");
+}
+
 void RecordingWindow::EnableRunControls() {
   ++enable_calls;
   events.push_back("enable");

@@ -24,13 +24,15 @@ class RecordingWindow : public RunWindow {
   std::vector<std::string> totals;
   std::vector<std::pair<std::string, std::string>> messages;  // text, caption
   int enable_calls = 0;
-  std::vector<std::string> events;  // "log", "total", "enable", "message", in order
+  int restore_total_calls = 0;
+  std::vector<std::string> events;  // "log", "total", "restore", "enable", "message", in order
 
   std::string KeyNameText() override { return key_name; }
   std::string ThresholdText() override { return threshold; }
   std::string ReplacementText() override { return replacement; }
   void AddLogLine(std::string_view line) override;
   void SetTotal(std::string_view text) override;
+  void RestoreTotal() override;
   void EnableRunControls() override;
   void ShowMessage(std::string_view text, std::string_view caption) override;
 };

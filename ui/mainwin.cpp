@@ -333,6 +333,7 @@ void TMain::StartBClick() {
   if (answer != IDYES || !Handle()) return;
   SetRunControlsEnabled(false);
   last_flush_ms_ = ::GetTickCount64();
+  total_before_run_ = WindowText(TotalCh);
   FileExecute(WideToUtf8(WindowText(FilePath)), *this);
 }
 
@@ -367,6 +368,11 @@ void TMain::AddLogLine(std::string_view utf8_line) {
 void TMain::SetTotal(std::string_view text) {
   pending_total_ = Utf8ToWide(text);
   FlushIfDue();
+}
+
+void TMain::RestoreTotal() {
+  pending_total_ = total_before_run_;
+  Flush();
 }
 
 void TMain::EnableRunControls() {

@@ -47,6 +47,7 @@ class TMain final : public RunWindow {
   std::string ReplacementText() override;
   void AddLogLine(std::string_view utf8_line) override;
   void SetTotal(std::string_view text) override;
+  void RestoreTotal() override;
   void EnableRunControls() override;
   void ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) override;
 
@@ -98,6 +99,7 @@ class TMain final : public RunWindow {
   HWND focus_ = nullptr;  // the control to focus when the window is activated again
   ProgressLog log_;
   std::optional<std::wstring> pending_total_;
+  std::wstring total_before_run_;  // what TotalCh showed when the run started
   std::uint64_t last_flush_ms_ = 0;
 };
 
