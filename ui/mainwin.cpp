@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dpi.h"
 #include "error_display.h"
 #include "resource_ids.h"
 #include "rewrite_run.h"
@@ -151,7 +152,7 @@ LRESULT TMain::OnCreate() {
     TotalCh = CreateChild(L"STATIC", L"0", kLabelStyle);
     title = CreateChild(L"STATIC", L"\u00A9 Tervane team", kLabelStyle);
     log_.Attach(ProgressInfo);
-    ApplyDpi(::GetDpiForWindow(Handle()));
+    ApplyDpi(DpiOfWindow(Handle()));
     return 0;
   } catch (const std::exception&) {
     create_error_ = std::current_exception();
@@ -183,6 +184,7 @@ void TMain::ApplyDpi(UINT dpi) {
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.font.get()), FALSE);
   }
   font_ = std::move(font.font);  // the children no longer use the old font, which goes now
+  dpi_ = dpi;
   text_height_ = font.text_height;
   design_text_height_ = font.design_text_height;
   Layout();
@@ -266,8 +268,7 @@ void TMain::Layout() {
   if (positions) ::EndDeferWindowPos(positions);
 
   RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
-  const UINT dpi = ::GetDpiForWindow(Handle());
-  ::AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
+  ClientToWindowRect(frame, kWindowStyle, 0, dpi_);
   ::SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(Handle(), nullptr, TRUE);

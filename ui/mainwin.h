@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "handles_win.h"
 #include "progress_log.h"
 #include "run_window.h"
-#include "handles_win.h"
 
 namespace tervane {
 
@@ -75,6 +75,7 @@ class TMain final : public RunWindow {
   std::exception_ptr create_error_;  // what stopped the controls from being created
   UniqueWindow window_;
   UniqueFont font_;
+  UINT dpi_ = 96;                // the window is laid out for
   int text_height_ = 13;         // of the font at the window's dpi
   int design_text_height_ = 13;  // of the font the layout's sizes are given for
 
