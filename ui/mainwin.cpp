@@ -104,12 +104,12 @@ LRESULT CALLBACK TMain::WindowProc(HWND window, UINT message, WPARAM wparam, LPA
   }
   auto* self = reinterpret_cast<TMain*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return ::DefWindowProcW(window, message, wparam, lparam);
-  // The one place where an error that leaves a handler is caught: it is shown, and the program
-  // goes on.
+  // The one place where an error that leaves a handler is caught, whatever was thrown: it is
+  // shown, and the program goes on. Nothing may unwind into the system's code that called us.
   try {
     return self->HandleMessage(window, message, wparam, lparam);
-  } catch (const std::exception& error) {
-    ShowDefaultError(error);
+  } catch (...) {
+    ShowCurrentError();
     return 0;
   }
 }
@@ -154,7 +154,7 @@ LRESULT TMain::OnCreate() {
     log_.Attach(ProgressInfo);
     ApplyDpi(DpiOfWindow(Handle()));
     return 0;
-  } catch (const std::exception&) {
+  } catch (...) {
     create_error_ = std::current_exception();
     return -1;
   }

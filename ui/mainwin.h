@@ -2,9 +2,10 @@
 // the count of replaced lines.
 //
 // Error policy: ui/ is the one layer that shows errors. The run reports its expected failures
-// through ShowMessage; any exception that leaves a message handler (the run's EConvertError among
-// them) is caught by the window procedure and shown by the default error display, after which the
-// program goes on. Creating the window throws std::system_error when the system refuses.
+// through ShowMessage; any exception that leaves a message handler, of whatever type (the run's
+// EConvertError among them), is caught by the window procedure and shown by the default error
+// display, after which the program goes on. Creating the window throws std::system_error when the
+// system refuses.
 #pragma once
 
 #include <windows.h>
