@@ -1,14 +1,11 @@
 #include "mainwin.h"
 
-#include <system_error>
-#include <vector>
-
 #include "dpi.h"
 #include "error_display.h"
 #include "resource_ids.h"
 #include "rewrite_run.h"
 #include "wide_text.h"
-#include "window_font.h"
+#include "window_placement.h"
 
 namespace tervane {
 
@@ -20,16 +17,6 @@ constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
 constexpr DWORD kFieldStyle = WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kLabelStyle = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
 constexpr DWORD kLogStyle = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-
-// The layout is given at 96 dpi, where the window's font is 13 pixels high; at any other setting
-// it grows with the font (window_font.h), so that text never outgrows the control that holds it.
-constexpr int kClientWidth = 375;
-constexpr int kClientHeight = 335;
-constexpr int kLabelHeight = 13;
-constexpr int kLabelGap = 3;
-
-// Often enough that the log and the count visibly grow, seldom enough that drawing costs little.
-constexpr std::uint64_t kFlushIntervalMs = 50;
 
 enum ControlId : int {
   kStartBId = 101,
@@ -91,7 +78,7 @@ void TMain::Show(int show_command) {
   ::SetWindowPos(window, nullptr, desktop.left + (desktop.right - desktop.left - width) / 2,
                  desktop.top + (desktop.bottom - desktop.top - height) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  focus_ = StartB;
+  focus_.Remember(StartB);
   ::ShowWindow(window, show_command);
   ::UpdateWindow(window);
 }
@@ -151,7 +138,8 @@ LRESULT TMain::OnCreate() {
     info2 = CreateChild(L"STATIC", L"Всего изменено:", kLabelStyle);
     TotalCh = CreateChild(L"STATIC", L"0", kLabelStyle);
     title = CreateChild(L"STATIC", L"\u00A9 Tervane team", kLabelStyle);
-    log_.Attach(ProgressInfo);
+    focus_.Attach(Handle());
+    progress_.Attach(Handle(), ProgressInfo, TotalCh);
     ApplyDpi(DpiOfWindow(Handle()));
     return 0;
   } catch (...) {
@@ -169,109 +157,28 @@ HWND TMain::CreateChild(const wchar_t* window_class, const wchar_t* text, DWORD 
   return child;
 }
 
-void TMain::ApplyDpi(UINT dpi) {
-  // The font must show the window's own captions; what is typed into the fields may be anything.
-  std::vector<std::wstring> captions;
-  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child;
-       child = ::GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t window_class[8];
-    ::GetClassNameW(child, window_class, 8);
-    if (::lstrcmpiW(window_class, L"Edit") != 0) captions.push_back(WindowText(child));
-  }
-  WindowFont font = CreateWindowFont(dpi, captions);
-  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child;
-       child = ::GetWindow(child, GW_HWNDNEXT)) {
-    ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.font.get()), FALSE);
-  }
-  font_ = std::move(font.font);  // the children no longer use the old font, which goes now
-  dpi_ = dpi;
-  text_height_ = font.text_height;
-  design_text_height_ = font.design_text_height;
-  Layout();
+std::array<HWND, kLayoutItemCount> TMain::LayoutItems() const {
+  std::array<HWND, kLayoutItemCount> items{};
+  items[kStartBItem] = StartB;
+  items[kFilePathItem] = FilePath;
+  items[kChLineOnItem] = ChLineOn;
+  items[kChLineToItem] = ChLineTo;
+  items[kQuitBItem] = QuitB;
+  items[kChLineFromItem] = ChLineFrom;
+  items[kProgressInfoItem] = ProgressInfo;
+  items[kInfo2Item] = info2;
+  items[kTotalChItem] = TotalCh;
+  items[kTitleItem] = title;
+  items[kFilePathLabelItem] = file_path_label_;
+  items[kChLineOnLabelItem] = key_name_label_;
+  items[kChLineToLabelItem] = replacement_label_;
+  items[kChLineFromLabelItem] = threshold_label_;
+  return items;
 }
 
-void TMain::Layout() {
-  struct Place {
-    HWND TMain::*control;
-    int left, top, width, height;
-    int text_margin;  // room a caption leaves at the sides; -1: the control has no fixed caption
-  };
-  static constexpr Place kControls[] = {
-      {&TMain::StartB, 284, 38, 83, 25, 8},         {&TMain::FilePath, 6, 20, 267, 21, -1},
-      {&TMain::ChLineOn, 6, 58, 267, 21, -1},       {&TMain::ChLineTo, 154, 100, 119, 21, -1},
-      {&TMain::QuitB, 284, 96, 83, 25, 8},          {&TMain::ChLineFrom, 8, 100, 119, 21, -1},
-      {&TMain::ProgressInfo, 8, 132, 359, 179, -1}, {&TMain::info2, 8, 318, 86, 13, 0},
-      {&TMain::TotalCh, 96, 318, 145, 13, 0},       {&TMain::title, 274, 316, 94, 13, 0},
-  };
-  struct LabelPlace {
-    HWND TMain::*label;
-    HWND TMain::*field;
-  };
-  static constexpr LabelPlace kLabels[] = {
-      {&TMain::file_path_label_, &TMain::FilePath},
-      {&TMain::key_name_label_, &TMain::ChLineOn},
-      {&TMain::replacement_label_, &TMain::ChLineTo},
-      {&TMain::threshold_label_, &TMain::ChLineFrom},
-  };
-  const auto place_of = [](HWND TMain::*control) {
-    for (const Place& place : kControls) {
-      if (place.control == control) return place;
-    }
-    return Place{};
-  };
-  UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
-  const HGDIOBJ old_font = ::SelectObject(dc.get(), font_.get());
-  const auto text_width = [&](HWND control) {
-    const std::wstring text = WindowText(control);
-    SIZE extent{};
-    ::GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
-    return static_cast<int>(extent.cx);
-  };
-
-  // The layout grows as the font's text height does. A bitmap face comes in a few sizes only, and
-  // one may grow more in width than in height: then the layout grows as much as the caption that
-  // needs most, so that no caption is cut off.
-  int numerator = text_height_;
-  int denominator = design_text_height_;
-  for (const Place& place : kControls) {
-    if (place.text_margin < 0) continue;
-    const int needed = text_width(this->*place.control) + place.text_margin;
-    if (needed * denominator > numerator * place.width) {
-      numerator = needed;
-      denominator = place.width;
-    }
-  }
-  const auto scaled = [&](int pixels) { return ::MulDiv(pixels, numerator, denominator); };
-
-  HDWP positions =
-      ::BeginDeferWindowPos(static_cast<int>(std::size(kControls) + std::size(kLabels)));
-  const auto put = [&](HWND control, int left, int top, int width, int height) {
-    if (positions) {
-      positions = ::DeferWindowPos(positions, control, nullptr, left, top, width, height,
-                                   SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-  };
-  // Edges are scaled rather than sizes, so neighbours that touch at 96 dpi still touch.
-  for (const Place& place : kControls) {
-    put(this->*place.control, scaled(place.left), scaled(place.top),
-        scaled(place.left + place.width) - scaled(place.left),
-        scaled(place.top + place.height) - scaled(place.top));
-  }
-  for (const LabelPlace& label : kLabels) {
-    const Place field = place_of(label.field);
-    const int top = field.top - kLabelGap - kLabelHeight;
-    // A label is as wide as its text, like an auto-sized label.
-    put(this->*label.label, scaled(field.left), scaled(top), text_width(this->*label.label),
-        scaled(top + kLabelHeight) - scaled(top));
-  }
-  ::SelectObject(dc.get(), old_font);
-  if (positions) ::EndDeferWindowPos(positions);
-
-  RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
-  ClientToWindowRect(frame, kWindowStyle, 0, dpi_);
-  ::SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ::InvalidateRect(Handle(), nullptr, TRUE);
+void TMain::ApplyDpi(UINT dpi) {
+  // The children no longer use the old font once they have the new one, so it goes only then.
+  font_ = FitWindowToDpi(Handle(), kWindowStyle, LayoutItems(), dpi);
 }
 
 LRESULT TMain::OnCommand(WORD id, WORD code, HWND control) {
@@ -280,33 +187,18 @@ LRESULT TMain::OnCommand(WORD id, WORD code, HWND control) {
   } else if (code == BN_CLICKED && id == kQuitBId) {
     QuitBClick();
   } else if ((code == BN_SETFOCUS || code == BN_KILLFOCUS) && (id == kStartBId || id == kQuitBId)) {
-    // The focused button is the one Enter presses, and looks it.
-    ::SendMessageW(control, BM_SETSTYLE, code == BN_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
-                   TRUE);
+    ShowAsDefaultButton(control, code == BN_SETFOCUS);
   }
   return 0;
 }
 
 LRESULT TMain::OnActivate(WORD state, bool minimized) {
-  const HWND window = Handle();
-  if (state == WA_INACTIVE) {
-    const HWND focus = ::GetFocus();
-    focus_ = (focus && ::IsChild(window, focus)) ? focus : nullptr;
-  } else if (!minimized) {
-    ::SetFocus(focus_ && ::IsWindowEnabled(focus_) ? focus_ : window);
-  }
+  focus_.OnActivate(state, minimized);
   return 0;
 }
 
 LRESULT TMain::OnNextDialogControl(WPARAM wparam, LPARAM lparam) {
-  // The log box asks for this on Tab, since it keeps Enter for itself.
-  const HWND next = lparam ? reinterpret_cast<HWND>(wparam)
-                           : ::GetNextDlgTabItem(Handle(), ::GetFocus(), wparam != 0);
-  if (!next) return 0;
-  if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
-    ::SendMessageW(next, EM_SETSEL, 0, -1);
-  }
-  ::SetFocus(next);
+  focus_.MoveToNext(wparam, lparam);
   return 0;
 }
 
@@ -333,8 +225,7 @@ void TMain::StartBClick() {
       ::MessageBoxW(nullptr, kConfirmText, kConfirmCaption, MB_YESNO | MB_DEFBUTTON1);
   if (answer != IDYES || !Handle()) return;
   SetRunControlsEnabled(false);
-  last_flush_ms_ = ::GetTickCount64();
-  total_before_run_ = WindowText(TotalCh);
+  progress_.Begin();
   FileExecute(WideToUtf8(WindowText(FilePath)), *this);
 }
 
@@ -345,14 +236,7 @@ void TMain::SetRunControlsEnabled(bool enabled) {
                            ChLineOn, key_name_label_,   ChLineFrom, threshold_label_,
                            ChLineTo, replacement_label_};
   for (const HWND control : controls) ::EnableWindow(control, enabled);
-  if (enabled) return;
-  // The focus left with the disabled control and is not given back: keys go to the window itself,
-  // so that Tab brings it to StartB again.
-  focus_ = nullptr;
-  const HWND focus = ::GetFocus();
-  if (::GetActiveWindow() == Handle() && (!focus || !::IsWindowEnabled(focus))) {
-    ::SetFocus(Handle());
-  }
+  if (!enabled) focus_.LeaveDisabledControls();
 }
 
 std::string TMain::KeyNameText() { return WideToAnsi(WindowText(ChLineOn)); }
@@ -361,44 +245,20 @@ std::string TMain::ThresholdText() { return WideToAnsi(WindowText(ChLineFrom)); 
 
 std::string TMain::ReplacementText() { return WideToAnsi(WindowText(ChLineTo)); }
 
-void TMain::AddLogLine(std::string_view utf8_line) {
-  log_.Add(utf8_line);
-  FlushIfDue();
-}
+void TMain::AddLogLine(std::string_view utf8_line) { progress_.AddLine(utf8_line); }
 
-void TMain::SetTotal(std::string_view text) {
-  pending_total_ = Utf8ToWide(text);
-  FlushIfDue();
-}
+void TMain::SetTotal(std::string_view text) { progress_.SetTotal(text); }
 
-void TMain::RestoreTotal() {
-  pending_total_ = total_before_run_;
-  Flush();
-}
+void TMain::RestoreTotal() { progress_.RestoreTotal(); }
 
 void TMain::EnableRunControls() {
-  Flush();
+  progress_.Flush();
   SetRunControlsEnabled(true);
 }
 
 void TMain::ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) {
-  Flush();
+  progress_.Flush();
   ::MessageBoxW(nullptr, Utf8ToWide(utf8_text).c_str(), Utf8ToWide(utf8_caption).c_str(), MB_OK);
-}
-
-void TMain::FlushIfDue() {
-  if (::GetTickCount64() - last_flush_ms_ >= kFlushIntervalMs) Flush();
-}
-
-void TMain::Flush() {
-  log_.Flush();
-  if (pending_total_) {
-    ::SetWindowTextW(TotalCh, pending_total_->c_str());
-    pending_total_.reset();
-  }
-  // The run holds the thread, so nothing paints unless asked to.
-  ::UpdateWindow(Handle());
-  last_flush_ms_ = ::GetTickCount64();
 }
 
 }  // namespace tervane

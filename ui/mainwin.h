@@ -1,5 +1,7 @@
 // The program's main window TMain: the four settings of a run, Start and Quit, the progress log and
-// the count of replaced lines.
+// the count of replaced lines. TMain creates the window, dispatches its messages and handles the
+// two clicks; the layout (layout.h, window_placement.h), the keyboard focus (dialog_focus.h) and
+// the run's progress (run_progress.h) live beside it.
 //
 // Error policy: ui/ is the one layer that shows errors. The run reports its expected failures
 // through ShowMessage; any exception that leaves a message handler, of whatever type (the run's
@@ -10,14 +12,15 @@
 
 #include <windows.h>
 
-#include <cstdint>
+#include <array>
 #include <exception>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "dialog_focus.h"
 #include "handles_win.h"
-#include "progress_log.h"
+#include "layout.h"
+#include "run_progress.h"
 #include "run_window.h"
 
 namespace tervane {
@@ -66,19 +69,14 @@ class TMain final : public RunWindow {
 
   HWND CreateChild(const wchar_t* window_class, const wchar_t* text, DWORD style,
                    DWORD ex_style = 0, int id = 0);
+  std::array<HWND, kLayoutItemCount> LayoutItems() const;
   void ApplyDpi(UINT dpi);
-  void Layout();
   void SetRunControlsEnabled(bool enabled);
-  void FlushIfDue();
-  void Flush();
 
   HINSTANCE instance_;
   std::exception_ptr create_error_;  // what stopped the controls from being created
   UniqueWindow window_;
   UniqueFont font_;
-  UINT dpi_ = 96;                // the window is laid out for
-  int text_height_ = 13;         // of the font at the window's dpi
-  int design_text_height_ = 13;  // of the font the layout's sizes are given for
 
   // The ten controls, in the order the window's description lists them. Children of the window,
   // which destroys them.
@@ -98,11 +96,8 @@ class TMain final : public RunWindow {
   HWND replacement_label_ = nullptr;
   HWND threshold_label_ = nullptr;
 
-  HWND focus_ = nullptr;  // the control to focus when the window is activated again
-  ProgressLog log_;
-  std::optional<std::wstring> pending_total_;
-  std::wstring total_before_run_;  // what TotalCh showed when the run started
-  std::uint64_t last_flush_ms_ = 0;
+  DialogFocus focus_;
+  RunProgress progress_;
 };
 
 }  // namespace tervane

@@ -107,11 +107,12 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms) {
   return PollUntil(timeout_ms, done);
 }
 
-std::vector<HWND> RunControlsWithLabels(const Controls& controls) {
-  return {
-      controls.FilePath, controls.file_path_label,  controls.StartB,     controls.QuitB,
-      controls.ChLineOn, controls.key_name_label,   controls.ChLineFrom, controls.threshold_label,
-      controls.ChLineTo, controls.replacement_label};
+std::vector<NamedControl> RunControlsWithLabels(const Controls& controls) {
+  return {{"FilePath", controls.FilePath},     {"FilePath label", controls.file_path_label},
+          {"StartB", controls.StartB},         {"QuitB", controls.QuitB},
+          {"ChLineOn", controls.ChLineOn},     {"ChLineOn label", controls.key_name_label},
+          {"ChLineFrom", controls.ChLineFrom}, {"ChLineFrom label", controls.threshold_label},
+          {"ChLineTo", controls.ChLineTo},     {"ChLineTo label", controls.replacement_label}};
 }
 
 std::wstring ProgramPath() {

@@ -62,8 +62,14 @@ struct Controls {
   HWND threshold_label = nullptr;
 };
 
+// A control with the name the window's description gives it, for failure messages.
+struct NamedControl {
+  const char* name;
+  HWND window;
+};
+
 // The six controls a run disables, each field followed by its label.
-std::vector<HWND> RunControlsWithLabels(const Controls& controls);
+std::vector<NamedControl> RunControlsWithLabels(const Controls& controls);
 
 // One running copy of the program.
 class AppProcess {

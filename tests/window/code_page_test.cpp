@@ -35,8 +35,13 @@ TEST(CodePageTest, SystemHasTheCodePageOfItsLocale) {
 TEST(CodePageTest, RussianCaptionsAreDrawnWithRealGlyphs) {
   AppProcess app;
   const Controls& c = app.controls();
-  for (const HWND control : {c.StartB, c.QuitB, c.file_path_label, c.key_name_label,
-                             c.threshold_label, c.replacement_label, c.info2}) {
+  for (const auto& [name, control] :
+       {NamedControl{"StartB", c.StartB}, NamedControl{"QuitB", c.QuitB},
+        NamedControl{"FilePath label", c.file_path_label},
+        NamedControl{"ChLineOn label", c.key_name_label},
+        NamedControl{"ChLineFrom label", c.threshold_label},
+        NamedControl{"ChLineTo label", c.replacement_label}, NamedControl{"info2", c.info2}}) {
+    SCOPED_TRACE(name);
     const std::wstring caption = TextOf(control);
     app.WaitUntilIdle();
     const std::vector<std::uint32_t> drawn = SettledScreenPixels(control);

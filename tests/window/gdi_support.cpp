@@ -8,23 +8,13 @@
 #include <thread>
 
 #include "app_driver.h"
+#include "handles_win.h"
+#include "scope_exit.h"
+#include "window_font.h"
 
 namespace tervane::window_test {
 
 namespace {
-
-// A memory DC with font selected for as long as it lives.
-class FontDc {
- public:
-  explicit FontDc(HFONT font)
-      : dc_(::CreateCompatibleDC(nullptr)), old_(::SelectObject(dc_.get(), font)) {}
-  ~FontDc() { ::SelectObject(dc_.get(), old_); }
-  HDC get() const { return dc_.get(); }
-
- private:
-  UniqueMemoryDc dc_;
-  HGDIOBJ old_;
-};
 
 constexpr wchar_t kMeasureFlag[] = L"--measure-window-font";
 
@@ -45,7 +35,6 @@ std::wstring FromHex(std::wstring_view hex) {
   }
   return text;
 }
-
 
 }  // namespace
 
@@ -102,47 +91,11 @@ bool ServeWindowFontMeasurement() {
   int count = 0;
   const UniqueLocal<LPWSTR*> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count));
   if (!arguments || count < 2 || std::wstring(arguments.get()[1]) != kMeasureFlag) return false;
-  const UniqueFont font = CreateWindowFaceFont(::GetDpiForSystem());
-  std::printf("%d\n", TextHeight(font.get()));
-  for (int i = 2; i < count; ++i) {
-    std::printf("%d\n", TextWidth(font.get(), FromHex(arguments.get()[i])));
-  }
+  const UniqueFont font = CreateFaceFont(kDesignFace, ::GetDpiForSystem());
+  const FontDc dc(font.get());
+  std::printf("%d\n", dc.TextHeight());
+  for (int i = 2; i < count; ++i) std::printf("%d\n", dc.TextWidth(FromHex(arguments.get()[i])));
   std::fflush(stdout);
-  return true;
-}
-
-UniqueFont CreateWindowFaceFont(UINT dpi) {
-  LOGFONTW face{};
-  face.lfHeight = -::MulDiv(11, static_cast<int>(dpi), 96);
-  face.lfCharSet = DEFAULT_CHARSET;
-  ::lstrcpynW(face.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
-  return UniqueFont(::CreateFontIndirectW(&face));
-}
-
-int TextHeight(HFONT font) {
-  const FontDc dc(font);
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(dc.get(), &metrics);
-  return metrics.tmHeight;
-}
-
-int TextWidth(HFONT font, std::wstring_view text) {
-  const FontDc dc(font);
-  SIZE extent{};
-  ::GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &extent);
-  return extent.cx;
-}
-
-bool ShowsAll(HFONT font, std::wstring_view text) {
-  const FontDc dc(font);
-  std::vector<WORD> glyphs(text.size());
-  if (::GetGlyphIndicesW(dc.get(), text.data(), static_cast<int>(text.size()), glyphs.data(),
-                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
-    return false;
-  }
-  for (const WORD glyph : glyphs) {
-    if (glyph == 0xFFFF) return false;
-  }
   return true;
 }
 
@@ -163,12 +116,11 @@ std::vector<std::uint32_t> ScreenPixels(HWND window) {
   void* bits = nullptr;
   const UniqueBitmap bitmap(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   const HGDIOBJ old = ::SelectObject(dc.get(), bitmap.get());
+  const ScopeExit restore([&] { ::SelectObject(dc.get(), old); });
   ::BitBlt(dc.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
   ::GdiFlush();
   const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> copy(pixels, pixels + static_cast<std::size_t>(width) * height);
-  ::SelectObject(dc.get(), old);
-  return copy;
+  return std::vector<std::uint32_t>(pixels, pixels + static_cast<std::size_t>(width) * height);
 }
 
 std::vector<std::uint32_t> SettledScreenPixels(HWND window) {

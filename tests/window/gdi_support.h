@@ -1,20 +1,14 @@
-// What the tests need of GDI: the window's font as the screen's dpi makes it, text extents, and
-// the pixels a control shows on the screen.
+// What the tests need of GDI beyond the window's own font code (window_font.h): the window's font
+// as a newly started program sees it, and the pixels a control shows on the screen.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "handles_win.h"
-
 namespace tervane::window_test {
-
-// "MS Sans Serif" 8 pt at dpi, the window's font.
-UniqueFont CreateWindowFaceFont(UINT dpi);
 
 // The window's font as a program started now sees it: Wine picks a face's bitmap sizes by the
 // screen's dpi when a program starts, so a changed dpi is only seen by programs started after it.
@@ -27,12 +21,6 @@ WindowFontMetrics MeasureWindowFontInNewProcess(const std::vector<std::wstring>&
 // In that copy: prints the measurement its command line asks for and returns true; returns false
 // when the command line asks for none.
 bool ServeWindowFontMeasurement();
-
-// Text height of a font, and the width of text in it.
-int TextHeight(HFONT font);
-int TextWidth(HFONT font, std::wstring_view text);
-// Whether the font has a glyph for every character of text.
-bool ShowsAll(HFONT font, std::wstring_view text);
 
 // The pixels of a window as they are on the screen now, row by row.
 std::vector<std::uint32_t> ScreenPixels(HWND window);

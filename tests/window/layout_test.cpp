@@ -7,6 +7,7 @@
 
 #include "app_driver.h"
 #include "gdi_support.h"
+#include "window_font.h"
 
 namespace tervane::window_test {
 namespace {
@@ -84,7 +85,7 @@ class LayoutTest : public testing::TestWithParam<UINT> {};
 
 TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
   const UINT dpi = GetParam();
-  if (!ShowsAll(CreateWindowFaceFont(96).get(), L"Начать")) {
+  if (!FontDc(CreateFaceFont(kDesignFace, 96).get()).ShowsAll(L"Начать")) {
     GTEST_SKIP() << "this system's \"MS Sans Serif\" has no Russian letters, so the window uses "
                     "another face";
   }
@@ -92,13 +93,21 @@ TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
   AppProcess app;
   const Controls& c = app.controls();
   const HWND main = app.main();
-  const std::vector<HWND> captioned = {c.StartB,         c.QuitB,           c.file_path_label,
-                                       c.key_name_label, c.threshold_label, c.replacement_label,
-                                       c.info2,          c.TotalCh,         c.title,
-                                       c.FilePath,       c.ChLineOn,        c.ChLineFrom,
-                                       c.ChLineTo};
+  const std::vector<NamedControl> captioned = {{"StartB", c.StartB},
+                                               {"QuitB", c.QuitB},
+                                               {"FilePath label", c.file_path_label},
+                                               {"ChLineOn label", c.key_name_label},
+                                               {"ChLineFrom label", c.threshold_label},
+                                               {"ChLineTo label", c.replacement_label},
+                                               {"info2", c.info2},
+                                               {"TotalCh", c.TotalCh},
+                                               {"title", c.title},
+                                               {"FilePath", c.FilePath},
+                                               {"ChLineOn", c.ChLineOn},
+                                               {"ChLineFrom", c.ChLineFrom},
+                                               {"ChLineTo", c.ChLineTo}};
   std::vector<std::wstring> texts;
-  for (const HWND control : captioned) texts.push_back(TextOf(control));
+  for (const NamedControl& control : captioned) texts.push_back(TextOf(control.window));
   const WindowFontMetrics font = MeasureWindowFontInNewProcess(texts);
 
   // The whole layout grows by one factor, read off the client area's width: exactly 1 at 96 dpi,
@@ -149,12 +158,14 @@ TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
 
   // No text is cut off: each fits inside its control, buttons with room for their edges.
   for (std::size_t i = 0; i < captioned.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "text of " << texts[i].size() << " characters");
+    const HWND control = captioned[i].window;
     RECT inside{};
-    ::GetClientRect(captioned[i], &inside);
-    const bool button = captioned[i] == c.StartB || captioned[i] == c.QuitB;
-    EXPECT_LE(font.widths[i] + (button ? 8 : 0), inside.right);
-    EXPECT_LE(font.text_height + (button ? 4 : 0), inside.bottom);
+    ::GetClientRect(control, &inside);
+    const bool button = control == c.StartB || control == c.QuitB;
+    EXPECT_LE(font.widths[i] + (button ? 8 : 0), inside.right)
+        << "the text of " << captioned[i].name << " is cut off at the side";
+    EXPECT_LE(font.text_height + (button ? 4 : 0), inside.bottom)
+        << "the text of " << captioned[i].name << " is cut off at the bottom";
   }
 }
 

@@ -25,7 +25,9 @@ TEST(StartTest, WindowOpensCentredWithItsDefaultsAndStartFocused) {
   ASSERT_NE(c.title, nullptr);
   EXPECT_FALSE(TextOf(c.title).empty());
   EXPECT_EQ(app.Focus(), c.StartB);
-  for (const HWND control : RunControlsWithLabels(c)) EXPECT_TRUE(::IsWindowEnabled(control));
+  for (const auto& [name, control] : RunControlsWithLabels(c)) {
+    EXPECT_TRUE(::IsWindowEnabled(control)) << name << " is disabled";
+  }
 
   const LONG style = ::GetWindowLongW(app.main(), GWL_STYLE);
   EXPECT_TRUE(style & WS_CAPTION);

@@ -1,0 +1,46 @@
+// The window's side of a run while it goes on. The run holds the window's thread, so nothing is
+// drawn unless asked: log lines and the count are gathered and shown together every
+// kFlushIntervalMs, often enough that both visibly grow, seldom enough that drawing costs little.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "progress_log.h"
+
+namespace tervane {
+
+class RunProgress {
+ public:
+  static constexpr std::uint64_t kFlushIntervalMs = 50;
+
+  // Shows the run's progress in log (ProgressInfo) and total (TotalCh) of window.
+  void Attach(HWND window, HWND log, HWND total);
+
+  // A run starts: remembers what TotalCh shows, for RestoreTotal.
+  void Begin();
+  // Queues one UTF-8 log line (a 0x00 ends it); shows what is queued when it is time.
+  void AddLine(std::string_view utf8_line);
+  // Queues the count's text for TotalCh; shows what is queued when it is time.
+  void SetTotal(std::string_view utf8_text);
+  // Puts back what TotalCh showed when the run began, at once.
+  void RestoreTotal();
+  // Shows every queued line and the count, and has the window draw them now.
+  void Flush();
+
+ private:
+  void FlushIfDue();
+
+  HWND window_ = nullptr;
+  HWND total_ = nullptr;
+  ProgressLog log_;
+  std::optional<std::wstring> pending_total_;
+  std::wstring total_before_run_;
+  std::uint64_t last_flush_ms_ = 0;
+};
+
+}  // namespace tervane
