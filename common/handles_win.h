@@ -4,6 +4,8 @@
 #pragma once
 
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
 #include <system_error>
 
@@ -77,6 +79,14 @@ struct ModuleTraits {
   static void Close(Type module) { ::FreeLibrary(module); }
 };
 using UniqueModule = UniqueAny<ModuleTraits>;
+
+// The files dropped on a window, as WM_DROPFILES hands them over; the receiver must finish them.
+struct DropTraits {
+  using Type = HDROP;
+  static Type Empty() { return nullptr; }
+  static void Close(Type drop) { ::DragFinish(drop); }
+};
+using UniqueDrop = UniqueAny<DropTraits>;
 
 // Memory the system allocated with LocalAlloc for the caller (FormatMessageW, CommandLineToArgvW).
 template <typename Pointer>

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "error_display.h"
+#include "given_path.h"
 #include "mainwin.h"
 
 namespace {
@@ -27,6 +28,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   ::InitCommonControlsEx(&controls);
   try {
     tervane::TMain main_window(instance);
+    if (const auto path = tervane::PathFromCommandLine(::GetCommandLineW())) {
+      main_window.FillFilePath(*path);
+    }
     main_window.Show(show_command);
     return RunMessageLoop(main_window.Handle());
   } catch (...) {

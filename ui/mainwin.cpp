@@ -2,8 +2,10 @@
 
 #include "dpi.h"
 #include "error_display.h"
+#include "given_path.h"
 #include "resource_ids.h"
 #include "rewrite_run.h"
+#include "scope_exit.h"
 #include "wide_text.h"
 #include "window_placement.h"
 
@@ -113,6 +115,8 @@ LRESULT TMain::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return OnNextDialogControl(wparam, lparam);
     case WM_DPICHANGED:
       return OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+    case WM_DROPFILES:
+      return OnDropFiles(reinterpret_cast<HDROP>(wparam));
     case WM_DESTROY:
       return OnDestroy();
     case WM_NCDESTROY:
@@ -141,6 +145,8 @@ LRESULT TMain::OnCreate() {
     focus_.Attach(Handle());
     progress_.Attach(Handle(), ProgressInfo, TotalCh);
     ApplyDpi(DpiOfWindow(Handle()));
+    // A save dropped anywhere on the window fills FilePath.
+    ::DragAcceptFiles(Handle(), TRUE);
     return 0;
   } catch (...) {
     create_error_ = std::current_exception();
@@ -209,6 +215,13 @@ LRESULT TMain::OnDpiChanged(UINT dpi, const RECT& suggested) {
   return 0;
 }
 
+LRESULT TMain::OnDropFiles(HDROP drop) {
+  const UniqueDrop dropped(drop);
+  if (running_) return 0;  // the run controls take no input until the run ends
+  if (const std::optional<std::wstring> path = FirstDroppedPath(drop)) FillFilePath(*path);
+  return 0;
+}
+
 LRESULT TMain::OnDestroy() {
   ::PostQuitMessage(0);
   return 0;
@@ -224,10 +237,14 @@ void TMain::StartBClick() {
   const int answer =
       ::MessageBoxW(nullptr, kConfirmText, kConfirmCaption, MB_YESNO | MB_DEFBUTTON1);
   if (answer != IDYES || !Handle()) return;
+  running_ = true;
+  const ScopeExit run_ended([this] { running_ = false; });
   SetRunControlsEnabled(false);
   progress_.Begin();
   FileExecute(WideToUtf8(WindowText(FilePath)), *this);
 }
+
+void TMain::FillFilePath(const std::wstring& path) { ::SetWindowTextW(FilePath, path.c_str()); }
 
 void TMain::QuitBClick() { ::SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 

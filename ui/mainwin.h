@@ -39,6 +39,9 @@ class TMain final : public RunWindow {
   // Centres the window on the desktop and shows it as show_command asks, with StartB focused.
   void Show(int show_command);
 
+  // Puts path into FilePath, as typing it would; starts nothing.
+  void FillFilePath(const std::wstring& path);
+
   // Asks for confirmation, then disables the run controls and rewrites the file named in FilePath.
   // An EConvertError of the run leaves it, after the run has enabled the controls again.
   void StartBClick();
@@ -64,6 +67,7 @@ class TMain final : public RunWindow {
   LRESULT OnActivate(WORD state, bool minimized);
   LRESULT OnNextDialogControl(WPARAM wparam, LPARAM lparam);
   LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
+  LRESULT OnDropFiles(HDROP drop);
   LRESULT OnDestroy();
   LRESULT OnNcDestroy(HWND window, WPARAM wparam, LPARAM lparam);
 
@@ -98,6 +102,7 @@ class TMain final : public RunWindow {
 
   DialogFocus focus_;
   RunProgress progress_;
+  bool running_ = false;  // from the confirmation's Yes until the run returns
 };
 
 }  // namespace tervane

@@ -1,7 +1,10 @@
 #include "app_driver.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -182,8 +185,9 @@ MessageBoxView DescribeBox(HWND box) {
   return view;
 }
 
-AppProcess::AppProcess(const std::wstring& current_folder) {
+AppProcess::AppProcess(const std::wstring& current_folder, const std::wstring& arguments) {
   std::wstring command_line = L"\"" + ProgramPath() + L"\"";
+  if (!arguments.empty()) command_line += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
@@ -279,6 +283,34 @@ std::optional<DWORD> AppProcess::WaitForExit(DWORD timeout_ms) {
   ::GetExitCodeProcess(process_.get(), &code);
   process_.reset();
   return code;
+}
+
+void AppProcess::PostDroppedFiles(const std::vector<std::wstring>& paths) const {
+  // Wine posts WM_DROPFILES between processes as it stands, and a drop handle of this process
+  // means nothing in the program's (it fails reading it). So the drop is written into the
+  // program's memory, as a fixed block, whose handle is its address (GlobalAlloc(GMEM_FIXED)).
+  // The program's DragFinish cannot free it; the few bytes stay until the program ends.
+  std::wstring names;
+  for (const std::wstring& path : paths) names += path + L'\0';
+  names += L'\0';  // the list ends with an empty name
+  std::string block(sizeof(DROPFILES) + names.size() * sizeof(wchar_t), '\0');
+  DROPFILES header{};
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = TRUE;
+  std::memcpy(block.data(), &header, sizeof header);
+  std::memcpy(block.data() + sizeof header, names.data(), names.size() * sizeof(wchar_t));
+
+  void* remote = ::VirtualAllocEx(process_.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+  if (!remote) Fail("VirtualAllocEx failed: error " + std::to_string(::GetLastError()));
+  SIZE_T written = 0;
+  if (!::WriteProcessMemory(process_.get(), remote, block.data(), block.size(), &written) ||
+      written != block.size()) {
+    Fail("WriteProcessMemory failed: error " + std::to_string(::GetLastError()));
+  }
+  if (!::PostMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)) {
+    Fail("WM_DROPFILES could not be posted");
+  }
 }
 
 std::optional<MessageBoxView> AppProcess::Run() {

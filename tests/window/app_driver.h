@@ -74,8 +74,10 @@ std::vector<NamedControl> RunControlsWithLabels(const Controls& controls);
 // One running copy of the program.
 class AppProcess {
  public:
-  // Starts the program in current_folder (the test's own when empty) and waits for its window.
-  explicit AppProcess(const std::wstring& current_folder = L"");
+  // Starts the program in current_folder (the test's own when empty), with arguments after its
+  // name on the command line as they stand (quotes and all), and waits for its window.
+  explicit AppProcess(const std::wstring& current_folder = L"",
+                      const std::wstring& arguments = L"");
   // Closes the program, or ends it when it does not close.
   ~AppProcess();
   AppProcess(const AppProcess&) = delete;
@@ -103,6 +105,10 @@ class AppProcess {
   void LeaveRunning() { process_.reset(); }
   // Waits for the program to end; its exit code, or nothing on time-out.
   std::optional<DWORD> WaitForExit(DWORD timeout_ms = 10000);
+
+  // Drops files on the main window as the shell does: posts WM_DROPFILES with a drop handle that
+  // lives in the program's own memory.
+  void PostDroppedFiles(const std::vector<std::wstring>& paths) const;
 
   // Clicks StartB and answers the confirmation with Yes; returns when the run has ended, or shows
   // a message box, which is then returned.
