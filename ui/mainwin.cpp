@@ -1,5 +1,7 @@
 #include "mainwin.h"
 
+#include <utility>
+
 #include "dpi.h"
 #include "error_display.h"
 #include "given_path.h"
@@ -117,6 +119,8 @@ LRESULT TMain::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
     case WM_DROPFILES:
       return OnDropFiles(reinterpret_cast<HDROP>(wparam));
+    case WM_CLOSE:
+      return OnClose();
     case WM_DESTROY:
       return OnDestroy();
     case WM_NCDESTROY:
@@ -222,6 +226,17 @@ LRESULT TMain::OnDropFiles(HDROP drop) {
   return 0;
 }
 
+LRESULT TMain::OnClose() {
+  // A run looks at the queue now and then, where a close request sent by another program arrives;
+  // the window closes only once the run has ended.
+  if (running_) {
+    close_after_run_ = true;
+  } else {
+    ::DestroyWindow(Handle());
+  }
+  return 0;
+}
+
 LRESULT TMain::OnDestroy() {
   ::PostQuitMessage(0);
   return 0;
@@ -234,11 +249,16 @@ LRESULT TMain::OnNcDestroy(HWND window, WPARAM wparam, LPARAM lparam) {
 }
 
 void TMain::StartBClick() {
+  // A run looks at the queue now and then, where a click sent by another program may arrive.
+  if (running_) return;
   const int answer =
       ::MessageBoxW(nullptr, kConfirmText, kConfirmCaption, MB_YESNO | MB_DEFBUTTON1);
   if (answer != IDYES || !Handle()) return;
   running_ = true;
-  const ScopeExit run_ended([this] { running_ = false; });
+  const ScopeExit run_ended([this] {
+    running_ = false;
+    if (std::exchange(close_after_run_, false)) ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+  });
   SetRunControlsEnabled(false);
   progress_.Begin();
   FileExecute(WideToUtf8(WindowText(FilePath)), *this);

@@ -68,6 +68,7 @@ class TMain final : public RunWindow {
   LRESULT OnNextDialogControl(WPARAM wparam, LPARAM lparam);
   LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnDropFiles(HDROP drop);
+  LRESULT OnClose();
   LRESULT OnDestroy();
   LRESULT OnNcDestroy(HWND window, WPARAM wparam, LPARAM lparam);
 
@@ -102,7 +103,8 @@ class TMain final : public RunWindow {
 
   DialogFocus focus_;
   RunProgress progress_;
-  bool running_ = false;  // from the confirmation's Yes until the run returns
+  bool running_ = false;          // from the confirmation's Yes until the run returns
+  bool close_after_run_ = false;  // a close request came during the run
 };
 
 }  // namespace tervane

@@ -10,8 +10,9 @@ void ProgressLog::Attach(HWND edit) {
 }
 
 void ProgressLog::Add(std::string_view utf8_line) {
-  AppendUtf8AsWide(utf8_line.substr(0, utf8_line.find('\0')), pending_);
-  pending_ += L"\r\n";
+  AppendUtf8AsWide(utf8_line.substr(0, utf8_line.find('\0')), queued_);
+  queued_ += L"\r\n";
+  ++added_;
 }
 
 bool ProgressLog::EndsWithLineBreak() const {
@@ -22,14 +23,30 @@ bool ProgressLog::EndsWithLineBreak() const {
   return ::SendMessageW(edit_, EM_LINELENGTH, start, 0) == 0;
 }
 
-void ProgressLog::Flush() {
-  if (pending_.empty()) return;
+bool ProgressLog::ShowQueued(std::size_t max_lines) {
+  std::size_t end = queued_start_;
+  std::size_t lines = 0;
+  while (lines < max_lines && end < queued_.size()) {
+    end = queued_.find(L"\r\n", end) + 2;  // every queued line ends with one
+    ++lines;
+  }
+  if (lines == 0) return false;
+
+  std::wstring batch;
   const int length = ::GetWindowTextLengthW(edit_);
-  if (length > 0 && !EndsWithLineBreak()) pending_.insert(0, L"\r\n");
+  if (length > 0 && !EndsWithLineBreak()) batch = L"\r\n";
+  batch.append(queued_, queued_start_, end - queued_start_);
   ::SendMessageW(edit_, EM_SETSEL, length, length);
-  ::SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending_.c_str()));
+  ::SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(batch.c_str()));
   ::SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
-  pending_.clear();
+  shown_ += lines;
+  if (end < queued_.size()) {
+    queued_start_ = end;
+    return true;
+  }
+  queued_.clear();
+  queued_start_ = 0;
+  return false;
 }
 
 }  // namespace tervane

@@ -1,8 +1,29 @@
 #include "run_progress.h"
 
+#include "handles_win.h"
 #include "wide_text.h"
 
 namespace tervane {
+
+namespace {
+
+// Looks at the window thread's queue, which is what the system watches to tell a live window from
+// a hung one. Sent messages are left alone (PM_QS_* limits what is looked at): handling them in
+// the middle of a run would let another program change or close the window under it.
+void LookAtQueue() {
+  MSG message{};
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+  }
+  while (::PeekMessageW(&message, nullptr, WM_DROPFILES, WM_DROPFILES,
+                        PM_REMOVE | PM_QS_POSTMESSAGE)) {
+    const UniqueDrop dropped(reinterpret_cast<HDROP>(message.wParam));
+  }
+  while (::PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT)) {
+    ::DispatchMessageW(&message);
+  }
+}
+
+}  // namespace
 
 void RunProgress::Attach(HWND window, HWND log, HWND total) {
   window_ = window;
@@ -12,7 +33,7 @@ void RunProgress::Attach(HWND window, HWND log, HWND total) {
 
 void RunProgress::Begin() {
   total_before_run_ = WindowText(total_);
-  pending_total_.reset();
+  totals_.clear();
   last_flush_ms_ = ::GetTickCount64();
 }
 
@@ -22,12 +43,20 @@ void RunProgress::AddLine(std::string_view utf8_line) {
 }
 
 void RunProgress::SetTotal(std::string_view utf8_text) {
-  pending_total_ = Utf8ToWide(utf8_text);
+  const std::uint64_t after_lines = log_.added();
+  // One count per append is all that can show; a newer one within the same append replaces it.
+  if (!totals_.empty() &&
+      totals_.back().after_lines / kLinesPerAppend == after_lines / kLinesPerAppend) {
+    totals_.back() = {after_lines, Utf8ToWide(utf8_text)};
+  } else {
+    totals_.push_back({after_lines, Utf8ToWide(utf8_text)});
+  }
   FlushIfDue();
 }
 
 void RunProgress::RestoreTotal() {
-  pending_total_ = total_before_run_;
+  totals_.clear();
+  totals_.push_back({log_.added(), total_before_run_});
   Flush();
 }
 
@@ -35,13 +64,25 @@ void RunProgress::FlushIfDue() {
   if (::GetTickCount64() - last_flush_ms_ >= kFlushIntervalMs) Flush();
 }
 
-void RunProgress::Flush() {
-  log_.Flush();
-  if (pending_total_) {
-    ::SetWindowTextW(total_, pending_total_->c_str());
-    pending_total_.reset();
+void RunProgress::ShowTotalUpTo(std::uint64_t shown_lines) {
+  const std::wstring* latest = nullptr;
+  std::wstring text;
+  while (!totals_.empty() && totals_.front().after_lines <= shown_lines) {
+    text = std::move(totals_.front().text);
+    latest = &text;
+    totals_.pop_front();
   }
-  ::UpdateWindow(window_);
+  if (latest) ::SetWindowTextW(total_, latest->c_str());
+}
+
+void RunProgress::Flush() {
+  bool more = true;
+  while (more) {
+    more = log_.ShowQueued(kLinesPerAppend);
+    ShowTotalUpTo(log_.shown());
+    ::UpdateWindow(window_);
+    LookAtQueue();
+  }
   last_flush_ms_ = ::GetTickCount64();
 }
 

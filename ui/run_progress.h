@@ -1,12 +1,16 @@
 // The window's side of a run while it goes on. The run holds the window's thread, so nothing is
 // drawn unless asked: log lines and the count are gathered and shown together every
 // kFlushIntervalMs, often enough that both visibly grow, seldom enough that drawing costs little.
+// Each flush also looks at the window's queue, so that the system does not take the window for
+// one that has stopped responding: paint goes through, input is dropped (the window takes none
+// until the run ends, and none may reach a control after it either), anything else waits.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -17,6 +21,8 @@ namespace tervane {
 class RunProgress {
  public:
   static constexpr std::uint64_t kFlushIntervalMs = 50;
+  // The most log lines one append takes; more would hold the thread too long at a time.
+  static constexpr std::size_t kLinesPerAppend = 10000;
 
   // Shows the run's progress in log (ProgressInfo) and total (TotalCh) of window.
   void Attach(HWND window, HWND log, HWND total);
@@ -25,7 +31,8 @@ class RunProgress {
   void Begin();
   // Queues one UTF-8 log line (a 0x00 ends it); shows what is queued when it is time.
   void AddLine(std::string_view utf8_line);
-  // Queues the count's text for TotalCh; shows what is queued when it is time.
+  // Queues the count's text for TotalCh, to show with the log line queued last; shows what is
+  // queued when it is time.
   void SetTotal(std::string_view utf8_text);
   // Puts back what TotalCh showed when the run began, at once.
   void RestoreTotal();
@@ -33,12 +40,19 @@ class RunProgress {
   void Flush();
 
  private:
+  // A count to show once the log shows the line it came with.
+  struct QueuedTotal {
+    std::uint64_t after_lines;
+    std::wstring text;
+  };
+
   void FlushIfDue();
+  void ShowTotalUpTo(std::uint64_t shown_lines);
 
   HWND window_ = nullptr;
   HWND total_ = nullptr;
   ProgressLog log_;
-  std::optional<std::wstring> pending_total_;
+  std::deque<QueuedTotal> totals_;
   std::wstring total_before_run_;
   std::uint64_t last_flush_ms_ = 0;
 };

@@ -251,10 +251,27 @@ void AppProcess::Answer(const MessageBoxView& box, int button) const {
 }
 
 void AppProcess::WaitUntilIdle(DWORD timeout_ms) const {
-  DWORD_PTR result = 0;
-  if (!::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_BLOCK, timeout_ms, &result) &&
-      ::IsWindow(main_)) {
-    Fail("the program did not take messages in time");
+  // A sent message returns once the program's thread takes messages. A long run also takes them
+  // now and then, to stay responsive; it is over once its controls are enabled again, or it waits
+  // for a box to be answered.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto remaining_ms = [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<DWORD>(std::max<long long>(left.count(), 1));
+  };
+  const auto settled = [&] {
+    return !::IsWindow(main_) || !controls_.StartB || ::IsWindowEnabled(controls_.StartB) ||
+           !OpenBoxes().empty();
+  };
+  for (;;) {
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_BLOCK, remaining_ms(), &result) &&
+        ::IsWindow(main_)) {
+      Fail("the program did not take messages in time");
+    }
+    if (settled()) return;
+    if (!PollUntil(remaining_ms(), settled)) Fail("the run did not end in time");
   }
 }
 

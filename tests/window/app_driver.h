@@ -92,7 +92,7 @@ class AppProcess {
   MessageBoxView WaitForBox(DWORD timeout_ms = 10000) const;
   // Presses a box's button and waits until the box is gone.
   void Answer(const MessageBoxView& box, int button) const;
-  // Waits until the program takes messages again: its run has ended, or it shows a box.
+  // Waits until the program takes messages again and no run is on, or it shows a box.
   void WaitUntilIdle(DWORD timeout_ms = 120000) const;
   // The window that has the keyboard focus in the program, or null.
   HWND Focus() const;

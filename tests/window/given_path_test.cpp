@@ -59,33 +59,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DropTest : public testing::Test {
  protected:
-  // Drops paths on the window and waits until the program has taken the drop.
-  void Drop(const std::vector<std::wstring>& paths) {
+  // Drops paths on the window; true once FilePath shows the first of them.
+  bool DropFills(const std::vector<std::wstring>& paths) {
     app_.PostDroppedFiles(paths);
-    app_.WaitUntilIdle();
+    return WaitUntil([&] { return TextOf(app_.controls().FilePath) == paths.front(); });
   }
+  std::wstring FilePathText() const { return TextOf(app_.controls().FilePath); }
 
   AppProcess app_;
 };
 
 TEST_F(DropTest, DroppedFileFillsFilePathAndStartsNothing) {
-  Drop({L"C:\\dropped saves\\мир.scp"});
-  EXPECT_EQ(TextOf(app_.controls().FilePath), L"C:\\dropped saves\\мир.scp");
+  EXPECT_TRUE(DropFills({L"C:\\dropped saves\\мир.scp"})) << "FilePath shows " << FilePathText();
+  app_.WaitUntilIdle();
   EXPECT_TRUE(app_.OpenBoxes().empty()) << "the drop opened a box";
   EXPECT_EQ(TextOf(app_.controls().ProgressInfo), L"");
 }
 
 TEST_F(DropTest, OfSeveralDroppedFilesTheFirstCounts) {
-  Drop({L"C:\\saves\\first.scp", L"C:\\saves\\second.scp", L"C:\\saves\\third.scp"});
-  EXPECT_EQ(TextOf(app_.controls().FilePath), L"C:\\saves\\first.scp");
+  EXPECT_TRUE(
+      DropFills({L"C:\\saves\\first.scp", L"C:\\saves\\second.scp", L"C:\\saves\\third.scp"}))
+      << "FilePath shows " << FilePathText();
 }
 
 TEST_F(DropTest, DropReplacesWhatWasTyped) {
   SetText(app_.controls().FilePath, L"typed");
-  Drop({L"C:\\saves\\world.scp"});
-  EXPECT_EQ(TextOf(app_.controls().FilePath), L"C:\\saves\\world.scp");
-  Drop({L"C:\\saves\\other.scp"});
-  EXPECT_EQ(TextOf(app_.controls().FilePath), L"C:\\saves\\other.scp");
+  EXPECT_TRUE(DropFills({L"C:\\saves\\world.scp"})) << "FilePath shows " << FilePathText();
+  EXPECT_TRUE(DropFills({L"C:\\saves\\other.scp"})) << "FilePath shows " << FilePathText();
 }
 
 TEST_F(DropTest, DropWhileARunShowsItsBoxIsIgnored) {
@@ -105,8 +105,7 @@ TEST_F(DropTest, DropWhileARunShowsItsBoxIsIgnored) {
   EXPECT_EQ(TextOf(app_.controls().FilePath), missing);
   EXPECT_TRUE(::IsWindowEnabled(app_.controls().FilePath));
   // The run is over: a drop counts again.
-  Drop({L"C:\\saves\\dropped.scp"});
-  EXPECT_EQ(TextOf(app_.controls().FilePath), L"C:\\saves\\dropped.scp");
+  EXPECT_TRUE(DropFills({L"C:\\saves\\dropped.scp"})) << "FilePath shows " << FilePathText();
 }
 
 }  // namespace

@@ -330,5 +330,88 @@ TEST(RunTest, LargeRunShowsEveryLineAndTheExactCount) {
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2000");
 }
 
+// A save whose run takes a few seconds in the window: every line is logged twice and counted.
+std::string LongRunSave() {
+  std::string file;
+  for (int i = 1; i <= 30000; ++i) file += "TIMER=" + std::to_string(500 + i) + "\r\n";
+  return file;
+}
+
+// Clicks Start, answers Yes and returns once the run has disabled its controls.
+void StartRun(AppProcess& app) {
+  PostClick(app.controls().StartB);
+  app.Answer(app.WaitForBox(), IDYES);
+  ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(app.controls().StartB); }))
+      << "the run did not start";
+}
+
+TEST(RunTest, KeysDuringARunReachNoControlNotEvenAfterIt) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteFileBytes(path, LongRunSave());
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  StartRun(app);
+  ASSERT_TRUE(app.BringToForeground());
+
+  // After the run, Tab would focus StartB and Space press it, starting another run.
+  TypeKey(VK_TAB);
+  TypeKey(VK_SPACE);
+  ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB))
+      << "the run ended before the keys; the save is too small for this machine";
+  app.WaitUntilIdle();
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"30000");
+
+  // Keys left waiting would be taken within moments of the run's end.
+  EXPECT_FALSE(WaitUntil([&] { return !app.OpenBoxes().empty(); }, 2000))
+      << "keys typed during the run started another";
+  EXPECT_FALSE(IsControl(app, app.Focus())) << "a key typed during the run focused a control";
+}
+
+enum class CloseRequest { kPostedCloseCommand, kSentCloseMessage };
+
+std::string CloseRequestName(CloseRequest request) {
+  return request == CloseRequest::kPostedCloseCommand ? "PostedCloseCommand" : "SentCloseMessage";
+}
+
+void PrintTo(CloseRequest request, std::ostream* out) { *out << CloseRequestName(request); }
+
+class CloseDuringRunTest : public testing::TestWithParam<CloseRequest> {};
+
+TEST_P(CloseDuringRunTest, ClosesTheWindowOnlyAfterTheRun) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  const std::string save = LongRunSave();
+  WriteFileBytes(path, save);
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  StartRun(app);
+
+  if (GetParam() == CloseRequest::kPostedCloseCommand) {
+    // The close button, Alt+F4 and the task bar's Close come this way.
+    ::PostMessageW(app.main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else {
+    // Another program may send it; the run takes sent messages when it looks at its queue.
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_CLOSE, 0, 0, SMTO_BLOCK, 60000, &result))
+        << "the run did not take the sent WM_CLOSE";
+    EXPECT_TRUE(::IsWindow(app.main())) << "the window closed in the middle of the run";
+  }
+  ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB))
+      << "the run ended before the close; the save is too small for this machine";
+  EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
+
+  // The run went to its end before the window closed: the whole file is rewritten.
+  std::string rewritten;
+  for (int i = 1; i <= 30000; ++i) rewritten += "TIMER=1\r\n";
+  EXPECT_EQ(ReadFileBytes(path), rewritten);
+  EXPECT_EQ(ReadFileBytes(folder.File(L"world.bak")), save);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
+                         testing::Values(CloseRequest::kPostedCloseCommand,
+                                         CloseRequest::kSentCloseMessage),
+                         [](const auto& info) { return CloseRequestName(info.param); });
+
 }  // namespace
 }  // namespace tervane::window_test
