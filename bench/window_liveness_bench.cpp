@@ -1,5 +1,6 @@
 // Watches the real program's window during a long run, under Wine or on Windows: a save of
-// 100,000 matching lines, each logged twice and counted, keeps the run busy for several seconds.
+// 100,000 matching lines (or as many as the first argument says), each logged twice and counted,
+// keeps the run busy for several seconds.
 // Meanwhile this process asks the system every 100 ms whether the window counts as not responding
 // (IsHungAppWindow, which the system answers after 5 s without a look at the window's queue) and
 // reads TotalCh (GetWindowTextW, which for another process's window asks the window nothing).
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -21,12 +23,12 @@ namespace {
 using namespace tervane::window_test;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kLines = 100000;
+constexpr int kDefaultLines = 100000;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
-std::string MakeSave() {
+std::string MakeSave(int lines) {
   std::string save;
-  for (int i = 1; i <= kLines; ++i) save += "TIMER=" + std::to_string(500 + i % 1000) + "\r\n";
+  for (int i = 1; i <= lines; ++i) save += "TIMER=" + std::to_string(500 + i % 1000) + "\r\n";
   return save;
 }
 
@@ -41,28 +43,33 @@ double Seconds(Clock::duration duration) { return std::chrono::duration<double>(
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
+    const int lines = argc > 1 ? std::atoi(argv[1]) : kDefaultLines;
+    if (lines <= 0) throw std::runtime_error("usage: window_liveness_bench [matching lines]");
     ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     TempFolder folder;
     const std::wstring path = folder.File(L"world.scp");
-    WriteFileBytes(path, MakeSave());
+    WriteFileBytes(path, MakeSave(lines));
     AppProcess app;
     const Controls& c = app.controls();
     SetText(c.FilePath, path);
     PostClick(c.StartB);
     const MessageBoxView confirmation = app.WaitForBox();
     app.Answer(confirmation, IDYES);
-
     const Clock::time_point start = Clock::now();
+    // The run disables its controls first; IsWindowEnabled asks the window nothing.
+    if (!WaitUntil([&] { return !::IsWindowEnabled(c.StartB); })) {
+      throw std::runtime_error("the run did not start");
+    }
+
     int samples = 0;
     int hung_samples = 0;
     int counter_changes = 0;
     std::wstring last_total = CaptionOf(c.TotalCh);
     Clock::time_point last_change = start;
     Clock::duration longest_still = Clock::duration::zero();
-    // The run has ended when its controls are enabled again; IsWindowEnabled asks the window
-    // nothing either.
+    // The run has ended when its controls are enabled again.
     while (!::IsWindowEnabled(c.StartB)) {
       ++samples;
       if (::IsHungAppWindow(app.main())) ++hung_samples;
@@ -70,7 +77,6 @@ int main() {
       const Clock::time_point now = Clock::now();
       if (total != last_total) {
         ++counter_changes;
-        std::printf("  %.2f s: %ls\n", Seconds(now - start), total.c_str());
         longest_still = std::max(longest_still, now - last_change);
         last_total = total;
         last_change = now;
@@ -83,7 +89,7 @@ int main() {
     app.WaitUntilIdle();
     if (!app.OpenBoxes().empty()) throw std::runtime_error("the run showed a message box");
 
-    std::printf("%d matching lines; run of %.2f s\n", kLines, Seconds(end - start));
+    std::printf("%d matching lines; run of %.2f s\n", lines, Seconds(end - start));
     std::printf("IsHungAppWindow true in %d of %d samples (every %lld ms)\n", hung_samples, samples,
                 static_cast<long long>(kPollInterval.count()));
     std::printf("TotalCh changed %d times during the run; longest time without a change %.2f s\n",

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Watches the program's window under Wine during a run of several seconds: whether the system
 # counts it as not responding, and how its counter grows (see bench/window_liveness_bench.cpp).
-# Builds the "windows" preset first; uses a virtual X display when there is no DISPLAY.
+# An argument sets the number of matching lines (default 100,000). Builds the "windows" preset
+# first; uses a virtual X display when there is no DISPLAY.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +14,4 @@ source scripts/display.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 2 --target window_liveness_bench
 source scripts/wine-env.sh
-wine build/windows/tests/window/window_liveness_bench.exe
+wine build/windows/tests/window/window_liveness_bench.exe "$@"

@@ -1,5 +1,7 @@
 #include "run_progress.h"
 
+#include <algorithm>
+
 #include "handles_win.h"
 #include "wide_text.h"
 
@@ -46,7 +48,7 @@ void RunProgress::SetTotal(std::string_view utf8_text) {
   const std::uint64_t after_lines = log_.added();
   // One count per append is all that can show; a newer one within the same append replaces it.
   if (!totals_.empty() &&
-      totals_.back().after_lines / kLinesPerAppend == after_lines / kLinesPerAppend) {
+      totals_.back().after_lines / kMinLinesPerAppend == after_lines / kMinLinesPerAppend) {
     totals_.back() = {after_lines, Utf8ToWide(utf8_text)};
   } else {
     totals_.push_back({after_lines, Utf8ToWide(utf8_text)});
@@ -75,10 +77,21 @@ void RunProgress::ShowTotalUpTo(std::uint64_t shown_lines) {
   if (latest) ::SetWindowTextW(total_, latest->c_str());
 }
 
+void RunProgress::AdjustAppendSize(std::uint64_t lines, std::uint64_t took_ms) {
+  // A short append of a short batch tells nothing about how many lines would fit.
+  if (lines < lines_per_append_ && took_ms < kAppendTargetMs) return;
+  const std::uint64_t fitting = lines * kAppendTargetMs / std::max<std::uint64_t>(took_ms, 1);
+  lines_per_append_ = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(fitting, kMinLinesPerAppend, kMaxLinesPerAppend));
+}
+
 void RunProgress::Flush() {
   bool more = true;
   while (more) {
-    more = log_.ShowQueued(kLinesPerAppend);
+    const std::uint64_t shown_before = log_.shown();
+    const std::uint64_t started_ms = ::GetTickCount64();
+    more = log_.ShowQueued(lines_per_append_);
+    AdjustAppendSize(log_.shown() - shown_before, ::GetTickCount64() - started_ms);
     ShowTotalUpTo(log_.shown());
     ::UpdateWindow(window_);
     LookAtQueue();

@@ -21,8 +21,12 @@ namespace tervane {
 class RunProgress {
  public:
   static constexpr std::uint64_t kFlushIntervalMs = 50;
-  // The most log lines one append takes; more would hold the thread too long at a time.
-  static constexpr std::size_t kLinesPerAppend = 10000;
+  // How long one append of log lines should take. The thread looks at its queue only between
+  // appends, so they must stay well short of the system's 5 s; but the edit control re-measures
+  // its whole text on every append, so many small ones cost more in all than a few large ones.
+  static constexpr std::uint64_t kAppendTargetMs = 500;
+  static constexpr std::size_t kMinLinesPerAppend = 1000;
+  static constexpr std::size_t kMaxLinesPerAppend = 200000;
 
   // Shows the run's progress in log (ProgressInfo) and total (TotalCh) of window.
   void Attach(HWND window, HWND log, HWND total);
@@ -48,6 +52,7 @@ class RunProgress {
 
   void FlushIfDue();
   void ShowTotalUpTo(std::uint64_t shown_lines);
+  void AdjustAppendSize(std::uint64_t lines, std::uint64_t took_ms);
 
   HWND window_ = nullptr;
   HWND total_ = nullptr;
@@ -55,6 +60,7 @@ class RunProgress {
   std::deque<QueuedTotal> totals_;
   std::wstring total_before_run_;
   std::uint64_t last_flush_ms_ = 0;
+  std::size_t lines_per_append_ = 10000;  // learnt from the appends so far
 };
 
 }  // namespace tervane
