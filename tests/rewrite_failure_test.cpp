@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "rewrite_run.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace tervane {
@@ -16,7 +18,7 @@ using test::FaultyFileSystem;
 using test::ReadBytes;
 using test::RecordingWindow;
 using test::Step;
-using test::TempDir;
+using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 
@@ -45,7 +47,7 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
  protected:
   // How often the step is taken in a run that nothing disturbs.
   static int CountCalls(Step step) {
-    TempDir dir;
+    TempFolder dir;
     WriteBytes(dir.File("world.scp"), LargeSave());
     WriteBytes(dir.File("world.bak"), "old backup");
     FaultyFileSystem fs(step, 0);
@@ -57,7 +59,7 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
 
 TEST_P(RunFailureTest, KeepsFileAndOldBackupAndTellsWhatFailed) {
   const FailureCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   const std::string original = LargeSave();
   WriteBytes(path, original);
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   FaultyFileSystem fs(Step::kOpenRead, 1);
   RecordingWindow window;
@@ -113,7 +115,7 @@ TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
 
 // The run has succeeded when only the removal of the old backup fails: it says which file is left.
 TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
