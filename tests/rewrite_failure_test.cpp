@@ -127,8 +127,8 @@ TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
   EXPECT_TRUE(window.messages.empty());
   const Names names = dir.Names();
   ASSERT_EQ(names.size(), 3u);
-  const std::string leftover = names[1];  // sorted between world.bak and world.scp
-  EXPECT_EQ(leftover.rfind("world.bak.~", 0), 0u);
+  const std::string leftover = names[2];  // sorted after world.bak and world.scp
+  EXPECT_EQ(leftover.rfind("~tervane-", 0), 0u);
   EXPECT_EQ(ReadBytes(dir.File(leftover)), "old backup");
   EXPECT_EQ(window.log.back(), "Не удалось удалить временный файл: " + dir.File(leftover));
 }
