@@ -255,18 +255,17 @@ TEST(ChangedMeanwhileTest, WritingWhileTheRunReads) {
   FileExecute(path, window, fs);
 
   ASSERT_TRUE(fs.fired());
-  if (other_could_write) {
-    EXPECT_EQ(ReadBytes(path), original + "TIMER=999\r\n");
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first.rfind("Файл изменён другой программой", 0), 0u);
-    EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
-  } else {
-#ifndef _WIN32
-    FAIL() << "the other program could not write";
+#ifdef _WIN32
+  EXPECT_FALSE(other_could_write) << "the share mode let another program write";
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
+#else
+  ASSERT_TRUE(other_could_write);
+  EXPECT_EQ(ReadBytes(path), original + "TIMER=999\r\n");
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].first.rfind("Файл изменён другой программой", 0), 0u);
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 #endif
-    EXPECT_TRUE(window.messages.empty());
-    EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
-  }
 }
 
 // An exception thrown by the window's side (out of memory, say) still leaves everything as it was.
