@@ -171,6 +171,33 @@ TEST(RunFailureTest, OldBackupThatCannotBePutBackIsNamed) {
   EXPECT_EQ(window.enable_calls, 1);
 }
 
+// A folder in which every name seems taken (as every device name does on Windows) ends the run
+// with a failure instead of holding it for ever.
+TEST(RunFailureTest, EveryNameTakenEndsTheRun) {
+  class EveryNameTaken : public FaultyFileSystem {
+   public:
+    EveryNameTaken() : FaultyFileSystem(Step::kCreateNew, 0) {}
+    FsStatus CreateNew(const std::string&, std::unique_ptr<OutputFile>&) override {
+      ++attempts;
+      return FsStatus::Fail(FsErrc::kAlreadyExists, "exists");
+    }
+    int attempts = 0;
+  } fs;
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  EXPECT_EQ(fs.attempts, 100);
+  EXPECT_EQ(window.messages,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Не удалось подобрать свободное имя. Файл оставлен без изменений.", "Ошибка"}}));
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+  EXPECT_EQ(window.enable_calls, 1);
+}
+
 // Another program writes or replaces the save while the run reads it, or runs a rewrite of its
 // own: the run swaps nothing in and leaves the file as that program left it.
 struct ChangeCase {
