@@ -273,7 +273,7 @@ TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
 TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  WriteFileBytes(path, "TIMER=500\r\nTIMER=300\r\n");
+  WriteBytes(path, "TIMER=500\r\nTIMER=300\r\n");
   AppProcess app;
   SetText(app.controls().FilePath, path);
   ASSERT_FALSE(app.Run().has_value());
@@ -282,7 +282,7 @@ TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
   // One replacement is counted, then a value that is no number ends the run: the file is left as
   // it was, so the count of the run before comes back, not 0 and not this run's 1.
   constexpr char kFailing[] = "TIMER=700\r\nTIMER=x\r\n";
-  WriteFileBytes(path, kFailing);
+  WriteBytes(path, kFailing);
   const std::optional<MessageBoxView> box = app.Run();
   ASSERT_TRUE(box.has_value()) << "no error box for the value x";
   EXPECT_EQ(box->text, L"'x' is not a valid integer value.");
@@ -290,7 +290,7 @@ TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
   app.WaitUntilIdle();
 
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
-  EXPECT_EQ(ReadFileBytes(path), kFailing);
+  EXPECT_EQ(ReadBytes(path), kFailing);
   EXPECT_EQ(
       app.LogLines(),
       Ended({OpenedLine(path), kSearchLine, FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
