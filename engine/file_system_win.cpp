@@ -35,13 +35,15 @@ std::wstring SystemPath(const std::string& utf8) {
 }
 
 // The path as a person would type it: the \\?\ prefix dropped where the path is short enough.
-std::string PersonPath(std::wstring path) {
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-    if (path.size() - 6 < MAX_PATH) path = L"\\" + path.substr(7);
-  } else if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() - 4 < MAX_PATH) {
-    path = path.substr(4);
-  }
-  return WideToUtf8(path);
+std::wstring WithoutLongPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+std::string PersonPath(const std::wstring& path) {
+  const std::wstring plain = WithoutLongPrefix(path);
+  return WideToUtf8(plain.size() < MAX_PATH ? plain : path);
 }
 
 FsStatus ErrorStatus(DWORD error) {
@@ -249,9 +251,10 @@ class WinFileSystem final : public FileSystem {
       return FsStatus::Ok();
     }
     // Wine shows the host's links as plain files; their final path still differs from the path.
-    const std::wstring full = FullPath(wide);
+    const std::wstring final_plain = WithoutLongPrefix(final_path);
+    const std::wstring full_plain = WithoutLongPrefix(FullPath(wide));
     const bool same =
-        ::CompareStringOrdinal(final_path.c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL;
+        ::CompareStringOrdinal(final_plain.c_str(), -1, full_plain.c_str(), -1, TRUE) == CSTR_EQUAL;
     target = marked_as_link || !same ? PersonPath(final_path) : path;
     return FsStatus::Ok();
   }

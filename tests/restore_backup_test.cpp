@@ -2,6 +2,7 @@
 // undoes the first.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,24 @@ TEST(RestoreBackupTest, MissingFileFailsTheOpenTest) {
   EXPECT_EQ(window.messages,
             (std::vector<std::pair<std::string, std::string>>{{"Файл не найден", "Ошибка"}}));
   EXPECT_EQ(dir.Names(), (Names{"world.bak"}));
+}
+
+// A path typed relative to the current folder stays as typed in what the run shows.
+TEST(RestoreBackupTest, RelativePathIsShownAsTyped) {
+  TempFolder dir;
+  WriteBytes(dir.File("world.scp"), "TIMER=1\r\n");
+  WriteBytes(dir.File("world.bak"), "TIMER=500\r\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  RecordingWindow window;
+
+  RestoreBackup("world.scp", window);
+
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(window.messages.empty());
+  ASSERT_FALSE(window.log.empty());
+  EXPECT_EQ(window.log.front(), "Восстановление из резервной копии: world.bak...");
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=500\r\n");
 }
 
 }  // namespace
