@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh cmake ninja-build g++-mingw-w64-x86-64-posix googletest \
-  wine wine64 xvfb imagemagick fonts-wine locales x11-utils
+  libcli11-dev wine wine64 xvfb imagemagick fonts-wine locales x11-utils
 
 # The window tests run once on a Russian system (code page 1251) and once on a western one (1252);
 # Wine takes the code page from the locale, which must exist.
