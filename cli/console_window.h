@@ -19,7 +19,7 @@ class ConsoleWindow final : public RunWindow {
   std::string ReplacementText() override { return replacement_; }
   void AddLogLine(std::string_view utf8_line) override;
   void SetTotal(std::string_view text) override { total_ = text; }
-  void RestoreTotal() override { total_.assign(kTotalAtStart.data(), kTotalAtStart.size()); }
+  void RestoreTotal() override { total_ = total_at_start_; }
   // A console has no controls to enable.
   void EnableRunControls() override {}
   void ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) override;
@@ -30,12 +30,12 @@ class ConsoleWindow final : public RunWindow {
   bool failed() const { return failed_; }
 
  private:
-  static constexpr std::string_view kTotalAtStart = "0";
-
   std::string key_name_;
   std::string threshold_;
   std::string replacement_;
-  std::string total_{kTotalAtStart};
+  // A console starts with a count of 0, as the window does.
+  const std::string total_at_start_ = "0";
+  std::string total_ = total_at_start_;
   bool failed_ = false;
 };
 
