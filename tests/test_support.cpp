@@ -86,6 +86,10 @@ class FaultyInput : public InputFile {
     if (owner_.ShouldFail(Step::kRead)) return InjectedFault();
     return real_->Read(buffer, capacity, got);
   }
+  FsStatus Describe(FileInfo& info) override {
+    if (owner_.ShouldFail(Step::kDescribe)) return InjectedFault();
+    return real_->Describe(info);
+  }
 
  private:
   std::unique_ptr<InputFile> real_;
@@ -113,12 +117,20 @@ class FaultyOutput : public OutputFile {
 }  // namespace
 
 FaultyFileSystem::FaultyFileSystem(Step step, int nth)
-    : real_(MakeSystemFileSystem()), step_(step), nth_(nth) {}
+    : FaultyFileSystem(std::vector<Fault>{{step, nth}}) {}
+
+FaultyFileSystem::FaultyFileSystem(std::vector<Fault> faults)
+    : real_(MakeSystemFileSystem()), faults_(std::move(faults)) {}
 
 bool FaultyFileSystem::ShouldFail(Step step) {
-  if (step != step_ || ++calls_ != nth_) return false;
-  fired_ = true;
-  return true;
+  const int call = ++calls_[static_cast<int>(step)];
+  for (const Fault& fault : faults_) {
+    if (fault.step != step || fault.nth != call) continue;
+    ++fired_;
+    if (!fault.action) return true;
+    fault.action();
+  }
+  return false;
 }
 
 FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
@@ -137,8 +149,14 @@ FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<Ou
   return status;
 }
 
-std::optional<FileIdentity> FaultyFileSystem::Identify(const std::string& path) {
-  return real_->Identify(path);
+FsStatus FaultyFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
+  if (ShouldFail(Step::kIdentify)) return InjectedFault();
+  return real_->Identify(path, info);
+}
+
+FsStatus FaultyFileSystem::ResolveLink(const std::string& path, std::string& target) {
+  if (ShouldFail(Step::kResolveLink)) return InjectedFault();
+  return real_->ResolveLink(path, target);
 }
 
 FsStatus FaultyFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -59,41 +59,53 @@ void WriteBytes(const std::string& utf8_path, const std::string& bytes);
 enum class Step {
   kOpenRead,
   kRead,
+  kDescribe,
   kCreateNew,
   kWrite,
   kCommit,
+  kIdentify,
+  kResolveLink,
   kRename,
   kRemove,
   kReplace,
 };
 
-// Passes every call on to the machine's file system, except that the nth call (from 1) of one
-// step fails with the message "injected fault".
+// What happens at the nth call (from 1) of a step: it fails with the message "injected fault", or,
+// when an action is given, the action runs (another program at work) and the call goes on.
+struct Fault {
+  Step step;
+  int nth;
+  std::function<void()> action = nullptr;
+};
+
+// Passes every call on to the machine's file system, except at the chosen calls.
 class FaultyFileSystem : public FileSystem {
  public:
   FaultyFileSystem(Step step, int nth);
+  explicit FaultyFileSystem(std::vector<Fault> faults);
 
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
-  std::optional<FileIdentity> Identify(const std::string& path) override;
+  FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
+  FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
 
-  // How many calls of the chosen step were made.
-  int calls() const { return calls_; }
-  // Whether the fault was injected.
-  bool fired() const { return fired_; }
-  // Counts a call of step and tells whether this one is to fail.
+  // How many calls of the first fault's step were made.
+  int calls() const { return calls_[static_cast<int>(faults_.front().step)]; }
+  // Whether every fault was injected.
+  bool fired() const { return fired_ == static_cast<int>(faults_.size()); }
+  // Counts a call of step, runs a fault's action if one is due, and tells whether this call is to
+  // fail.
   bool ShouldFail(Step step);
 
  private:
   std::unique_ptr<FileSystem> real_;
-  Step step_;
-  int nth_;
-  int calls_ = 0;
-  bool fired_ = false;
+  std::vector<Fault> faults_;
+  int calls_[static_cast<int>(Step::kReplace) + 1] = {};
+  int fired_ = 0;
 };
 
 FsStatus InjectedFault();

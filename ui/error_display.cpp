@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "wide_text.h"
 
 namespace tervane {
@@ -12,8 +14,22 @@ std::wstring ErrorDisplayText(std::string_view utf8_message) {
   return text;
 }
 
-void ShowDefaultError(const std::exception& error) {
-  ::MessageBoxW(nullptr, ErrorDisplayText(error.what()).c_str(), kApplicationTitle,
+namespace {
+
+std::string CurrentErrorMessage() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return kUnknownErrorMessage;
+  }
+}
+
+}  // namespace
+
+void ShowCurrentError() {
+  ::MessageBoxW(nullptr, ErrorDisplayText(CurrentErrorMessage()).c_str(), kApplicationTitle,
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 

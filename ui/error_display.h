@@ -1,7 +1,6 @@
 // The program's default error display: where an error that leaves a message handler ends up.
 #pragma once
 
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,12 @@ inline constexpr wchar_t kApplicationTitle[] = L"Tervane line changer";
 // character sorts after ".".
 std::wstring ErrorDisplayText(std::string_view utf8_message);
 
-// Shows the error's message in an error box modal to the whole program; returns when dismissed.
-void ShowDefaultError(const std::exception& error);
+// The message the error display shows for an exception that is no std::exception.
+inline constexpr char kUnknownErrorMessage[] = "Unexpected error";
+
+// Shows the exception being handled in an error box modal to the whole program: its what() for a
+// std::exception, kUnknownErrorMessage for anything else. Call it only inside a catch block;
+// returns when the box is dismissed.
+void ShowCurrentError();
 
 }  // namespace tervane

@@ -4,8 +4,6 @@
 // commctrl.h needs the types of windows.h.
 #include <commctrl.h>
 
-#include <exception>
-
 #include "error_display.h"
 #include "mainwin.h"
 
@@ -31,8 +29,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     tervane::TMain main_window(instance);
     main_window.Show(show_command);
     return RunMessageLoop(main_window.Handle());
-  } catch (const std::exception& error) {
-    tervane::ShowDefaultError(error);
+  } catch (...) {
+    tervane::ShowCurrentError();
     return 1;
   }
 }

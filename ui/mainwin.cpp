@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dpi.h"
 #include "error_display.h"
 #include "resource_ids.h"
 #include "rewrite_run.h"
@@ -103,12 +104,12 @@ LRESULT CALLBACK TMain::WindowProc(HWND window, UINT message, WPARAM wparam, LPA
   }
   auto* self = reinterpret_cast<TMain*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return ::DefWindowProcW(window, message, wparam, lparam);
-  // The one place where an error that leaves a handler is caught: it is shown, and the program
-  // goes on.
+  // The one place where an error that leaves a handler is caught, whatever was thrown: it is
+  // shown, and the program goes on. Nothing may unwind into the system's code that called us.
   try {
     return self->HandleMessage(window, message, wparam, lparam);
-  } catch (const std::exception& error) {
-    ShowDefaultError(error);
+  } catch (...) {
+    ShowCurrentError();
     return 0;
   }
 }
@@ -151,9 +152,9 @@ LRESULT TMain::OnCreate() {
     TotalCh = CreateChild(L"STATIC", L"0", kLabelStyle);
     title = CreateChild(L"STATIC", L"\u00A9 Tervane team", kLabelStyle);
     log_.Attach(ProgressInfo);
-    ApplyDpi(::GetDpiForWindow(Handle()));
+    ApplyDpi(DpiOfWindow(Handle()));
     return 0;
-  } catch (const std::exception&) {
+  } catch (...) {
     create_error_ = std::current_exception();
     return -1;
   }
@@ -183,6 +184,7 @@ void TMain::ApplyDpi(UINT dpi) {
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.font.get()), FALSE);
   }
   font_ = std::move(font.font);  // the children no longer use the old font, which goes now
+  dpi_ = dpi;
   text_height_ = font.text_height;
   design_text_height_ = font.design_text_height;
   Layout();
@@ -266,8 +268,7 @@ void TMain::Layout() {
   if (positions) ::EndDeferWindowPos(positions);
 
   RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
-  const UINT dpi = ::GetDpiForWindow(Handle());
-  ::AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
+  ClientToWindowRect(frame, kWindowStyle, 0, dpi_);
   ::SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::InvalidateRect(Handle(), nullptr, TRUE);

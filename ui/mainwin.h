@@ -2,9 +2,10 @@
 // the count of replaced lines.
 //
 // Error policy: ui/ is the one layer that shows errors. The run reports its expected failures
-// through ShowMessage; any exception that leaves a message handler (the run's EConvertError among
-// them) is caught by the window procedure and shown by the default error display, after which the
-// program goes on. Creating the window throws std::system_error when the system refuses.
+// through ShowMessage; any exception that leaves a message handler, of whatever type (the run's
+// EConvertError among them), is caught by the window procedure and shown by the default error
+// display, after which the program goes on. Creating the window throws std::system_error when the
+// system refuses.
 #pragma once
 
 #include <windows.h>
@@ -15,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "handles_win.h"
 #include "progress_log.h"
 #include "run_window.h"
-#include "handles_win.h"
 
 namespace tervane {
 
@@ -75,6 +76,7 @@ class TMain final : public RunWindow {
   std::exception_ptr create_error_;  // what stopped the controls from being created
   UniqueWindow window_;
   UniqueFont font_;
+  UINT dpi_ = 96;                // the window is laid out for
   int text_height_ = 13;         // of the font at the window's dpi
   int design_text_height_ = 13;  // of the font the layout's sizes are given for
 

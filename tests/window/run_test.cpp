@@ -232,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
                                                         L"'abc' is not a valid integer value.",
                                                         {FoundLine(L"TIMER", 2, L"500")},
                                                         L"0"},
+                                         // The replacement counted before the error was
+                                         // never written: the count shows 0 again.
                                          ConversionCase{
                                              "ValueWithTrailingSpace",
                                              L"100",
@@ -239,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
                                              L"'500 ' is not a valid integer value.",
                                              {FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
                                               FoundLine(L"TIMER", 2, L"500 ")},
-                                             L"1"},
+                                             L"0"},
                                          ConversionCase{"EmptyValue",
                                                         L"100",
                                                         "TIMER=\r\n",
@@ -267,6 +269,35 @@ TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
             Ended({OpenedLine(path), kSearchLine, FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
                    FoundLine(L"TIMER", 2, L"300"), ChangedLine(L"1"), OpenedLine(path), kSearchLine,
                    FoundLine(L"TIMER", 1, L"1"), FoundLine(L"TIMER", 2, L"1")}));
+}
+
+TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteFileBytes(path, "TIMER=500\r\nTIMER=300\r\n");
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  ASSERT_FALSE(app.Run().has_value());
+  ASSERT_EQ(TextOf(app.controls().TotalCh), L"2");
+
+  // One replacement is counted, then a value that is no number ends the run: the file is left as
+  // it was, so the count of the run before comes back, not 0 and not this run's 1.
+  constexpr char kFailing[] = "TIMER=700\r\nTIMER=x\r\n";
+  WriteFileBytes(path, kFailing);
+  const std::optional<MessageBoxView> box = app.Run();
+  ASSERT_TRUE(box.has_value()) << "no error box for the value x";
+  EXPECT_EQ(box->text, L"'x' is not a valid integer value.");
+  app.Answer(*box, IDOK);
+  app.WaitUntilIdle();
+
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
+  EXPECT_EQ(ReadFileBytes(path), kFailing);
+  EXPECT_EQ(
+      app.LogLines(),
+      Ended({OpenedLine(path), kSearchLine, FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
+             FoundLine(L"TIMER", 2, L"300"), ChangedLine(L"1"), OpenedLine(path), kSearchLine,
+             FoundLine(L"TIMER", 1, L"700"), ChangedLine(L"1"), FoundLine(L"TIMER", 2, L"x")}));
+  ExpectAllEnabled(app);
 }
 
 TEST(RunTest, LogLinesFollowTextTypedIntoTheLog) {

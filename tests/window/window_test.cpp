@@ -122,6 +122,8 @@ TEST(ProgramFileTest, CarriesIconVersionAndManifest) {
   EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
   EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+  // What Windows 7 to 8.1 read instead of PerMonitorV2: aware of the screen's dpi.
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
   EXPECT_NE(manifest.find("<longPathAware"), std::string::npos);
 
   DWORD ignored = 0;

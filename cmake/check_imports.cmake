@@ -1,0 +1,83 @@
+# Compares the DLL imports of a Windows program with a list of allowed ones; run with
+#   cmake -DOBJDUMP=<objdump> -DPROGRAM=<program.exe> -DALLOWED=<list> -P check_imports.cmake
+# The list has one "dll!Function" per line ("#" starts a comment). DLL names compare without regard
+# to case, as Windows looks them up; an import by ordinal is written "dll!#<ordinal>". Fails, naming
+# them, when the program imports anything the list lacks or lacks anything the list holds.
+cmake_minimum_required(VERSION 3.25)
+foreach(variable OBJDUMP PROGRAM ALLOWED)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "check_imports.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
+  OUTPUT_VARIABLE dump ERROR_VARIABLE dump_error RESULT_VARIABLE dump_result)
+if(NOT dump_result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed: ${dump_error}")
+endif()
+
+# CMake lists are ';'-separated, so the text loses its ';' and brackets before it is split.
+string(REGEX REPLACE "[][;]" " " dump "${dump}")
+string(REPLACE "\n" ";" dump_lines "${dump}")
+
+set(imported)
+set(dll "")
+set(in_imports FALSE)
+foreach(line IN LISTS dump_lines)
+  if(line MATCHES "^The Import Tables")
+    set(in_imports TRUE)
+  elseif(line MATCHES "^The .* Tables|^PE File Base Relocations|^The Function Table")
+    set(in_imports FALSE)
+  elseif(in_imports AND line MATCHES "DLL Name: (.+)$")
+    string(STRIP "${CMAKE_MATCH_1}" dll)
+    string(TOLOWER "${dll}" dll)
+  elseif(in_imports AND NOT dll STREQUAL "" AND line MATCHES "^\t[0-9a-fA-F]+\t +([0-9a-fA-F]+) +(.+)$")
+    set(ordinal "${CMAKE_MATCH_1}")
+    string(STRIP "${CMAKE_MATCH_2}" name)
+    if(name MATCHES "^<none>")
+      set(name "#${ordinal}")
+    endif()
+    list(APPEND imported "${dll}!${name}")
+  endif()
+endforeach()
+if(NOT imported)
+  message(FATAL_ERROR "no imports found in ${PROGRAM}: has the output of objdump -p changed?")
+endif()
+
+file(STRINGS ${ALLOWED} allowed_lines)
+set(allowed)
+foreach(line IN LISTS allowed_lines)
+  string(REGEX REPLACE "#.*$" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([^!]+)!(.+)$")
+    message(FATAL_ERROR "${ALLOWED}: not a dll!Function line: ${line}")
+  endif()
+  string(TOLOWER "${CMAKE_MATCH_1}" allowed_dll)
+  list(APPEND allowed "${allowed_dll}!${CMAKE_MATCH_2}")
+endforeach()
+
+list(REMOVE_DUPLICATES imported)
+set(new_imports ${imported})
+list(REMOVE_ITEM new_imports ${allowed})
+set(gone_imports ${allowed})
+list(REMOVE_ITEM gone_imports ${imported})
+list(SORT new_imports)
+list(SORT gone_imports)
+list(LENGTH imported imported_count)
+
+if(new_imports OR gone_imports)
+  set(report "")
+  foreach(name IN LISTS new_imports)
+    string(APPEND report "  new import, not in the list: ${name}\n")
+  endforeach()
+  foreach(name IN LISTS gone_imports)
+    string(APPEND report "  in the list, no longer imported: ${name}\n")
+  endforeach()
+  message(FATAL_ERROR "${PROGRAM} does not import what ${ALLOWED} allows:\n${report}"
+    "Add a new import to the list only if Windows 7 SP1 has it; otherwise look the function up "
+    "at run time (GetProcAddress) with a fallback.")
+endif()
+message(STATUS "${imported_count} imports, all in ${ALLOWED}")

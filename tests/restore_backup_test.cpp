@@ -1,0 +1,75 @@
+// Putting the backup back: the file and its backup swap their contents, so a second restore
+// undoes the first.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rewrite_run.h"
+#include "test_support.h"
+
+namespace tervane {
+namespace {
+
+using test::ReadBytes;
+using test::RecordingWindow;
+using test::TempDir;
+using test::WriteBytes;
+using Names = std::vector<std::string>;
+
+TEST(RestoreBackupTest, SwapsFileAndBackupAndTwiceGivesBackTheStart) {
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\n");
+  RecordingWindow run;
+  FileExecute(path, run);
+  ASSERT_EQ(ReadBytes(path), "TIMER=1\r\n");
+
+  RecordingWindow first;
+  RestoreBackup(path, first);
+
+  EXPECT_TRUE(first.messages.empty());
+  EXPECT_EQ(ReadBytes(path), "TIMER=500\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=1\r\n");
+  EXPECT_EQ(first.log, (Names{"Восстановление из резервной копии: " + dir.File("world.bak") + "...",
+                              "Файл и резервная копия поменялись местами."}));
+  EXPECT_EQ(first.enable_calls, 1);
+
+  RecordingWindow second;
+  RestoreBackup(path, second);
+
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\n");
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+}
+
+TEST(RestoreBackupTest, WithoutABackupSaysSoAndTouchesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  RecordingWindow window;
+
+  RestoreBackup(path, window);
+
+  const std::string text =
+      "Резервная копия не найдена (" + dir.File("world.bak") + "). Файл оставлен без изменений.";
+  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
+  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+}
+
+TEST(RestoreBackupTest, MissingFileFailsTheOpenTest) {
+  TempDir dir;
+  WriteBytes(dir.File("world.bak"), "backup");
+  RecordingWindow window;
+
+  RestoreBackup(dir.File("world.scp"), window);
+
+  EXPECT_EQ(window.messages,
+            (std::vector<std::pair<std::string, std::string>>{{"Файл не найден", "Ошибка"}}));
+  EXPECT_EQ(dir.Names(), (Names{"world.bak"}));
+}
+
+}  // namespace
+}  // namespace tervane
