@@ -84,6 +84,12 @@ int Rewrite(const Options& options) {
   return window.failed() ? kExitRunFailed : kExitSuccess;
 }
 
+int Restore(const Options& options) {
+  ConsoleWindow window({}, {}, {});
+  RestoreBackup(options.path, window);
+  return window.failed() ? kExitRunFailed : kExitSuccess;
+}
+
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& args) {
@@ -97,7 +103,8 @@ int RunCommand(const std::vector<std::string>& args) {
       }
       return *command_line.exit_status;
     }
-    return Rewrite(command_line.options);
+    return command_line.options.restore ? Restore(command_line.options)
+                                        : Rewrite(command_line.options);
   } catch (const std::exception& error) {
     WriteErr(std::string("tervane-line-changer-cli: ") + error.what() + "\n");
     return kExitRunFailed;

@@ -38,18 +38,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.footer(kExitStatuses);
   app.set_version_flag("--version", std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
                        "Print the version and exit");
-  app.add_option("-k,--key", o.key_name, "The key name, compared byte for byte with each key")
-      ->type_name("NAME")
-      ->capture_default_str();
-  app.add_option("-a,--above", o.threshold,
-                 "The threshold: a matched line whose value is greater is replaced")
-      ->type_name("N")
-      ->capture_default_str();
-  app.add_option("-s,--set", o.replacement, "The replacement text written after NAME=")
-      ->type_name("TEXT")
-      ->capture_default_str();
-  app.add_flag("--dry-run", o.dry_run,
-               "Read the file and print what a run would print, writing nothing at all");
+  CLI::Option* const key =
+      app.add_option("-k,--key", o.key_name, "The key name, compared byte for byte with each key")
+          ->type_name("NAME")
+          ->capture_default_str();
+  CLI::Option* const above =
+      app.add_option("-a,--above", o.threshold,
+                     "The threshold: a matched line whose value is greater is replaced")
+          ->type_name("N")
+          ->capture_default_str();
+  CLI::Option* const set =
+      app.add_option("-s,--set", o.replacement, "The replacement text written after NAME=")
+          ->type_name("TEXT")
+          ->capture_default_str();
+  CLI::Option* const dry_run = app.add_flag(
+      "--dry-run", o.dry_run, "Read the file and print what a run would print, writing nothing");
+  app.add_flag("--restore", o.restore,
+               "Put the backup back: the file and its backup swap their contents, so a second "
+               "--restore undoes the first")
+      ->excludes(key)
+      ->excludes(above)
+      ->excludes(set)
+      ->excludes(dry_run);
 #ifdef _WIN32
   o.path = kDefaultPath;
   app.add_option("FILE", o.path, "The save file")->type_name("")->capture_default_str();

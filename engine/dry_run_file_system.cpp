@@ -18,13 +18,19 @@ FsStatus DryRunFileSystem::OpenRead(const std::string& path, std::unique_ptr<Inp
 
 FsStatus DryRunFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
   // A real creation fails on an existing name; the preview must not pass where the run would not.
-  if (real_.Identify(path)) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
+  std::optional<FileInfo> existing;
+  if (FsStatus status = real_.Identify(path, existing); !status.ok()) return status;
+  if (existing) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
   file = std::make_unique<DiscardedOutput>();
   return FsStatus::Ok();
 }
 
-std::optional<FileIdentity> DryRunFileSystem::Identify(const std::string& path) {
-  return real_.Identify(path);
+FsStatus DryRunFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
+  return real_.Identify(path, info);
+}
+
+FsStatus DryRunFileSystem::ResolveLink(const std::string& path, std::string& target) {
+  return real_.ResolveLink(path, target);
 }
 
 FsStatus DryRunFileSystem::Rename(const std::string&, const std::string&) { return FsStatus::Ok(); }

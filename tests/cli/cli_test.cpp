@@ -253,6 +253,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "Всего изменено: 0"},
                 "На месте резервной копии стоит папка (world.bak). Файл оставлен без изменений.\n",
                 1},
+        CliCase{"RestoreSwapsFileAndBackup",
+                {"--restore", "world.scp"},
+                "TIMER=1\r\n",
+                "TIMER=500\n",
+                "TIMER=500\n",
+                "TIMER=1\r\n",
+                {"Восстановление из резервной копии: world.bak...",
+                 "Файл и резервная копия поменялись местами."},
+                "",
+                0},
+        CliCase{"RestoreWithoutBackup",
+                {"--restore", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {"Восстановление из резервной копии: world.bak...",
+                 "Резервная копия не найдена (world.bak). Файл оставлен без изменений."},
+                "Резервная копия не найдена (world.bak). Файл оставлен без изменений.\n",
+                1},
+        CliCase{"RestoreWithoutFile",
+                {"--restore", "world.scp"},
+                std::nullopt,
+                "old",
+                std::nullopt,
+                "old",
+                {},
+                "Файл не найден\n",
+                1},
+        CliCase{"RestoreTakesNoSettings",
+                {"--restore", "-s", "2", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --set excludes --restore\n"
+                "Run with --help for more information.\n",
+                2},
+        CliCase{"RestoreIsNoPreview",
+                {"--restore", "--dry-run", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --dry-run excludes --restore\n"
+                "Run with --help for more information.\n",
+                2},
         CliCase{"KeyWithoutByteInTheCodePage",
                 {"-k", "Tä", "world.scp"},
                 kSave,
@@ -312,6 +361,25 @@ TEST(CliDryRunTest, PrintsWhatTheRunThenPrints) {
   EXPECT_EQ(preview.err, run.err);
   EXPECT_NE(run.out.find("Всего изменено: 499"), std::string::npos);
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), save);
+}
+
+// A run, then two restores: the first brings back the content from before the run, the second
+// undoes the first.
+TEST(CliRestoreTest, RestoreTwiceGivesBackTheStart) {
+  TempDir dir;
+  WriteBytes(dir.File("world.scp"), kSave);
+  ASSERT_EQ(RunCli({"world.scp"}, dir.File("")).exit_status, 0);
+  const std::string rewritten = ReadBytes(dir.File("world.scp"));
+  ASSERT_EQ(rewritten, kSaveRewritten);
+
+  EXPECT_EQ(RunCli({"--restore", "world.scp"}, dir.File("")).exit_status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), kSave);
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), rewritten);
+
+  EXPECT_EQ(RunCli({"--restore", "world.scp"}, dir.File("")).exit_status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), rewritten);
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
+  EXPECT_EQ(dir.Names(), (Lines{"world.bak", "world.scp"}));
 }
 
 TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
