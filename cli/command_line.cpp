@@ -12,7 +12,7 @@ constexpr char kDescription[] =
     "Rewrites a save file in place: every line whose key, upper-cased, is NAME and whose integer\n"
     "value is above N becomes NAME=TEXT; all other lines are copied unchanged. The former content\n"
     "is kept as the backup beside the file: the same folder and base name, extension .bak.\n"
-    "The command is its own confirmation: nothing is asked.";
+    "The command is its own confirmation: nothing is asked.\n";
 
 constexpr char kExitStatuses[] =
     "Exit status:\n"
@@ -39,12 +39,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.set_version_flag("--version", std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
                        "Print the version and exit");
   CLI::Option* const key =
-      app.add_option("-k,--key", o.key_name, "The key name, compared byte for byte with each key")
+      app.add_option("-k,--key", o.key_name,
+                     "The key name: a line matches when its key, upper-cased,\nequals it")
           ->type_name("NAME")
           ->capture_default_str();
   CLI::Option* const above =
       app.add_option("-a,--above", o.threshold,
-                     "The threshold: a matched line whose value is greater is replaced")
+                     "The threshold: a matching line whose value is greater\nis replaced")
           ->type_name("N")
           ->capture_default_str();
   CLI::Option* const set =
@@ -54,12 +55,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* const dry_run = app.add_flag(
       "--dry-run", o.dry_run, "Read the file and print what a run would print, writing nothing");
   app.add_flag("--restore", o.restore,
-               "Put the backup back: the file and its backup swap their contents, so a second "
-               "--restore undoes the first")
-      ->excludes(key)
-      ->excludes(above)
-      ->excludes(set)
-      ->excludes(dry_run);
+               "Put the backup back: the file and its backup swap\ntheir contents, so a second "
+               "--restore undoes the first");
 #ifdef _WIN32
   o.path = kDefaultPath;
   app.add_option("FILE", o.path, "The save file")->type_name("")->capture_default_str();
@@ -71,6 +68,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
+    // Checked here rather than declared to the parser, which would list it under every option.
+    if (o.restore && (key->count() + above->count() + set->count() + dry_run->count() > 0)) {
+      throw CLI::ValidationError("--restore takes no other option");
+    }
   } catch (const CLI::CallForHelp&) {
     result.exit_status = kExitSuccess;
     result.text = app.help();

@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 "old",
                 {},
-                "tervane-line-changer-cli: --set excludes --restore\n"
+                "tervane-line-changer-cli: --restore takes no other option\n"
                 "Run with --help for more information.\n",
                 2},
         CliCase{"RestoreIsNoPreview",
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 "old",
                 {},
-                "tervane-line-changer-cli: --dry-run excludes --restore\n"
+                "tervane-line-changer-cli: --restore takes no other option\n"
                 "Run with --help for more information.\n",
                 2},
         CliCase{"KeyWithoutByteInTheCodePage",
