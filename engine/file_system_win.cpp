@@ -16,13 +16,19 @@ constexpr int kBusyRetries = 20;
 constexpr DWORD kBusyPauseMs = 50;
 
 // A path the W functions take at any length: absolute paths past MAX_PATH get the \\?\ prefix.
-std::wstring SystemPath(const std::string& utf8) {
-  const std::wstring wide = Utf8ToWide(utf8);
-  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+// The absolute form of a path, or the path itself when the system cannot make one.
+std::wstring FullPath(const std::wstring& wide) {
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
   std::wstring full(needed, L'\0');
   full.resize(::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr));
+  return full;
+}
+
+std::wstring SystemPath(const std::string& utf8) {
+  const std::wstring wide = Utf8ToWide(utf8);
+  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const std::wstring full = FullPath(wide);
   if (full.size() < MAX_PATH - 12) return wide;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
@@ -57,6 +63,25 @@ FsStatus ErrorStatus(DWORD error) {
 }
 
 FsStatus LastError() { return ErrorStatus(::GetLastError()); }
+
+// The path of the file that path finally leads to, through every link, in the \\?\ form.
+FsStatus FinalPath(const std::wstring& path, std::wstring& final_path) {
+  const UniqueFile handle(::CreateFileW(path.c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!handle) return LastError();
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  final_path.assign(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(), MAX_PATH, kFlags);
+  if (length >= MAX_PATH) {  // too small: the length needed, with the terminating null
+    final_path.assign(length, L'\0');
+    length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(), length, kFlags);
+  }
+  if (length == 0) return LastError();
+  if (length >= final_path.size()) return ErrorStatus(ERROR_INSUFFICIENT_BUFFER);
+  final_path.resize(length);
+  return FsStatus::Ok();
+}
 
 bool IsBusy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
@@ -215,27 +240,19 @@ class WinFileSystem final : public FileSystem {
     const std::wstring wide = SystemPath(path);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    const bool marked_as_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    std::wstring final_path;
+    if (const FsStatus status = FinalPath(wide, final_path); !status.ok()) {
+      // Some file systems cannot tell; a path that is no link is then taken as it stands.
+      if (marked_as_link) return status;
       target = path;
       return FsStatus::Ok();
     }
-    const UniqueFile handle(::CreateFileW(wide.c_str(), 0,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!handle) return LastError();
-    std::wstring final_path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(),
-                                                       static_cast<DWORD>(final_path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      if (length == 0) return LastError();
-      if (length < final_path.size()) {
-        final_path.resize(length);
-        break;
-      }
-      final_path.resize(length);
-    }
-    target = PersonPath(final_path);
+    // Wine shows the host's links as plain files; their final path still differs from the path.
+    const std::wstring full = FullPath(wide);
+    const bool same =
+        ::CompareStringOrdinal(final_path.c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL;
+    target = marked_as_link || !same ? PersonPath(final_path) : path;
     return FsStatus::Ok();
   }
 

@@ -77,6 +77,8 @@ class Run {
   void FinishTemp(const FileInfo& opened);
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read);
   std::string NameBesideFile();
+  template <typename Take>
+  std::string TakeFreeName(Take take, std::string_view what);
   void Undo();
   void Report(const RunFailure& failure);
 
@@ -205,17 +207,22 @@ std::string Run::NameBesideFile() {
   return name;
 }
 
-void Run::CreateTemp() {
+// Gives take (which creates a file or renames one to the name) free names beside the file until
+// one is not taken yet, and returns it.
+template <typename Take>
+std::string Run::TakeFreeName(Take take, std::string_view what) {
   for (int tries = 1;; ++tries) {
     std::string name = NameBesideFile();
-    const FsStatus status = fs_.CreateNew(name, output_);
-    if (status.ok()) {
-      temp_ = std::move(name);
-      return;
-    }
-    if (status.errc != FsErrc::kAlreadyExists) Check(status, kCannotCreate);
+    const FsStatus status = take(name);
+    if (status.ok()) return name;
+    if (status.errc != FsErrc::kAlreadyExists) Check(status, what);
     if (tries == kNameTries) throw RunFailure{kNoFreeName, {}};
   }
+}
+
+void Run::CreateTemp() {
+  temp_ = TakeFreeName([this](const std::string& name) { return fs_.CreateNew(name, output_); },
+                       kCannotCreate);
 }
 
 void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
@@ -304,16 +311,8 @@ void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& ba
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   if (backup) {
-    for (int tries = 1;; ++tries) {
-      std::string name = NameBesideFile();
-      const FsStatus status = fs_.Rename(backup_, name);
-      if (status.ok()) {
-        aside_ = std::move(name);
-        break;
-      }
-      if (status.errc != FsErrc::kAlreadyExists) Check(status, kCannotMoveOldBackup);
-      if (tries == kNameTries) throw RunFailure{kNoFreeName, {}};
-    }
+    aside_ = TakeFreeName([this](const std::string& name) { return fs_.Rename(backup_, name); },
+                          kCannotMoveOldBackup);
   }
   std::optional<FileInfo> file;
   Check(fs_.Identify(file_, file), kCannotCheck);

@@ -171,6 +171,33 @@ TEST(RunFailureTest, OldBackupThatCannotBePutBackIsNamed) {
   EXPECT_EQ(window.enable_calls, 1);
 }
 
+// A folder in which every name seems taken (as every device name does on Windows) ends the run
+// with a failure instead of holding it for ever.
+TEST(RunFailureTest, EveryNameTakenEndsTheRun) {
+  class EveryNameTaken : public FaultyFileSystem {
+   public:
+    EveryNameTaken() : FaultyFileSystem(Step::kCreateNew, 0) {}
+    FsStatus CreateNew(const std::string&, std::unique_ptr<OutputFile>&) override {
+      ++attempts;
+      return FsStatus::Fail(FsErrc::kAlreadyExists, "exists");
+    }
+    int attempts = 0;
+  } fs;
+  TempDir dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  EXPECT_EQ(fs.attempts, 100);
+  EXPECT_EQ(window.messages,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Не удалось подобрать свободное имя. Файл оставлен без изменений.", "Ошибка"}}));
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+  EXPECT_EQ(window.enable_calls, 1);
+}
+
 // Another program writes or replaces the save while the run reads it, or runs a rewrite of its
 // own: the run swaps nothing in and leaves the file as that program left it.
 struct ChangeCase {
@@ -255,18 +282,17 @@ TEST(ChangedMeanwhileTest, WritingWhileTheRunReads) {
   FileExecute(path, window, fs);
 
   ASSERT_TRUE(fs.fired());
-  if (other_could_write) {
-    EXPECT_EQ(ReadBytes(path), original + "TIMER=999\r\n");
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first.rfind("Файл изменён другой программой", 0), 0u);
-    EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
-  } else {
-#ifndef _WIN32
-    FAIL() << "the other program could not write";
+#ifdef _WIN32
+  EXPECT_FALSE(other_could_write) << "the share mode let another program write";
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
+#else
+  ASSERT_TRUE(other_could_write);
+  EXPECT_EQ(ReadBytes(path), original + "TIMER=999\r\n");
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].first.rfind("Файл изменён другой программой", 0), 0u);
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 #endif
-    EXPECT_TRUE(window.messages.empty());
-    EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
-  }
 }
 
 // An exception thrown by the window's side (out of memory, say) still leaves everything as it was.

@@ -49,6 +49,7 @@ TEST(RewriteFilesTest, RefusesAnythingButARegularFile) {
     paths.push_back(dir.File(name));
   }
   paths.push_back("COM1");
+  paths.push_back(dir.File("con\\world.scp"));  // a device name as a folder
   paths.push_back("\\\\.\\pipe\\tervane-no-such-pipe");
 #else
   paths.push_back("/dev/null");
