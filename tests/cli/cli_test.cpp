@@ -52,9 +52,17 @@ Lines With(Lines lines, const std::string& last) {
   return lines;
 }
 
+// text with every "{dir}" replaced by the test's folder, with its separator at the end.
+std::string InFolder(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
+    text.replace(at, 5, folder);
+  }
+  return text;
+}
+
 struct CliCase {
   std::string name;
-  std::vector<std::string> args;          // run in the folder that holds world.scp
+  std::vector<std::string> args;          // run in the folder that holds world.scp, "{dir}"
   std::optional<std::string> before;      // world.scp, or none
   std::optional<std::string> old_backup;  // world.bak (bytes, or kFolder), or none
   std::optional<std::string> after;       // world.scp afterwards, or none
@@ -80,10 +88,18 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
     WriteBytes(backup, *c.old_backup);
   }
 
-  const CliResult result = RunCli(c.args, dir.File(""));
+  // Where a message names the backup, the file is given with its folder, as the backup is named
+  // from the file's own full path on some systems.
+  const std::string folder = dir.File("");
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(InFolder(arg, folder));
+  Lines out;
+  for (const std::string& line : c.out) out.push_back(InFolder(line, folder));
 
-  EXPECT_EQ(result.out, Joined(c.out));
-  EXPECT_EQ(result.err, WithEol(c.err));
+  const CliResult result = RunCli(args, folder);
+
+  EXPECT_EQ(result.out, Joined(out));
+  EXPECT_EQ(result.err, WithEol(InFolder(c.err, folder)));
   EXPECT_EQ(result.exit_status, c.exit_status);
   Lines names;
   if (c.after) {
@@ -242,36 +258,37 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Всего изменено: 0"},
                 "Файл не найден\n",
                 1},
-        CliCase{"FailedRunLeavesTheFile",
-                {"world.scp"},
-                kSave,
-                kFolder,
-                kSave,
-                kFolder,
-                {"Октрыли файл: world.scp...",
-                 "На месте резервной копии стоит папка (world.bak). Файл оставлен без изменений.",
-                 "Всего изменено: 0"},
-                "На месте резервной копии стоит папка (world.bak). Файл оставлен без изменений.\n",
-                1},
+        CliCase{
+            "FailedRunLeavesTheFile",
+            {"{dir}world.scp"},
+            kSave,
+            kFolder,
+            kSave,
+            kFolder,
+            {"Октрыли файл: {dir}world.scp...",
+             "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.",
+             "Всего изменено: 0"},
+            "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.\n",
+            1},
         CliCase{"RestoreSwapsFileAndBackup",
-                {"--restore", "world.scp"},
+                {"--restore", "{dir}world.scp"},
                 "TIMER=1\r\n",
                 "TIMER=500\n",
                 "TIMER=500\n",
                 "TIMER=1\r\n",
-                {"Восстановление из резервной копии: world.bak...",
+                {"Восстановление из резервной копии: {dir}world.bak...",
                  "Файл и резервная копия поменялись местами."},
                 "",
                 0},
         CliCase{"RestoreWithoutBackup",
-                {"--restore", "world.scp"},
+                {"--restore", "{dir}world.scp"},
                 kSave,
                 std::nullopt,
                 kSave,
                 std::nullopt,
-                {"Восстановление из резервной копии: world.bak...",
-                 "Резервная копия не найдена (world.bak). Файл оставлен без изменений."},
-                "Резервная копия не найдена (world.bak). Файл оставлен без изменений.\n",
+                {"Восстановление из резервной копии: {dir}world.bak...",
+                 "Резервная копия не найдена ({dir}world.bak). Файл оставлен без изменений."},
+                "Резервная копия не найдена ({dir}world.bak). Файл оставлен без изменений.\n",
                 1},
         CliCase{"RestoreWithoutFile",
                 {"--restore", "world.scp"},
