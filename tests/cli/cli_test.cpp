@@ -171,6 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Найден TIMER в строке 1 c параметром 500", "Изменён на ", "Всего изменено: 1"},
                 "",
                 0},
+        // No wildcard is expanded into file names, on Windows either.
+        CliCase{"WildcardIsText",
+                {"-s", "*", "world.scp"},
+                "TIMER=500\n",
+                std::nullopt,
+                "TIMER=*\r\n",
+                "TIMER=500\n",
+                {"Октрыли файл: world.scp...", "Поиск м замена...",
+                 "Найден TIMER в строке 1 c параметром 500", "Изменён на *", "Всего изменено: 1"},
+                "",
+                0},
         // Typed as UTF-8, matched and written as bytes of code page 1251, shown as UTF-8. Only
         // the Latin letters of a key are upper-cased, so таймер is not ТАЙМЕР.
         CliCase{"RussianTextsInTheDataFileCodePage",
