@@ -90,9 +90,7 @@ int Restore(const Options& options) {
   return window.failed() ? kExitRunFailed : kExitSuccess;
 }
 
-}  // namespace
-
-int RunCommand(const std::vector<std::string>& args) {
+int Execute(const std::vector<std::string>& args) {
   try {
     const CommandLine command_line = ParseCommandLine(args);
     if (command_line.exit_status) {
@@ -109,6 +107,14 @@ int RunCommand(const std::vector<std::string>& args) {
     WriteErr(std::string("tervane-line-changer-cli: ") + error.what() + "\n");
     return kExitRunFailed;
   }
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& args) {
+  const int status = Execute(args);
+  FlushOut();
+  return status;
 }
 
 }  // namespace tervane::cli

@@ -8,10 +8,13 @@
 
 namespace tervane::cli {
 
-// Writes to standard output.
+// Writes to standard output, in blocks: FlushOut writes out what is still held.
 void WriteOut(std::string_view utf8);
 
 // Writes to standard error, after everything written to standard output so far.
 void WriteErr(std::string_view utf8);
+
+// Writes out everything WriteOut still holds; the program calls it before it ends.
+void FlushOut();
 
 }  // namespace tervane::cli
