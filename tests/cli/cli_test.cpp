@@ -391,6 +391,20 @@ TEST(CliDryRunTest, PrintsWhatTheRunThenPrints) {
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), save);
 }
 
+// The file's name reaches the file system and the log intact, Russian letters included.
+TEST(CliPathTest, RussianFileName) {
+  TempDir dir;
+  WriteBytes(dir.File("сохранение.scp"), "TIMER=500\n");
+
+  const CliResult result = RunCli({"сохранение.scp"}, dir.File(""));
+
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out.rfind(std::string("Октрыли файл: сохранение.scp...") + kEol, 0), 0u)
+      << result.out;
+  EXPECT_EQ(ReadBytes(dir.File("сохранение.scp")), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("сохранение.bak")), "TIMER=500\n");
+}
+
 // A run, then two restores: the first brings back the content from before the run, the second
 // undoes the first.
 TEST(CliRestoreTest, RestoreTwiceGivesBackTheStart) {
