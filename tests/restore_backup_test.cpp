@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "rewrite_run.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace tervane {
@@ -13,12 +15,12 @@ namespace {
 
 using test::ReadBytes;
 using test::RecordingWindow;
-using test::TempDir;
+using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 
 TEST(RestoreBackupTest, SwapsFileAndBackupAndTwiceGivesBackTheStart) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\n");
   RecordingWindow run;
@@ -44,7 +46,7 @@ TEST(RestoreBackupTest, SwapsFileAndBackupAndTwiceGivesBackTheStart) {
 }
 
 TEST(RestoreBackupTest, WithoutABackupSaysSoAndTouchesNothing) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   RecordingWindow window;
@@ -60,7 +62,7 @@ TEST(RestoreBackupTest, WithoutABackupSaysSoAndTouchesNothing) {
 }
 
 TEST(RestoreBackupTest, MissingFileFailsTheOpenTest) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("world.bak"), "backup");
   RecordingWindow window;
 

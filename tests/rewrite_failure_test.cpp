@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "rewrite_run.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace tervane {
@@ -21,7 +23,7 @@ using test::FaultyFileSystem;
 using test::ReadBytes;
 using test::RecordingWindow;
 using test::Step;
-using test::TempDir;
+using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 
@@ -50,7 +52,7 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
  protected:
   // How often the step is taken in a run that nothing disturbs.
   static int CountCalls(Step step) {
-    TempDir dir;
+    TempFolder dir;
     WriteBytes(dir.File("world.scp"), LargeSave());
     WriteBytes(dir.File("world.bak"), "old backup");
     FaultyFileSystem fs(step, 0);
@@ -62,7 +64,7 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
 
 TEST_P(RunFailureTest, KeepsFileAndOldBackupAndTellsWhatFailed) {
   const FailureCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   const std::string original = LargeSave();
   WriteBytes(path, original);
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   FaultyFileSystem fs(Step::kOpenRead, 1);
   RecordingWindow window;
@@ -126,7 +128,7 @@ TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
 
 // The run has succeeded when only the removal of the old backup fails: it says which file is left.
 TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
@@ -148,7 +150,7 @@ TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
 
 // When even putting the old backup back fails, the message names the file that now holds it.
 TEST(RunFailureTest, OldBackupThatCannotBePutBackIsNamed) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
@@ -183,7 +185,7 @@ TEST(RunFailureTest, EveryNameTakenEndsTheRun) {
     }
     int attempts = 0;
   } fs;
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   RecordingWindow window;
@@ -213,7 +215,7 @@ class ChangedMeanwhileTest : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   const ChangeCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   const std::string original = LargeSave();
   WriteBytes(path, original);
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 // While the run reads the file, other programs may read it but not write it where the system can
 // keep them out (Windows); elsewhere their writing is noticed.
 TEST(ChangedMeanwhileTest, WritingWhileTheRunReads) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   const std::string original = LargeSave();
   WriteBytes(path, original);
@@ -324,7 +326,7 @@ class ThrowingWindow : public RecordingWindow {
 class WindowThrowsTest : public testing::TestWithParam<ThrowCase> {};
 
 TEST_P(WindowThrowsTest, CleansUpEnablesControlsAndLetsItThrough) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "A=1\r\nTIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
@@ -350,7 +352,7 @@ class RestoreFailureTest : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(RestoreFailureTest, KeepsBothFilesAndTellsWhatFailed) {
   const FailureCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   const std::string backup = LargeSave();
   WriteBytes(path, "TIMER=1\r\n");

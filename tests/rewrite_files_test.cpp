@@ -11,7 +11,9 @@
 #include <unistd.h>
 #endif
 
+#include "file_bytes.h"
 #include "rewrite_run.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace tervane {
@@ -22,7 +24,7 @@ using test::FaultyFileSystem;
 using test::ReadBytes;
 using test::RecordingWindow;
 using test::Step;
-using test::TempDir;
+using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 using Messages = std::vector<std::pair<std::string, std::string>>;
@@ -39,7 +41,7 @@ void MakeReadOnly(const std::string& path) {
 
 // Anything but a regular file is refused at the open test, at once and without touching a thing.
 TEST(RewriteFilesTest, RefusesAnythingButARegularFile) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   Names names_before = {"world.scp"};
   std::vector<std::string> paths = {dir.File("")};  // the folder itself
@@ -70,7 +72,7 @@ TEST(RewriteFilesTest, RefusesAnythingButARegularFile) {
 
 // A read-only save is rewritten and stays read-only; a read-only old backup is replaced.
 TEST(RewriteFilesTest, ReadOnlySaveAndReadOnlyOldBackup) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   for (int run = 0; run < 2; ++run) {
     WriteBytes(path, "TIMER=500\r\n");
@@ -93,7 +95,7 @@ TEST(RewriteFilesTest, ReadOnlySaveAndReadOnlyOldBackup) {
 // A name near the system's limit whose backup name fits is rewritten: the temporary names do not
 // grow with it.
 TEST(RewriteFilesTest, NameNearTheSystemLimit) {
-  TempDir dir;
+  TempFolder dir;
   const std::string name = std::string(246, 'n') + ".scp";  // 250 bytes; the backup takes 250
   const std::string path = dir.File(name);
   WriteBytes(path, "TIMER=500\r\n");
@@ -117,7 +119,7 @@ bool MakeLink(const fs::path& target, const fs::path& link) {
 // A link is followed: the file it leads to is rewritten and gets its backup beside it, under its
 // own name; the link stays a link.
 TEST(RewriteFilesTest, FollowsALinkToTheSave) {
-  TempDir dir;
+  TempFolder dir;
   fs::create_directory(dir.path() / "real");
   const std::string target = dir.File("real/world.scp");
   WriteBytes(target, "TIMER=500\r\n");
@@ -138,7 +140,7 @@ TEST(RewriteFilesTest, FollowsALinkToTheSave) {
 
 // An old backup that is a link, dangling or not, is an old backup like any other.
 TEST(RewriteFilesTest, ReplacesAnOldBackupThatIsALink) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(dir.File("elsewhere.txt"), "unrelated");
   for (const char* target : {"missing.txt", "elsewhere.txt"}) {
@@ -162,7 +164,7 @@ TEST(RewriteFilesTest, ReplacesAnOldBackupThatIsALink) {
 #ifndef _WIN32
 // A file named one space gets its backup from its own name, never the unrelated ".bak".
 TEST(RewriteFilesTest, FileNamedOneSpace) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File(" "), "TIMER=500\r\n");
   WriteBytes(dir.File(".bak"), "unrelated");
   const fs::path before = fs::current_path();
@@ -181,7 +183,7 @@ TEST(RewriteFilesTest, FileNamedOneSpace) {
 // Running as root does not hand a user's save to root.
 TEST(RewriteFilesTest, KeepsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
@@ -198,7 +200,7 @@ TEST(RewriteFilesTest, KeepsOwnerAndGroup) {
 
 // The content of a private save is never readable by others, not even while it is written.
 TEST(RewriteFilesTest, TemporaryFileIsPrivateUntilItTakesTheFileMode) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   ::umask(022);

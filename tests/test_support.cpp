@@ -1,13 +1,6 @@
 #include "test_support.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <random>
-
 namespace tervane::test {
-
-namespace fs = std::filesystem;
 
 void RecordingWindow::AddLogLine(std::string_view line) {
   log.emplace_back(line);
@@ -32,46 +25,6 @@ void RecordingWindow::EnableRunControls() {
 void RecordingWindow::ShowMessage(std::string_view text, std::string_view caption) {
   messages.emplace_back(text, caption);
   events.push_back("message");
-}
-
-TempDir::TempDir() {
-  std::random_device random;
-  path_ = fs::temp_directory_path() / ("tervane-test-" + std::to_string(random()));
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::File(const std::string& name) const {
-  const std::u8string utf8 = (path_ / fs::path(std::u8string(name.begin(), name.end()))).u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
-std::vector<std::string> TempDir::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    const std::u8string name = entry.path().filename().u8string();
-    names.emplace_back(name.begin(), name.end());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-static fs::path FromUtf8(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string ReadBytes(const std::string& utf8_path) {
-  std::ifstream in(FromUtf8(utf8_path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& utf8_path, const std::string& bytes) {
-  std::ofstream out(FromUtf8(utf8_path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 FsStatus InjectedFault() { return FsStatus::Fail(FsErrc::kOther, "injected fault"); }

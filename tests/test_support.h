@@ -1,8 +1,7 @@
-// Shared helpers of the engine tests: a recording window, a temporary folder, file bytes, and a
-// file system that fails one chosen step.
+// Shared helpers of the engine tests: a recording window and a file system that fails one chosen
+// step. The file helpers both test suites use are in tests/support.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,24 +35,6 @@ class RecordingWindow : public RunWindow {
   void EnableRunControls() override;
   void ShowMessage(std::string_view text, std::string_view caption) override;
 };
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  // The path of a name inside the folder, as UTF-8.
-  std::string File(const std::string& name) const;
-  // The names of everything in the folder, sorted.
-  std::vector<std::string> Names() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string ReadBytes(const std::string& utf8_path);
-void WriteBytes(const std::string& utf8_path, const std::string& bytes);
 
 // The file-system steps a run takes, each of which a test can make fail.
 enum class Step {
