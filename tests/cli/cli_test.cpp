@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "test_support.h"
+#include "file_bytes.h"
+#include "temp_folder.h"
 
 namespace tervane::cli_test {
 namespace {
 
 using test::ReadBytes;
-using test::TempDir;
+using test::TempFolder;
 using test::WriteBytes;
 using Lines = std::vector<std::string>;
 
@@ -78,7 +79,7 @@ class CliTest : public testing::TestWithParam<CliCase> {};
 
 TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
   const CliCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string file = dir.File("world.scp");
   const std::string backup = dir.File("world.bak");
   if (c.before) WriteBytes(file, *c.before);
@@ -374,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The preview prints exactly what the run that follows it prints.
 TEST(CliDryRunTest, PrintsWhatTheRunThenPrints) {
-  TempDir dir;
+  TempFolder dir;
   std::string save;
   for (int i = 0; i < 2000; ++i)
     save += "[S" + std::to_string(i) + "]\nTIMER=" + std::to_string(i) + "\n";
@@ -393,7 +394,7 @@ TEST(CliDryRunTest, PrintsWhatTheRunThenPrints) {
 
 // The file's name reaches the file system and the log intact, Russian letters included.
 TEST(CliPathTest, RussianFileName) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("сохранение.scp"), "TIMER=500\n");
 
   const CliResult result = RunCli({"сохранение.scp"}, dir.File(""));
@@ -408,7 +409,7 @@ TEST(CliPathTest, RussianFileName) {
 // A run, then two restores: the first brings back the content from before the run, the second
 // undoes the first.
 TEST(CliRestoreTest, RestoreTwiceGivesBackTheStart) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("world.scp"), kSave);
   ASSERT_EQ(RunCli({"world.scp"}, dir.File("")).exit_status, 0);
   const std::string rewritten = ReadBytes(dir.File("world.scp"));
@@ -425,7 +426,7 @@ TEST(CliRestoreTest, RestoreTwiceGivesBackTheStart) {
 }
 
 TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
-  TempDir dir;
+  TempFolder dir;
   const CliResult result = RunCli({"--help"}, dir.File(""));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
@@ -438,7 +439,7 @@ TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
 }
 
 TEST(CliInfoTest, VersionIsTheProjectVersion) {
-  TempDir dir;
+  TempFolder dir;
   const CliResult result = RunCli({"--version"}, dir.File(""));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, std::string("tervane-line-changer-cli ") + TERVANE_VERSION_TEXT + kEol);

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "file_bytes.h"
 #include "handles_win.h"
-#include "test_support.h"
+#include "temp_folder.h"
 #include "utf16_win.h"
 
 namespace tervane::cli_test {
@@ -80,7 +81,7 @@ DWORD RunOnConsole(const std::wstring& args, const std::string& folder) {
 // UTF-8 written to a console as bytes would show as characters of the console's code page
 // (box-drawing signs in 866 or 437); through the wide-text call the Russian letters show as such.
 TEST(CliConsoleTest, RussianShowsOnTheConsole) {
-  test::TempDir dir;
+  test::TempFolder dir;
   test::WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   OwnConsole console;
   ASSERT_TRUE(console.created());
@@ -94,7 +95,7 @@ TEST(CliConsoleTest, RussianShowsOnTheConsole) {
 
 // Standard error goes to the console the same way, in turn with standard output.
 TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
-  test::TempDir dir;
+  test::TempFolder dir;
   OwnConsole console;
   ASSERT_TRUE(console.created());
 
@@ -111,7 +112,7 @@ TEST(CliDefaultPathTest, NoFileMeansTheWindowsDefaultPath) {
   ASSERT_EQ(::GetFileAttributesW(Utf8ToWide(path).c_str()), INVALID_FILE_ATTRIBUTES)
       << "a save is in the way at " << path;
   test::WriteBytes(path, "TIMER=500\r\n");
-  test::TempDir dir;
+  test::TempFolder dir;
 
   const CliResult result = RunCli({"--dry-run"}, dir.File(""));
   ::DeleteFileW(Utf8ToWide(path).c_str());
