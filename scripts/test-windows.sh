@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh cmake ninja-build g++-mingw-w64-x86-64-posix googletest \
-  wine wine64 xvfb fonts-wine locales
+  libcli11-dev wine wine64 xvfb fonts-wine locales
 
 # The window tests run once on a Russian system (code page 1251) and once on a western one (1252).
 bash scripts/make-locales.sh ru_RU en_US
