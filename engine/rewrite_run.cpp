@@ -69,7 +69,7 @@ class Run {
   bool PassesOpenTest();
   bool FindFileAndBackup();
   template <typename Body>
-  void Guarded(Body body);
+  void Carry(Body body);
   void OpenInput(const std::string& path, FileInfo& opened);
   void CreateTemp();
   void RewriteLines(LineReader& reader, LineWriter& writer);
@@ -110,10 +110,16 @@ bool Run::FindFileAndBackup() {
   return !(file && backup_info_ && backup_info_->SameFileAs(*file));
 }
 
-// Runs body with the run's clean-up on every way out: a reported failure, or an exception that
-// leaves the window's operations (the conversion error among them), which goes on to the caller.
+// Carries out body after the open test and the check of the backup name, with the run's clean-up
+// on every way out: a reported failure, or an exception that leaves the window's operations (the
+// conversion error among them), which goes on to the caller.
 template <typename Body>
-void Run::Guarded(Body body) {
+void Run::Carry(Body body) {
+  if (!PassesOpenTest()) {
+    window_.ShowMessage(kNotFound, kErrorCaption);
+    window_.EnableRunControls();
+    return;
+  }
   ScopeExit on_exception([this] {
     // A destructor may not throw; the exception that is unwinding is the one to show.
     try {
@@ -124,7 +130,11 @@ void Run::Guarded(Body body) {
     }
   });
   try {
-    body();
+    if (FindFileAndBackup()) {
+      body();
+    } else {
+      window_.ShowMessage(kBackupIsFile, kErrorCaption);
+    }
   } catch (const RunFailure& failure) {
     on_exception.Release();
     Report(failure);
@@ -135,16 +145,7 @@ void Run::Guarded(Body body) {
 }
 
 void Run::Rewrite() {
-  if (!PassesOpenTest()) {
-    window_.ShowMessage(kNotFound, kErrorCaption);
-    window_.EnableRunControls();
-    return;
-  }
-  Guarded([this] {
-    if (!FindFileAndBackup()) {
-      window_.ShowMessage(kBackupIsFile, kErrorCaption);
-      return;
-    }
+  Carry([this] {
     window_.AddLogLine("Октрыли файл: " + path_ + "...");
     FileInfo opened;
     OpenInput(file_, opened);
@@ -162,16 +163,7 @@ void Run::Rewrite() {
 }
 
 void Run::Restore() {
-  if (!PassesOpenTest()) {
-    window_.ShowMessage(kNotFound, kErrorCaption);
-    window_.EnableRunControls();
-    return;
-  }
-  Guarded([this] {
-    if (!FindFileAndBackup()) {
-      window_.ShowMessage(kBackupIsFile, kErrorCaption);
-      return;
-    }
+  Carry([this] {
     window_.AddLogLine(std::string(kRestoring) + backup_ + "...");
     if (!backup_info_) throw RunFailure{kNoBackup, backup_};
     if (backup_info_->kind == FileKind::kSymbolicLink) throw RunFailure{kBackupIsNoFile, backup_};
