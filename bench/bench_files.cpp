@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <vector>
 
 namespace tervane::bench {
@@ -17,8 +15,8 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
 
 UniqueFd OpenOrThrow(const std::string& path, int flags) {
-  UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
-  if (!fd) ThrowSystemError("cannot open", path, errno);
+  UniqueFd fd(RetryOnEintr([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); }));
+  if (!fd) ThrowSystemError(errno, "cannot open " + path);
   return fd;
 }
 
@@ -26,9 +24,8 @@ UniqueFd OpenOrThrow(const std::string& path, int flags) {
 std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& path) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, buffer + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowSystemError("cannot read", path, errno);
+    const ssize_t n = RetryOnEintr([&] { return ::read(fd, buffer + got, size - got); });
+    if (n < 0) ThrowSystemError(errno, "cannot read " + path);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -37,19 +34,14 @@ std::size_t ReadFull(int fd, char* buffer, std::size_t size, const std::string& 
 
 void WriteFull(int fd, const char* data, std::size_t size, const std::string& path) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowSystemError("cannot write", path, errno);
+    const ssize_t n = RetryOnEintr([&] { return ::write(fd, data, size); });
+    if (n < 0) ThrowSystemError(errno, "cannot write " + path);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
 }  // namespace
-
-void ThrowSystemError(std::string_view what, const std::string& path, int error) {
-  throw std::runtime_error(std::string(what) + " " + path + ": " + std::strerror(error));
-}
 
 BlockFileWriter::BlockFileWriter(const std::string& path)
     : path_(path), fd_(OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC)) {
@@ -72,7 +64,7 @@ void BlockFileWriter::Flush() {
 
 void BlockFileWriter::Close() {
   Flush();
-  if (::close(fd_.release()) != 0) ThrowSystemError("cannot close", path_, errno);
+  if (::close(fd_.release()) != 0) ThrowSystemError(errno, "cannot close " + path_);
 }
 
 void CopyFile(const std::string& from, const std::string& to) {
@@ -109,7 +101,7 @@ TempFolder::TempFolder(const std::string& parent) {
   const std::string base =
       parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
   path_ = base + "/rewrite_bench.XXXXXX";
-  if (!::mkdtemp(path_.data())) ThrowSystemError("cannot make a folder in", base, errno);
+  if (!::mkdtemp(path_.data())) ThrowSystemError(errno, "cannot make a folder in " + base);
 }
 
 TempFolder::~TempFolder() {

@@ -1,5 +1,5 @@
-// File helpers of the benchmark. Failures throw std::runtime_error with the path and the
-// system's reason.
+// File helpers of the benchmark. Failures throw std::system_error (ThrowSystemError) with the path
+// and the system's reason.
 #pragma once
 
 #include <unistd.h>
@@ -11,8 +11,6 @@
 #include "handles_posix.h"
 
 namespace tervane::bench {
-
-
 
 // Writes bytes in large blocks to a file it creates or truncates, and closes it.
 class BlockFileWriter {
@@ -30,9 +28,6 @@ class BlockFileWriter {
   UniqueFd fd_;
   std::string block_;
 };
-
-// Throws with the system's reason for the errno of the call that failed on path.
-[[noreturn]] void ThrowSystemError(std::string_view what, const std::string& path, int error);
 
 // Copies a file's bytes to a new file (replacing one that is there).
 void CopyFile(const std::string& from, const std::string& to);

@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
 
-#include "bench_files.h"
+#include "handles_posix.h"
 #include "monotonic_clock.h"
 
 namespace tervane::bench {
@@ -35,34 +34,35 @@ ChildMeasure RunChild(const std::vector<std::string>& argv, const std::string& s
   UniqueFd out, read_end;
   if (stdout_path.empty()) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) ThrowSystemError("cannot make a pipe for", argv[0], errno);
+    if (::pipe2(ends, O_CLOEXEC) != 0) ThrowSystemError(errno, "cannot make a pipe for " + argv[0]);
     read_end.reset(ends[0]);
     out.reset(ends[1]);
   } else {
-    out.reset(::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!out) ThrowSystemError("cannot create", stdout_path, errno);
+    out.reset(RetryOnEintr([&] {
+      return ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }));
+    if (!out) ThrowSystemError(errno, "cannot create " + stdout_path);
   }
 
   ChildMeasure measure;
   const double start = MonotonicSeconds();
   const pid_t pid = ::fork();
-  if (pid < 0) ThrowSystemError("cannot start", argv[0], errno);
+  if (pid < 0) ThrowSystemError(errno, "cannot start " + argv[0]);
   if (pid == 0) ExecChild(args.data(), out.get());
   out.reset();
 
   if (read_end) {
     char buffer[4096];
     for (;;) {
-      const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = RetryOnEintr([&] { return ::read(read_end.get(), buffer, sizeof buffer); });
       if (n <= 0) break;
       measure.output.append(buffer, static_cast<std::size_t>(n));
     }
   }
   int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) ThrowSystemError("cannot wait for", argv[0], errno);
+  if (RetryOnEintr([&] { return ::wait4(pid, &status, 0, &usage); }) < 0) {
+    ThrowSystemError(errno, "cannot wait for " + argv[0]);
   }
   measure.wall_seconds = MonotonicSeconds() - start;
   measure.user_seconds = Seconds(usage.ru_utime);

@@ -1,5 +1,5 @@
 // Runs one program in a child process and measures it from outside: wall time, CPU time and peak
-// memory. Failures to start throw std::runtime_error; the child's own failure is in its status.
+// memory. Failures to start throw std::system_error; the child's own failure is in its status.
 #pragma once
 
 #include <string>

@@ -1,8 +1,13 @@
-// The rewrite benchmark. It writes a large synthetic save file, then times three programs on fresh
-// copies of it, side by side, each in its own process: `cat FILE > OUT`, an awk program doing the
-// rewrite, and FileExecute. It prints wall time, throughput, ratios and peak memory, and checks
-// that FileExecute's output and backup are right. Exit status: 0 when every check passed (a
-// missed speed or memory target is printed, not failed), 1 when a check failed, 2 on an error.
+// The rewrite benchmark. It writes a large synthetic save file, then times, each in its own
+// process on a fresh copy of it: the floor of any safe rewrite (copying the file and flushing the
+// copy: `cat FILE > OUT && sync OUT`), FileExecute, and the programs a user would reach for
+// instead (`sed -i.bak`, `perl -pi.bak` and mawk), each doing the same rewrite. Before each program
+// the disk is settled (sync, and the page cache dropped where this may), so that none pays for
+// another's writes. It prints wall time, throughput, ratios and peak memory; checks that the
+// floor's copy and FileExecute's output and backup are right; and says whether each peer's output
+// and backup are byte for byte what FileExecute writes. Exit status: 0 when every check passed (a
+// missed target or a peer's differing output is printed, not failed), 1 when a check failed, 2 on
+// an error.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -10,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -34,15 +40,28 @@ constexpr char kUsage[] =
     "  --size-mb N   size of the save file in MB of 10^6 bytes (default 100)\n"
     "  --long-line   a file whose one line is N MB, with a few short lines around it\n"
     "  --runs N      measurements of each program; the median is shown (default 3, and 1\n"
-    "                with --long-line, where awk alone takes about half a minute)\n"
+    "                with --long-line, where mawk alone takes about half a minute)\n"
     "  --dir FOLDER  where the temporary folder goes (default: the system's temporary folder)\n"
     "  --keep        keep the temporary folder and its files\n";
 
 // The child mode: runs FileExecute on one file and reports its figures on standard output.
 constexpr char kEngineChildFlag[] = "--engine-child";
 
-// The same rule as the run with the key name TIMER, threshold 100 and replacement 1: the key is
-// what stands before the first "=" (never empty), upper-cased; every line is written with CR LF.
+// The floor: what any rewrite that keeps the file safe must at least do, read it all, write it
+// all and flush what it wrote to the disk. The file to copy is the last argument.
+constexpr char kFloorScript[] = R"(cat "$1" > "$1.out" && sync "$1.out")";
+
+// The peers' rewrites: the same rule as the run with the key name TIMER, threshold 100 and
+// replacement 1. The key is what stands before the first "=" (never empty), upper-cased (ASCII:
+// they run with LC_ALL=C); every line ends in CR LF, as in the generated file. Each rewrites the
+// file given last in place and keeps its former content as FILE.bak.
+//
+// sed compares no numbers: it matches the decimal values above 100 as text (leading zeros allowed,
+// no sign), which covers every value the generated files hold.
+constexpr char kSedRewrite[] =
+    R"(s/^[Tt][Ii][Mm][Ee][Rr]=0*(10[1-9]|1[1-9][0-9]|[2-9][0-9]{2}|[1-9][0-9]{3,})\r$/TIMER=1\r/)";
+constexpr char kPerlRewrite[] =
+    R"($_ = "TIMER=1\r\n" if /^([^=]+)=([^\r\n]*)/ && uc($1) eq "TIMER" && $2 > 100)";
 // RS = "\r\n" is the quickest way for awk to drop the CR; it suffices because the generated file
 // has CR LF breaks only.
 constexpr char kAwkRewrite[] = R"(BEGIN { RS = "\r\n"; ORS = "\r\n" }
@@ -53,10 +72,13 @@ constexpr char kAwkRewrite[] = R"(BEGIN { RS = "\r\n"; ORS = "\r\n" }
   else
     print
 })";
+// awk has no in-place mode: the rewrite goes to a new file, which then takes the file's place.
+constexpr char kAwkInPlaceScript[] = R"(mawk "$1" "$2" > "$2.new" && mv "$2" "$2.bak" &&
+mv "$2.new" "$2")";
 
 constexpr double kMb = 1e6;
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kCatRatioTarget = 3;
+constexpr double kFloorRatioTarget = 3;
 constexpr double kAwkRatioTarget = 5;
 constexpr double kMemoryTargetMiB = 16;
 
@@ -78,6 +100,23 @@ struct Sample {
     return found == figures.end() ? std::string("(missing)") : found->second;
   }
   double Figure(const std::string& name) const { return std::strtod(Text(name).c_str(), nullptr); }
+};
+
+// The median of samples by wall time; sorts them, so that front and back are the extremes.
+const Sample& Median(std::vector<Sample>& samples) {
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+    return a.measure.wall_seconds < b.measure.wall_seconds;
+  });
+  return samples[samples.size() / 2];
+}
+
+// A program a user would reach for instead of this one: its command, to which the path of the
+// file to rewrite is added, and how its output compared with FileExecute's in every round.
+struct Peer {
+  std::string name;
+  std::vector<std::string> command;
+  std::vector<Sample> samples;
+  std::string difference;  // empty while its output and backup are FileExecute's, byte for byte
 };
 
 int RunEngineChild(const std::string& path) {
@@ -129,6 +168,16 @@ std::string SelfPath() {
   return self.string();
 }
 
+// Drops the page cache: clean pages only, so it follows a sync. Returns an empty text when it was
+// dropped, else why not (it needs root, and a system that lets even root do it).
+std::string DropPageCache() {
+  std::ofstream control("/proc/sys/vm/drop_caches");
+  if (!control) return "cannot open /proc/sys/vm/drop_caches for writing";
+  control << "3\n";
+  control.flush();
+  return control ? std::string() : "writing to /proc/sys/vm/drop_caches failed";
+}
+
 // Keeps the checks' outcome and says each failure as it happens.
 class Checks {
  public:
@@ -146,15 +195,21 @@ class Checks {
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
-void ExpectSameFile(Checks& checks, const std::string& a, const std::string& b,
-                    const std::string& what) {
+// Empty when the files are equal byte for byte, else where they first differ.
+std::string Difference(const std::string& a, const std::string& b) {
   try {
     const std::int64_t difference = FirstDifference(a, b);
-    checks.Expect(difference < 0,
-                  what + " (first difference at byte " + std::to_string(difference) + ")");
+    return difference < 0 ? std::string()
+                          : "first difference at byte " + std::to_string(difference);
   } catch (const std::exception& e) {
-    checks.Expect(false, what + " (" + e.what() + ")");
+    return e.what();
   }
+}
+
+void ExpectSameFile(Checks& checks, const std::string& a, const std::string& b,
+                    const std::string& what) {
+  const std::string difference = Difference(a, b);
+  checks.Expect(difference.empty(), what + " (" + difference + ")");
 }
 
 // Only the files that belong there are left in the folder: no temporary or stray file.
@@ -173,11 +228,7 @@ void ExpectOnlyFiles(Checks& checks, const std::string& folder, std::vector<std:
 
 class Bench {
  public:
-  Bench(const Options& options, const std::string& folder)
-      : options_(options),
-        folder_(folder),
-        original_(folder + "/original.scp"),
-        expected_(folder + "/expected.out") {}
+  Bench(const Options& options, const std::string& folder);
 
   void Prepare();
   void MeasureRound();
@@ -185,17 +236,17 @@ class Bench {
   const Checks& checks() const { return checks_; }
 
  private:
-  // Makes a fresh copy of the original and settles the disk, so that no earlier write is still
-  // on its way to the disk while the next program is timed.
-  void FreshCopy(const std::string& path) {
-    CopyFile(original_, path);
-    ::sync();
-  }
-  void MeasureCat();
-  void MeasureAwk();
+  // Settles the disk, so that no earlier program's writes are still on their way to it, and makes
+  // a fresh copy of the original at path, flushed too, in the page cache as a save just written
+  // would be. Then runs command with path added, its standard output to stdout_path (captured when
+  // empty).
+  Sample TimeOnFreshCopy(std::vector<std::string> command, const std::string& path,
+                         const std::string& stdout_path);
+  void MeasureFloor();
   void MeasureEngine();
-  void PrintRow(const char* name, const Sample& sample) const;
-  static const Sample& Median(std::vector<Sample>& samples);
+  void MeasurePeer(Peer& peer);
+  void PrintRow(const std::string& name, const Sample& sample) const;
+  void PrintEngineInside(const Sample& engine) const;
 
   const Options& options_;
   const std::string folder_;
@@ -204,9 +255,21 @@ class Bench {
   std::string self_;
   GeneratedFile file_;
   long floor_kib_ = 0;
+  std::string cache_not_dropped_;  // why the page cache was not dropped, or empty
   Checks checks_;
-  std::vector<Sample> cat_, awk_, engine_;
+  std::vector<Sample> floor_, engine_;
+  std::vector<Peer> peers_;
 };
+
+Bench::Bench(const Options& options, const std::string& folder)
+    : options_(options),
+      folder_(folder),
+      original_(folder + "/original.scp"),
+      expected_(folder + "/expected.out") {
+  peers_.push_back({"sed -i.bak", {"sed", "-i.bak", "-E", kSedRewrite}, {}, {}});
+  peers_.push_back({"perl -pi.bak", {"perl", "-pi.bak", "-e", kPerlRewrite}, {}, {}});
+  peers_.push_back({"mawk", {"sh", "-c", kAwkInPlaceScript, "sh", kAwkRewrite}, {}, {}});
+}
 
 void Bench::Prepare() {
   self_ = SelfPath();
@@ -218,40 +281,54 @@ void Bench::Prepare() {
   file_ = options_.long_line ? WriteLongLineSaveFile(original_, expected_, size)
                              : WriteMixedSaveFile(original_, expected_, size);
   ::sync();
+  cache_not_dropped_ = DropPageCache();
   // Every forked child starts with the parent's resident memory as its peak; a child that does
   // nothing shows that floor.
   floor_kib_ = RunChild({"true"}, "/dev/null").max_rss_kib;
 }
 
-void Bench::MeasureCat() {
-  const std::string input = folder_ + "/cat.scp";
-  const std::string output = folder_ + "/cat.out";
-  FreshCopy(input);
-  Sample sample{RunChild({"cat", input}, output), {}};
-  checks_.Expect(sample.measure.exit_code == 0, "cat exits with 0");
+Sample Bench::TimeOnFreshCopy(std::vector<std::string> command, const std::string& path,
+                              const std::string& stdout_path) {
+  ::sync();
+  if (cache_not_dropped_.empty()) cache_not_dropped_ = DropPageCache();
+  CopyFile(original_, path);
+  ::sync();
+  command.push_back(path);
+  return Sample{RunChild(command, stdout_path), {}};
+}
+
+void Bench::MeasureFloor() {
+  const std::string input = folder_ + "/floor.scp";
+  const std::string output = input + ".out";
+  Sample sample = TimeOnFreshCopy({"sh", "-c", kFloorScript, "sh"}, input, "/dev/null");
+  checks_.Expect(sample.measure.exit_code == 0, "cat and sync exit with 0");
   ExpectSameFile(checks_, output, original_, "cat copies the file");
   std::filesystem::remove(input);
   std::filesystem::remove(output);
-  cat_.push_back(sample);
+  floor_.push_back(sample);
 }
 
-void Bench::MeasureAwk() {
-  const std::string input = folder_ + "/awk.scp";
-  const std::string output = folder_ + "/awk.out";
-  FreshCopy(input);
-  Sample sample{RunChild({"mawk", kAwkRewrite, input}, output), {}};
-  checks_.Expect(sample.measure.exit_code == 0, "mawk exits with 0 (is mawk installed?)");
-  ExpectSameFile(checks_, output, expected_, "the awk output equals the expected rewrite");
+void Bench::MeasurePeer(Peer& peer) {
+  const std::string input = folder_ + "/peer.scp";
+  const std::string backup = input + ".bak";
+  Sample sample = TimeOnFreshCopy(peer.command, input, "/dev/null");
+  checks_.Expect(sample.measure.exit_code == 0, peer.name + " exits with 0 (is it installed?): " +
+                                                    std::to_string(sample.measure.exit_code));
+  if (peer.difference.empty()) {
+    const std::string output = Difference(input, expected_);
+    const std::string kept = Difference(backup, original_);
+    if (!output.empty()) peer.difference = "its output differs: " + output;
+    if (!kept.empty()) peer.difference = "its backup differs from the original: " + kept;
+  }
   std::filesystem::remove(input);
-  std::filesystem::remove(output);
-  awk_.push_back(sample);
+  std::filesystem::remove(backup);
+  peer.samples.push_back(sample);
 }
 
 void Bench::MeasureEngine() {
   const std::string input = folder_ + "/save.scp";
   const std::string backup = folder_ + "/save.bak";
-  FreshCopy(input);
-  Sample sample{RunChild({self_, kEngineChildFlag, input}, ""), {}};
+  Sample sample = TimeOnFreshCopy({self_, kEngineChildFlag}, input, "");
   sample.figures = ParseFigures(sample.measure.output);
   auto text = [&sample](const std::string& name) { return sample.Text(name); };
   checks_.Expect(sample.measure.exit_code == 0, "the FileExecute child exits with 0");
@@ -282,50 +359,19 @@ void Bench::MeasureEngine() {
 }
 
 void Bench::MeasureRound() {
-  MeasureCat();
-  MeasureAwk();
+  MeasureFloor();
   MeasureEngine();
+  for (Peer& peer : peers_) MeasurePeer(peer);
 }
 
-const Sample& Bench::Median(std::vector<Sample>& samples) {
-  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
-    return a.measure.wall_seconds < b.measure.wall_seconds;
-  });
-  return samples[samples.size() / 2];
-}
-
-void Bench::PrintRow(const char* name, const Sample& sample) const {
+void Bench::PrintRow(const std::string& name, const Sample& sample) const {
   const ChildMeasure& m = sample.measure;
-  std::printf("  %-16s %8.3f s %9.1f %9.3f s %9.1f MiB\n", name, m.wall_seconds,
+  std::printf("  %-28s %8.3f s %9.1f %9.3f s %9.1f MiB\n", name.c_str(), m.wall_seconds,
               static_cast<double>(file_.bytes) / kMb / m.wall_seconds,
               m.user_seconds + m.system_seconds, static_cast<double>(m.max_rss_kib) / 1024);
 }
 
-void Bench::Print() {
-  const Sample& cat = Median(cat_);
-  const Sample& awk = Median(awk_);
-  const Sample& engine = Median(engine_);
-
-  std::printf("\nSave file: %" PRIu64 " bytes (%.1f MB), %" PRIu64 " lines, longest %" PRIu64
-              " bytes; %" PRIu64 " TIMER lines, %" PRIu64 " above 100; CR LF\n",
-              file_.bytes, static_cast<double>(file_.bytes) / kMb, file_.lines, file_.longest_line,
-              file_.timer_lines, file_.timer_changes);
-  std::printf(
-      "Each program on a fresh copy in the page cache, in its own process; median of %d"
-      " run(s)\n\n",
-      options_.runs);
-  std::printf("  %-16s %10s %9s %11s %13s\n", "", "wall", "MB/s", "user+sys", "peak RSS");
-  PrintRow("cat FILE > OUT", cat);
-  PrintRow("mawk rewrite", awk);
-  PrintRow("FileExecute", engine);
-  // Median() sorted each list by wall time.
-  std::printf("  wall time ranges: cat %.3f..%.3f s, mawk %.3f..%.3f s, FileExecute %.3f..%.3f s\n",
-              cat_.front().measure.wall_seconds, cat_.back().measure.wall_seconds,
-              awk_.front().measure.wall_seconds, awk_.back().measure.wall_seconds,
-              engine_.front().measure.wall_seconds, engine_.back().measure.wall_seconds);
-  std::printf("  (a child that does nothing peaks at %.1f MiB: what every child inherits)\n\n",
-              static_cast<double>(floor_kib_) / 1024);
-
+void Bench::PrintEngineInside(const Sample& engine) const {
   const double run = engine.Figure("run");
   const double read = engine.Figure("read");
   const double write = engine.Figure("write");
@@ -337,35 +383,83 @@ void Bench::Print() {
       "Inside FileExecute (%.3f s; process start and exit take the rest of its wall time):\n", run);
   std::printf(
       "  reading %.3f s (%s calls), line work and window %.3f s, writing %.3f s (%s calls),\n"
-      "  flush to stable storage %.3f s (%.0f%% of the run), swap %.3f s, other %.3f s\n",
+      "  flush to stable storage %.3f s (%.0f%% of the run), swap %.3f s, other %.3f s\n\n",
       read, engine.Text("reads").c_str(), lines, write, engine.Text("writes").c_str(), flush,
       run > 0 ? 100 * flush / run : 0, swap, other);
-  const double wall = engine.measure.wall_seconds;
-  const double wall_without_flush = wall - flush;
-  std::printf("  without the flush: %.3f s, %.1f MB/s\n\n", wall_without_flush,
-              static_cast<double>(file_.bytes) / kMb / wall_without_flush);
+}
 
-  const double cat_ratio = wall / cat.measure.wall_seconds;
-  const double awk_ratio = awk.measure.wall_seconds / wall;
-  const double peak_mib = static_cast<double>(engine.measure.max_rss_kib) / 1024;
-  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-  std::printf(options_.long_line
-                  ? "Targets (set for files of ordinary lines; here for information):\n"
-                  : "Targets:\n");
-  std::printf("  FileExecute / cat   %6.2fx  (at most %.0fx: %s; without the flush %.2fx: %s)\n",
-              cat_ratio, kCatRatioTarget, verdict(cat_ratio <= kCatRatioTarget),
-              wall_without_flush / cat.measure.wall_seconds,
-              verdict(wall_without_flush / cat.measure.wall_seconds <= kCatRatioTarget));
-  std::printf("  mawk / FileExecute  %6.2fx  (at least %.0fx: %s; without the flush %.2fx: %s)\n",
-              awk_ratio, kAwkRatioTarget, verdict(awk_ratio >= kAwkRatioTarget),
-              awk.measure.wall_seconds / wall_without_flush,
-              verdict(awk.measure.wall_seconds / wall_without_flush >= kAwkRatioTarget));
-  if (options_.long_line) {
-    std::printf("  peak memory         %6.1f MiB for a line of %.1f MiB (may hold that line)\n",
-                peak_mib, static_cast<double>(file_.longest_line) / kMiB);
+void Bench::Print() {
+  const Sample& floor = Median(floor_);
+  const Sample& engine = Median(engine_);
+
+  std::printf("\nSave file: %" PRIu64 " bytes (%.1f MB), %" PRIu64 " lines, longest %" PRIu64
+              " bytes; %" PRIu64 " TIMER lines, %" PRIu64 " above 100; CR LF\n",
+              file_.bytes, static_cast<double>(file_.bytes) / kMb, file_.lines, file_.longest_line,
+              file_.timer_lines, file_.timer_changes);
+  std::printf(
+      "Each program in its own process on a fresh copy in the page cache; median of %d"
+      " run(s).\n",
+      options_.runs);
+  if (cache_not_dropped_.empty()) {
+    std::printf("Before each program: sync, and the page cache dropped.\n\n");
   } else {
-    std::printf("  peak memory         %6.1f MiB (under %.0f MiB: %s)\n", peak_mib,
+    std::printf("Before each program: sync; the page cache was not dropped (%s).\n\n",
+                cache_not_dropped_.c_str());
+  }
+  std::printf("  %-28s %10s %9s %11s %13s\n", "", "wall", "MB/s", "user+sys", "peak RSS");
+  PrintRow("cat FILE > OUT && sync OUT", floor);
+  PrintRow("FileExecute", engine);
+  for (Peer& peer : peers_) PrintRow(peer.name, Median(peer.samples));
+  // Median() sorted each list by wall time.
+  auto range = [](const char* name, const std::vector<Sample>& samples) {
+    std::printf("  wall time range of %-12s %.3f..%.3f s\n", name,
+                samples.front().measure.wall_seconds, samples.back().measure.wall_seconds);
+  };
+  range("the floor", floor_);
+  range("FileExecute", engine_);
+  for (const Peer& peer : peers_) range(peer.name.c_str(), peer.samples);
+  std::printf("  (a child that does nothing peaks at %.1f MiB: what every child inherits)\n\n",
+              static_cast<double>(floor_kib_) / 1024);
+
+  PrintEngineInside(engine);
+
+  const double wall = engine.measure.wall_seconds;
+  const double floor_ratio = wall / floor.measure.wall_seconds;
+  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+  std::printf("Ratios of median wall times%s:\n",
+              options_.long_line ? " (targets set for files of ordinary lines; here for "
+                                   "information)"
+                                 : "");
+  std::printf("  %-28s %6.2fx  (at most %.0fx: %s)\n", "FileExecute / floor", floor_ratio,
+              kFloorRatioTarget, verdict(floor_ratio <= kFloorRatioTarget));
+  for (Peer& peer : peers_) {
+    const double ratio = Median(peer.samples).measure.wall_seconds / wall;
+    std::printf("  %-28s %6.2fx", (peer.name + " / FileExecute").c_str(), ratio);
+    if (peer.name == "mawk") {
+      std::printf("  (at least %.0fx: %s)", kAwkRatioTarget, verdict(ratio >= kAwkRatioTarget));
+    }
+    std::printf("\n");
+  }
+  std::printf(
+      "  (FileExecute and the floor flush what they write to the disk before they end; sed, perl\n"
+      "  and mawk do not, so part of their writing is still to come when their time stops.)\n");
+  const double peak_mib = static_cast<double>(engine.measure.max_rss_kib) / 1024;
+  if (options_.long_line) {
+    std::printf("  %-28s %6.1f MiB for a line of %.1f MiB (may hold that line)\n",
+                "peak memory of FileExecute", peak_mib,
+                static_cast<double>(file_.longest_line) / kMiB);
+  } else {
+    std::printf("  %-28s %6.1f MiB (under %.0f MiB: %s)\n", "peak memory of FileExecute", peak_mib,
                 kMemoryTargetMiB, verdict(peak_mib < kMemoryTargetMiB));
+  }
+
+  std::printf(
+      "\nThe peers' rewrites against FileExecute's (backups named FILE.bak, not FILE's name"
+      " with .bak):\n");
+  for (const Peer& peer : peers_) {
+    std::printf("  %-12s %s\n", peer.name.c_str(),
+                peer.difference.empty() ? "output and backup byte for byte those of FileExecute"
+                                        : ("NOT byte-exact, " + peer.difference).c_str());
   }
 }
 
@@ -403,7 +497,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   const Options options = ParseOptions(argc, argv);
-  // The awk rule upper-cases ASCII only, as the run does.
+  // The peers upper-case ASCII only, as the run does.
   ::setenv("LC_ALL", "C", 1);
   TempFolder folder(options.dir);
   if (options.keep) folder.Keep();
@@ -418,9 +512,9 @@ int Main(int argc, char** argv) {
   const bool ok = bench.checks().ok();
   if (ok) {
     std::printf(
-        "\nChecks: the rewritten file and the awk output equal the expected rewrite byte for "
-        "byte,\nthe backup equals the original, the counts are right and nothing stray is left: "
-        "OK\n");
+        "\nChecks: the floor's copy equals the file, FileExecute's output equals the expected "
+        "rewrite\nbyte for byte, its backup equals the original, the counts are right and nothing "
+        "stray is left: OK\n");
   } else {
     std::printf("\nChecks: %zu FAILED (see above); files kept in %s\n", bench.checks().failures(),
                 folder.path().c_str());

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the rewrite benchmark with the native preset when needed and runs it. Arguments go to
-# the benchmark:
+# Builds the rewrite benchmark with the native preset when needed and runs it: FileExecute beside
+# the floor of a safe rewrite (`cat FILE > OUT && sync OUT`) and beside sed -i.bak, perl -pi.bak
+# and mawk doing the same rewrite. Installs the Debian packages it needs when they are missing.
+# Run as root it also drops the page cache before each program; otherwise it says it could not.
+# Arguments go to the benchmark:
 #   bash bench/run.sh                    a save file of 100 MB
 #   bash bench/run.sh --size-mb 1000     a save file of 1 GB
 #   bash bench/run.sh --long-line        a save file whose one line is 100 MB
+#   bash bench/run.sh --runs 5           the median of 5 measurements of each program (default 3)
 #   bash bench/run.sh --help             every option
 # BENCH_BUILD_DIR chooses another build folder than the preset's build/native.
 set -euo pipefail
@@ -11,18 +15,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BENCH_BUILD_DIR:-$root/build/native}
 
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v ninja >/dev/null || missing+=(ninja-build)
-command -v g++ >/dev/null || missing+=(g++)
-command -v mawk >/dev/null || missing+=(mawk)
-[ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)  # the preset configures the tests too
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update
-  $sudo apt-get install -y "${missing[@]}"
-fi
+# libgtest-dev: the preset configures the tests too.
+bash "$root/scripts/install-packages.sh" cmake ninja-build g++ libgtest-dev mawk perl sed coreutils
 
 if [ ! -f "$build_dir/build.ninja" ]; then
   (cd "$root" && cmake --preset native -B "$build_dir")

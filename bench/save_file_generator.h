@@ -1,6 +1,6 @@
 // Writes synthetic save files for the benchmark, each with the file a correct rewrite of it gives
 // (key name TIMER, threshold 100, replacement 1). Every line ends in CR LF. Failures throw
-// std::runtime_error with the path and the system's reason.
+// std::system_error with the path and the system's reason.
 #pragma once
 
 #include <cstdint>

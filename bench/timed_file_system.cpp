@@ -30,6 +30,10 @@ class TimedInputFile final : public InputFile {
     ++times_.reads;
     return status;
   }
+  FsStatus Describe(FileInfo& info) override {
+    const PhaseTimer timer(times_.other);
+    return inner_->Describe(info);
+  }
 
  private:
   std::unique_ptr<InputFile> inner_;
@@ -75,9 +79,14 @@ FsStatus TimedFileSystem::CreateNew(const std::string& path, std::unique_ptr<Out
   return status;
 }
 
-std::optional<FileIdentity> TimedFileSystem::Identify(const std::string& path) {
+FsStatus TimedFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
   const PhaseTimer timer(times_.other);
-  return inner_.Identify(path);
+  return inner_.Identify(path, info);
+}
+
+FsStatus TimedFileSystem::ResolveLink(const std::string& path, std::string& target) {
+  const PhaseTimer timer(times_.other);
+  return inner_.ResolveLink(path, target);
 }
 
 FsStatus TimedFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -29,7 +29,8 @@ class TimedFileSystem final : public FileSystem {
 
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
-  std::optional<FileIdentity> Identify(const std::string& path) override;
+  FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
+  FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,

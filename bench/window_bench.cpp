@@ -44,7 +44,7 @@ struct Case {
 };
 
 double TimeOneRun(const Case& test, const std::wstring& path, const std::string& save) {
-  WriteFileBytes(path, save);
+  WriteBytes(path, save);
   AppProcess app;
   SetText(app.controls().FilePath, path);
   SetText(app.controls().ChLineOn, test.key_name);

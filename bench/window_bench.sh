@@ -13,4 +13,4 @@ source scripts/display.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 2 --target window_bench
 source scripts/wine-env.sh
-wine build/windows/tests/window/window_bench.exe
+wine build/windows/bench/window_bench.exe

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     TempFolder folder;
     const std::wstring path = folder.File(L"world.scp");
-    WriteFileBytes(path, MakeSave(lines));
+    WriteBytes(path, MakeSave(lines));
     AppProcess app;
     const Controls& c = app.controls();
     SetText(c.FilePath, path);

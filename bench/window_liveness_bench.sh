@@ -14,4 +14,4 @@ source scripts/display.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 2 --target window_liveness_bench
 source scripts/wine-env.sh
-wine build/windows/tests/window/window_liveness_bench.exe "$@"
+wine build/windows/bench/window_liveness_bench.exe "$@"

@@ -1,4 +1,7 @@
-# Cross-builds the Windows program with MinGW-w64 (the -posix compilers, which have std::mutex).
+# Cross-builds the Windows program and its tests with MinGW-w64. The -posix compilers, because the
+# tests need std::this_thread (sleep_for while they wait for the window) and std::mutex, which the
+# win32-thread compilers of Debian lack. Static linking, so that each .exe needs no DLL beyond
+# Windows' own, is set in the top CMakeLists.txt for every Windows build.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,9 +13,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# One .exe that needs no DLL beyond Windows' own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Windows programs, tests included, run under Wine with the project's own prefix.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")

@@ -1,10 +1,13 @@
-// Owners of POSIX descriptors, and the one helper that retries a call interrupted by a signal.
-// Shared by the engine, the command-line program, the tests and the benchmarks.
+// Owners of POSIX descriptors, the one helper that retries a call interrupted by a signal, and the
+// one way to turn a failed POSIX call into an exception. Shared by the engine, the command-line
+// program, the tests and the benchmarks.
 #pragma once
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <system_error>
 
 #include "unique_any.h"
 
@@ -24,6 +27,12 @@ auto RetryOnEintr(Call call) {
     const auto result = call();
     if (!(result == -1 && errno == EINTR)) return result;
   }
+}
+
+// Throws std::system_error for an errno value saved right after the failing call; what() says
+// what failed, then the system's reason.
+[[noreturn]] inline void ThrowSystemError(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
 }
 
 }  // namespace tervane

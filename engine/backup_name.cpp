@@ -5,7 +5,7 @@ namespace tervane {
 void SharePath(std::string_view path, std::string& folder, std::string& base_name) {
   folder.clear();
   base_name.clear();
-  if (path.empty() || path == " ") return;
+  if (path.empty()) return;
   // Only the file name's own first "." counts, so a "." in a folder name never moves the backup
   // out of the file's folder.
   const std::size_t separator = path.find_last_of("\\/");

@@ -10,7 +10,7 @@
 
 namespace tervane {
 
-enum class FsErrc { kNone, kNotFound, kAlreadyExists, kOther };
+enum class FsErrc { kNone, kNotFound, kAlreadyExists, kNotRegularFile, kOther };
 
 // The outcome of one call: ok, or the kind of failure and the system's own description of it.
 struct FsStatus {
@@ -22,14 +22,23 @@ struct FsStatus {
   static FsStatus Fail(FsErrc errc, std::string message) { return {errc, std::move(message)}; }
 };
 
-// What stands at a path: enough to tell a directory and to tell two names of one file.
-struct FileIdentity {
-  bool is_directory = false;
+enum class FileKind { kRegular, kDirectory, kSymbolicLink, kOther };
+
+// What stands at a name: enough to tell two names of one file, and to tell that a file was
+// written or replaced since it was last looked at.
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::int64_t last_write = 0;  // in the system's own units
 
-  bool SameFileAs(const FileIdentity& other) const {
+  bool SameFileAs(const FileInfo& other) const {
     return volume == other.volume && index == other.index;
+  }
+  // The same file, neither written nor truncated since other was taken.
+  bool UnchangedSince(const FileInfo& other) const {
+    return SameFileAs(other) && size == other.size && last_write == other.last_write;
   }
 };
 
@@ -38,6 +47,8 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to capacity bytes; got == 0 with an ok status means the end of the file.
   virtual FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
+  // What the open file is now: its identity, size and last write.
+  virtual FsStatus Describe(FileInfo& info) = 0;
 };
 
 class OutputFile {
@@ -53,19 +64,27 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing file for reading; other programs may read it but not write it.
+  // Opens an existing regular file for reading, following links, without ever blocking; other
+  // programs may read it but not write it while it is open. Anything else that stands at path (a
+  // folder, a device, a pipe) fails with kNotRegularFile.
   virtual FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) = 0;
-  // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing; others may
-  // read.
+  // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing, readable by
+  // its owner only until Replace gives it the mode of the file it replaces.
   virtual FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
-  // What stands at path, or nothing when no file or directory does.
-  virtual std::optional<FileIdentity> Identify(const std::string& path) = 0;
-  // Renames a file to a name at which nothing stands.
+  // What stands at the name itself (a link is described, not followed); info is empty when
+  // nothing does. Fails when that cannot be learned.
+  virtual FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) = 0;
+  // The path of the file that path leads to when path is a symbolic link (through every link);
+  // otherwise path itself.
+  virtual FsStatus ResolveLink(const std::string& path, std::string& target) = 0;
+  // Renames a file (or a link) to a name at which nothing stands (kAlreadyExists otherwise).
   virtual FsStatus Rename(const std::string& from, const std::string& to) = 0;
-  // Deletes a file.
+  // Deletes a file or a link, read-only or not.
   virtual FsStatus Remove(const std::string& path) = 0;
   // Swaps in a rewritten file: the file at path becomes backup (nothing may stand there) and
-  // replacement takes the name path. On failure the file at path keeps its content and name.
+  // replacement takes the name path, with the file's attributes, mode, owner and group where the
+  // system allows; a read-only file stays read-only. On failure the file at path keeps its
+  // content, name and attributes.
   virtual FsStatus Replace(const std::string& path, const std::string& replacement,
                            const std::string& backup) = 0;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "backup_name.h"
@@ -23,11 +24,26 @@ FsStatus ErrnoStatus(int error) {
 
 FsStatus LastErrno() { return ErrnoStatus(errno); }
 
+FileKind KindOf(mode_t mode) {
+  return S_ISREG(mode)   ? FileKind::kRegular
+         : S_ISDIR(mode) ? FileKind::kDirectory
+         : S_ISLNK(mode) ? FileKind::kSymbolicLink
+                         : FileKind::kOther;
+}
+
+FileInfo InfoOf(const struct stat& status) {
+  return FileInfo{
+      KindOf(status.st_mode), static_cast<std::uint64_t>(status.st_dev),
+      static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
 // Makes a rename or link in the file's folder durable.
 void SyncFolderOf(const std::string& path) {
   std::string folder, base_name;
   SharePath(path, folder, base_name);
-  const UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
+  const UniqueFd dir(RetryOnEintr(
+      [&] { return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); }));
   if (dir) ::fsync(dir.get());
 }
 
@@ -35,14 +51,16 @@ class PosixInputFile final : public InputFile {
  public:
   explicit PosixInputFile(UniqueFd fd) : fd_(std::move(fd)) {}
   FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_.get(), buffer, capacity);
-      if (n >= 0) {
-        got = static_cast<std::size_t>(n);
-        return FsStatus::Ok();
-      }
-      if (errno != EINTR) return LastErrno();
-    }
+    const ssize_t n = RetryOnEintr([&] { return ::read(fd_.get(), buffer, capacity); });
+    if (n < 0) return LastErrno();
+    got = static_cast<std::size_t>(n);
+    return FsStatus::Ok();
+  }
+  FsStatus Describe(FileInfo& info) override {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) return LastErrno();
+    info = InfoOf(status);
+    return FsStatus::Ok();
   }
 
  private:
@@ -54,11 +72,8 @@ class PosixOutputFile final : public OutputFile {
   explicit PosixOutputFile(UniqueFd fd) : fd_(std::move(fd)) {}
   FsStatus Write(const char* data, std::size_t size) override {
     while (size > 0) {
-      const ssize_t n = ::write(fd_.get(), data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return LastErrno();
-      }
+      const ssize_t n = RetryOnEintr([&] { return ::write(fd_.get(), data, size); });
+      if (n < 0) return LastErrno();
       data += n;
       size -= static_cast<std::size_t>(n);
     }
@@ -77,27 +92,53 @@ class PosixOutputFile final : public OutputFile {
 class PosixFileSystem final : public FileSystem {
  public:
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a pipe nobody writes to would otherwise wait for ever.
+    UniqueFd fd(RetryOnEintr(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
     if (!fd) return LastErrno();
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return LastErrno();
-    if (S_ISDIR(info.st_mode)) return ErrnoStatus(EISDIR);
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return LastErrno();
+    if (!S_ISREG(status.st_mode)) {
+      return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) return LastErrno();
     file = std::make_unique<PosixInputFile>(std::move(fd));
     return FsStatus::Ok();
   }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // Owner only: the content may be that of a private file, and Replace sets the final mode.
+    UniqueFd fd(RetryOnEintr(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }));
     if (!fd) return LastErrno();
     file = std::make_unique<PosixOutputFile>(std::move(fd));
     return FsStatus::Ok();
   }
 
-  std::optional<FileIdentity> Identify(const std::string& path) override {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino)};
+  FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override {
+    info.reset();
+    struct stat status {};
+    if (path.empty() || ::lstat(path.c_str(), &status) == 0) {
+      if (!path.empty()) info = InfoOf(status);
+      return FsStatus::Ok();
+    }
+    if (errno == ENOENT) return FsStatus::Ok();
+    return LastErrno();
+  }
+
+  FsStatus ResolveLink(const std::string& path, std::string& target) override {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return LastErrno();
+    if (!S_ISLNK(status.st_mode)) {
+      target = path;
+      return FsStatus::Ok();
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return LastErrno();
+    target = resolved;
+    std::free(resolved);
+    return FsStatus::Ok();
   }
 
   FsStatus Rename(const std::string& from, const std::string& to) override {
@@ -110,7 +151,7 @@ class PosixFileSystem final : public FileSystem {
       }
     } else if (errno == EEXIST) {
       return LastErrno();
-    } else if (::rename(from.c_str(), to.c_str()) != 0) {
+    } else if (::rename(from.c_str(), to.c_str()) != 0) {  // a file system without hard links
       return LastErrno();
     }
     SyncFolderOf(to);
@@ -124,10 +165,14 @@ class PosixFileSystem final : public FileSystem {
 
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override {
-    // The new content keeps the file's permissions, as it keeps its name.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return LastErrno();
-    if (::chmod(replacement.c_str(), info.st_mode & 07777) != 0) return LastErrno();
+    // The new content keeps the file's owner, group and permissions, as it keeps its name. Only
+    // a privileged program may give a file away; others keep their own, which is then the same.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return LastErrno();
+    if (::chown(replacement.c_str(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
+      return LastErrno();
+    }
+    if (::chmod(replacement.c_str(), status.st_mode & 07777) != 0) return LastErrno();
     // With a hard link the file is never without its name: the backup is a second name of it
     // until the new content takes the name over in one atomic rename.
     if (::link(path.c_str(), backup.c_str()) == 0) {

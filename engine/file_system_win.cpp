@@ -1,4 +1,5 @@
 // The file system on Windows, through the W functions so that any path the system takes works.
+// Only functions that Windows 7 SP1 has.
 #include <windows.h>
 
 #include <string>
@@ -15,16 +16,34 @@ constexpr int kBusyRetries = 20;
 constexpr DWORD kBusyPauseMs = 50;
 
 // A path the W functions take at any length: absolute paths past MAX_PATH get the \\?\ prefix.
-std::wstring SystemPath(const std::string& utf8) {
-  const std::wstring wide = Utf8ToWide(utf8);
-  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+// The absolute form of a path, or the path itself when the system cannot make one.
+std::wstring FullPath(const std::wstring& wide) {
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
   std::wstring full(needed, L'\0');
   full.resize(::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr));
+  return full;
+}
+
+std::wstring SystemPath(const std::string& utf8) {
+  const std::wstring wide = Utf8ToWide(utf8);
+  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const std::wstring full = FullPath(wide);
   if (full.size() < MAX_PATH - 12) return wide;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
+}
+
+// The path as a person would type it: the \\?\ prefix dropped where the path is short enough.
+std::wstring WithoutLongPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+std::string PersonPath(const std::wstring& path) {
+  const std::wstring plain = WithoutLongPrefix(path);
+  return WideToUtf8(plain.size() < MAX_PATH ? plain : path);
 }
 
 FsStatus ErrorStatus(DWORD error) {
@@ -36,13 +55,34 @@ FsStatus ErrorStatus(DWORD error) {
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const UniqueLocal<wchar_t*> owned(text);
   std::wstring message = length ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-  if (text) ::LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
                               message.back() == L' ' || message.back() == L'.')) {
     message.pop_back();
   }
   return FsStatus::Fail(errc, WideToUtf8(message));
+}
+
+FsStatus LastError() { return ErrorStatus(::GetLastError()); }
+
+// The path of the file that path finally leads to, through every link, in the \\?\ form.
+FsStatus FinalPath(const std::wstring& path, std::wstring& final_path) {
+  const UniqueFile handle(::CreateFileW(path.c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!handle) return LastError();
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  final_path.assign(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(), MAX_PATH, kFlags);
+  if (length >= MAX_PATH) {  // too small: the length needed, with the terminating null
+    final_path.assign(length, L'\0');
+    length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(), length, kFlags);
+  }
+  if (length == 0) return LastError();
+  if (length >= final_path.size()) return ErrorStatus(ERROR_INSUFFICIENT_BUFFER);
+  final_path.resize(length);
+  return FsStatus::Ok();
 }
 
 bool IsBusy(DWORD error) {
@@ -51,6 +91,7 @@ bool IsBusy(DWORD error) {
 }
 
 // Retries a call that virus scanners and indexers briefly make fail by holding the file open.
+// call returns whether it succeeded and leaves the error for GetLastError otherwise.
 template <typename Call>
 FsStatus WithRetries(Call call) {
   for (int attempt = 0;; ++attempt) {
@@ -61,18 +102,42 @@ FsStatus WithRetries(Call call) {
   }
 }
 
+FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type) {
+  const FileKind kind = file_type != FILE_TYPE_DISK ? FileKind::kOther
+                        : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                            ? FileKind::kSymbolicLink
+                        : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kDirectory
+                                                                             : FileKind::kRegular;
+  const auto join = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+  };
+  return FileInfo{kind, info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                  join(info.nFileSizeHigh, info.nFileSizeLow),
+                  static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+                                                 info.ftLastWriteTime.dwLowDateTime))};
+}
+
+FsStatus DescribeHandle(HANDLE handle, FileInfo& info) {
+  const DWORD file_type = ::GetFileType(handle);
+  BY_HANDLE_FILE_INFORMATION details{};
+  if (file_type == FILE_TYPE_DISK && !::GetFileInformationByHandle(handle, &details)) {
+    return LastError();
+  }
+  info = InfoOf(details, file_type);
+  return FsStatus::Ok();
+}
+
 class WinInputFile final : public InputFile {
  public:
   explicit WinInputFile(UniqueFile file) : file_(std::move(file)) {}
   FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
     DWORD read = 0;
     const DWORD chunk = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
-    if (!::ReadFile(file_.get(), buffer, chunk, &read, nullptr)) {
-      return ErrorStatus(::GetLastError());
-    }
+    if (!::ReadFile(file_.get(), buffer, chunk, &read, nullptr)) return LastError();
     got = read;
     return FsStatus::Ok();
   }
+  FsStatus Describe(FileInfo& info) override { return DescribeHandle(file_.get(), info); }
 
  private:
   UniqueFile file_;
@@ -85,17 +150,15 @@ class WinOutputFile final : public OutputFile {
     while (size > 0) {
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
       DWORD written = 0;
-      if (!::WriteFile(file_.get(), data, chunk, &written, nullptr)) {
-        return ErrorStatus(::GetLastError());
-      }
+      if (!::WriteFile(file_.get(), data, chunk, &written, nullptr)) return LastError();
       data += written;
       size -= written;
     }
     return FsStatus::Ok();
   }
   FsStatus Commit() override {
-    if (!::FlushFileBuffers(file_.get())) return ErrorStatus(::GetLastError());
-    if (!::CloseHandle(file_.release())) return ErrorStatus(::GetLastError());
+    if (!::FlushFileBuffers(file_.get())) return LastError();
+    if (!::CloseHandle(file_.release())) return LastError();
     return FsStatus::Ok();
   }
 
@@ -103,10 +166,31 @@ class WinOutputFile final : public OutputFile {
   UniqueFile file_;
 };
 
-// Something stands at path that cannot be looked into: a file of its own, like no other.
-FileIdentity UnknownFile(const std::string& path) {
-  return FileIdentity{false, ~0ull, std::hash<std::string>{}(path)};
-}
+// Clears the read-only attribute for the length of a step that a read-only file refuses, and
+// puts it back afterwards unless told that the file is gone.
+class WritableForAWhile {
+ public:
+  explicit WritableForAWhile(const std::wstring& path)
+      : path_(path), attributes_(::GetFileAttributesW(path.c_str())) {
+    if (attributes_ != INVALID_FILE_ATTRIBUTES && (attributes_ & FILE_ATTRIBUTE_READONLY)) {
+      cleared_ = ::SetFileAttributesW(path.c_str(), attributes_ & ~FILE_ATTRIBUTE_READONLY);
+    }
+  }
+  WritableForAWhile(const WritableForAWhile&) = delete;
+  WritableForAWhile& operator=(const WritableForAWhile&) = delete;
+  ~WritableForAWhile() {
+    if (cleared_) ::SetFileAttributesW(path_.c_str(), attributes_);
+  }
+  // The attributes the file had, to give to whatever now stands in its place.
+  DWORD attributes() const { return attributes_; }
+  bool was_read_only() const { return cleared_; }
+  void Forget() { cleared_ = false; }
+
+ private:
+  std::wstring path_;
+  DWORD attributes_;
+  bool cleared_ = false;
+};
 
 class WinFileSystem final : public FileSystem {
  public:
@@ -114,7 +198,13 @@ class WinFileSystem final : public FileSystem {
     UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!handle) return ErrorStatus(::GetLastError());
+    if (!handle) return LastError();
+    FileInfo info;
+    if (FsStatus status = DescribeHandle(handle.get(), info); !status.ok()) return status;
+    // Device names (NUL, COM1, ...) and pipes open like files; none of them is a save.
+    if (info.kind != FileKind::kRegular) {
+      return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
+    }
     file = std::make_unique<WinInputFile>(std::move(handle));
     return FsStatus::Ok();
   }
@@ -122,29 +212,51 @@ class WinFileSystem final : public FileSystem {
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) return ErrorStatus(::GetLastError());
+    if (!handle) return LastError();
     file = std::make_unique<WinOutputFile>(std::move(handle));
     return FsStatus::Ok();
   }
 
-  std::optional<FileIdentity> Identify(const std::string& path) override {
-    if (path.empty()) return std::nullopt;
+  FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override {
+    info.reset();
+    if (path.empty()) return FsStatus::Ok();
     const UniqueFile handle(::CreateFileW(
         SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr));
     if (!handle) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
           error == ERROR_INVALID_NAME) {
-        return std::nullopt;
+        return FsStatus::Ok();
       }
-      return UnknownFile(path);
+      return ErrorStatus(error);
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info)) return UnknownFile(path);
-    return FileIdentity{
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, info.dwVolumeSerialNumber,
-        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    FileInfo described;
+    if (FsStatus status = DescribeHandle(handle.get(), described); !status.ok()) return status;
+    info = described;
+    return FsStatus::Ok();
+  }
+
+  FsStatus ResolveLink(const std::string& path, std::string& target) override {
+    const std::wstring wide = SystemPath(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    const bool marked_as_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    std::wstring final_path;
+    if (const FsStatus status = FinalPath(wide, final_path); !status.ok()) {
+      // Some file systems cannot tell; a path that is no link is then taken as it stands.
+      if (marked_as_link) return status;
+      target = path;
+      return FsStatus::Ok();
+    }
+    // Wine shows the host's links as plain files; their final path still differs from the path.
+    const std::wstring final_plain = WithoutLongPrefix(final_path);
+    const std::wstring full_plain = WithoutLongPrefix(FullPath(wide));
+    const bool same =
+        ::CompareStringOrdinal(final_plain.c_str(), -1, full_plain.c_str(), -1, TRUE) == CSTR_EQUAL;
+    target = marked_as_link || !same ? PersonPath(final_path) : path;
+    return FsStatus::Ok();
   }
 
   FsStatus Rename(const std::string& from, const std::string& to) override {
@@ -154,28 +266,39 @@ class WinFileSystem final : public FileSystem {
 
   FsStatus Remove(const std::string& path) override {
     const std::wstring wide = SystemPath(path);
-    return WithRetries([&] { return ::DeleteFileW(wide.c_str()); });
+    WritableForAWhile writable(wide);
+    const FsStatus status = WithRetries([&] { return ::DeleteFileW(wide.c_str()); });
+    if (status.ok()) writable.Forget();
+    return status;
   }
 
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override {
     const std::wstring wide_path = SystemPath(path), wide_replacement = SystemPath(replacement),
                        wide_backup = SystemPath(backup);
-    for (int attempt = 0;; ++attempt) {
-      // ReplaceFileW keeps the file's attributes and security on the new content.
+    // ReplaceFileW keeps the file's attributes and security on the new content, but refuses to
+    // replace a read-only file.
+    WritableForAWhile writable(wide_path);
+    const FsStatus status = WithRetries([&] {
       if (::ReplaceFileW(wide_path.c_str(), wide_replacement.c_str(), wide_backup.c_str(),
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        return FsStatus::Ok();
+        return true;
       }
       const DWORD error = ::GetLastError();
       if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
         // The file already went to the backup name: give it its own name back.
         ::MoveFileExW(wide_backup.c_str(), wide_path.c_str(), 0);
-        return ErrorStatus(error);
       }
-      if (!IsBusy(error) || attempt == kBusyRetries) return ErrorStatus(error);
-      ::Sleep(kBusyPauseMs);
+      ::SetLastError(error);
+      return false;
+    });
+    if (status.ok() && writable.was_read_only()) {
+      // Both the new content and the former one, now the backup, are read-only as the file was.
+      ::SetFileAttributesW(wide_path.c_str(), writable.attributes());
+      ::SetFileAttributesW(wide_backup.c_str(), writable.attributes());
+      writable.Forget();
     }
+    return status;
   }
 };
 

@@ -71,13 +71,13 @@ std::int32_t StrToInt(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::string_view IntToStr(std::int32_t value, char (&buffer)[12]) {
+std::string_view IntToStr(std::int64_t value, char (&buffer)[kDecimalTextSize]) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 }
 
-std::string IntToStr(std::int32_t value) {
-  char buffer[12];
+std::string IntToStr(std::int64_t value) {
+  char buffer[kDecimalTextSize];
   return std::string(IntToStr(value, buffer));
 }
 

@@ -23,10 +23,14 @@ class EConvertError : public std::runtime_error {
 // optional sign of a decimal number; a 0x00 byte ends the text. Throws EConvertError when invalid.
 std::int32_t StrToInt(std::string_view text);
 
-// Writes the decimal text of value into buffer (at least 12 bytes) and returns a view of it.
-std::string_view IntToStr(std::int32_t value, char (&buffer)[12]);
+// Room for the decimal text of any 64-bit integer.
+constexpr std::size_t kDecimalTextSize = 20;
+
+// Writes the decimal text of value ("-" before a negative one) into buffer and returns a view of
+// it. Never fails. Takes 64 bits, so that line numbers and counts of huge files never wrap.
+std::string_view IntToStr(std::int64_t value, char (&buffer)[kDecimalTextSize]);
 
 // The decimal text of value.
-std::string IntToStr(std::int32_t value);
+std::string IntToStr(std::int64_t value);
 
 }  // namespace tervane

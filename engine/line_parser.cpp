@@ -36,17 +36,13 @@ bool ExtractLine(std::string_view line, std::string_view& key, std::string_view&
 
 void UpCaseStr(std::string_view text, std::string& out) {
   out.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = UpCaseByte(text[i]);
 }
 
 bool UpCaseEquals(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+    if (UpCaseByte(text[i]) != upper[i]) return false;
   }
   return true;
 }

@@ -6,6 +6,11 @@
 
 namespace tervane {
 
+// The byte upper-cased: "a".."z" become "A".."Z"; every other byte stays as it is.
+constexpr char UpCaseByte(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Parses a line (without its break). Returns false when the line yields no key and is no empty
 // line. key and value are set to views into line (or to the literal keys ";" and "[]"); key is
 // empty when the line yields no key, and is never empty otherwise.
@@ -28,9 +33,7 @@ inline bool MayYieldKey(std::string_view line, std::string_view upper_key) {
   // Any other key is the line's bytes before its first "=" (from the second byte on).
   const std::size_t size = upper_key.size();
   if (size == 0 || line.size() <= size || line[size] != '=') return false;
-  const char first = line[0];
-  return ((first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A') : first) ==
-         upper_key[0];
+  return UpCaseByte(line[0]) == upper_key[0];
 }
 
 }  // namespace tervane

@@ -4,7 +4,8 @@
 # "windows") and starts it under Wine on the current X display, in a Wine prefix of its own
 # (build/wine-prefix-run), where the first start puts a small sample save file at the default path
 # C:\tervane\save\tervaneworld.scp, so that Start shows the program's job right away.
-# On Windows (Git Bash or MSYS2, with CMake and a C++ compiler): builds and starts the .exe.
+# On Windows (Git Bash or MSYS2, with CMake and a C++ compiler): builds and starts the .exe, linked
+# statically like the cross build, so that it is one file that needs no DLL beyond Windows' own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,9 @@ case "$(uname -s)" in
     ;;
 esac
 
+# xvfb: for the virtual display the hint below offers when there is no display.
 bash scripts/install-packages.sh cmake ninja-build g++-mingw-w64-x86-64-posix googletest \
-  wine wine64 fonts-wine
+  wine wine64 fonts-wine xvfb
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 2 --target tervane-line-changer
 

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/home/a.b/saves/world.scp", "/home/a.b/saves/", "world",
                  "/home/a.b/saves/world.bak"},
         PathCase{"C:\\mixed/sep\\w.scp", "C:\\mixed/sep\\", "w", "C:\\mixed/sep\\w.bak"},
-        PathCase{"", "", "", ".bak"}, PathCase{" ", "", "", ".bak"},
+        // A file named one space keeps its own name, like any other.
+        PathCase{"", "", "", ".bak"}, PathCase{" ", "", " ", " .bak"},
         PathCase{"  ", "", "  ", "  .bak"}));
 
 }  // namespace

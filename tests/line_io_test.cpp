@@ -21,6 +21,10 @@ class MemoryInput : public InputFile {
     offset_ += got;
     return FsStatus::Ok();
   }
+  FsStatus Describe(FileInfo& info) override {
+    info = FileInfo{FileKind::kRegular, 0, 0, bytes_.size(), 0};
+    return FsStatus::Ok();
+  }
 
  private:
   std::string bytes_;
@@ -101,6 +105,7 @@ TEST(LineReaderTest, ReportsAReadError) {
   class FailingInput : public InputFile {
    public:
     FsStatus Read(char*, std::size_t, std::size_t&) override { return test::InjectedFault(); }
+    FsStatus Describe(FileInfo&) override { return test::InjectedFault(); }
   } input;
   LineReader reader(input, 16);
   std::string_view line;

@@ -2,11 +2,18 @@
 // stays, nothing stray is left, and the person is told what failed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "rewrite_run.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace tervane {
@@ -16,7 +23,7 @@ using test::FaultyFileSystem;
 using test::ReadBytes;
 using test::RecordingWindow;
 using test::Step;
-using test::TempDir;
+using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 
@@ -45,7 +52,7 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
  protected:
   // How often the step is taken in a run that nothing disturbs.
   static int CountCalls(Step step) {
-    TempDir dir;
+    TempFolder dir;
     WriteBytes(dir.File("world.scp"), LargeSave());
     WriteBytes(dir.File("world.bak"), "old backup");
     FaultyFileSystem fs(step, 0);
@@ -57,7 +64,7 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
 
 TEST_P(RunFailureTest, KeepsFileAndOldBackupAndTellsWhatFailed) {
   const FailureCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   const std::string original = LargeSave();
   WriteBytes(path, original);
@@ -82,7 +89,15 @@ TEST_P(RunFailureTest, KeepsFileAndOldBackupAndTellsWhatFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, RunFailureTest,
     testing::Values(
+        FailureCase{"ResolveLink", Step::kResolveLink, 1,
+                    "Не удалось найти файл, на который ведёт ссылка"},
+        FailureCase{"IdentifyFile", Step::kIdentify, 1,
+                    "Не удалось проверить, что стоит на месте файла"},
+        FailureCase{"IdentifyFileBeforeSwap", Step::kIdentify, kLast,
+                    "Не удалось проверить, что стоит на месте файла"},
         FailureCase{"OpenInput", Step::kOpenRead, 2, "Не удалось открыть файл для чтения"},
+        FailureCase{"DescribeOpenedFile", Step::kDescribe, 1, "Не удалось прочитать файл"},
+        FailureCase{"DescribeReadFile", Step::kDescribe, kLast, "Не удалось прочитать файл"},
         FailureCase{"CreateOutput", Step::kCreateNew, 1, "Не удалось создать временный файл"},
         FailureCase{"FirstRead", Step::kRead, 1, "Не удалось прочитать файл"},
         FailureCase{"ReadInTheMiddle", Step::kRead, 2, "Не удалось прочитать файл"},
@@ -97,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   FaultyFileSystem fs(Step::kOpenRead, 1);
   RecordingWindow window;
@@ -113,7 +128,7 @@ TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
 
 // The run has succeeded when only the removal of the old backup fails: it says which file is left.
 TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
@@ -127,11 +142,250 @@ TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
   EXPECT_TRUE(window.messages.empty());
   const Names names = dir.Names();
   ASSERT_EQ(names.size(), 3u);
-  const std::string leftover = names[1];  // sorted between world.bak and world.scp
-  EXPECT_EQ(leftover.rfind("world.bak.~", 0), 0u);
+  const std::string leftover = names[2];  // sorted after world.bak and world.scp
+  EXPECT_EQ(leftover.rfind("~tervane-", 0), 0u);
   EXPECT_EQ(ReadBytes(dir.File(leftover)), "old backup");
   EXPECT_EQ(window.log.back(), "Не удалось удалить временный файл: " + dir.File(leftover));
 }
+
+// When even putting the old backup back fails, the message names the file that now holds it.
+TEST(RunFailureTest, OldBackupThatCannotBePutBackIsNamed) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  WriteBytes(dir.File("world.bak"), "old backup");
+  FaultyFileSystem fs({{Step::kReplace, 1}, {Step::kRename, 2}});
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  ASSERT_TRUE(fs.fired());
+  EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
+  const Names names = dir.Names();
+  ASSERT_EQ(names, (Names{"world.scp", names.back()}));
+  EXPECT_EQ(names.back().rfind("~tervane-", 0), 0u);
+  EXPECT_EQ(ReadBytes(dir.File(names.back())), "old backup");
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].first,
+            "Не удалось создать резервную копию и заменить файл (injected fault). Файл оставлен "
+            "без изменений. Старая резервная копия осталась под именем " +
+                dir.File(names.back()) + ".");
+  EXPECT_EQ(window.enable_calls, 1);
+}
+
+// A folder in which every name seems taken (as every device name does on Windows) ends the run
+// with a failure instead of holding it for ever.
+TEST(RunFailureTest, EveryNameTakenEndsTheRun) {
+  class EveryNameTaken : public FaultyFileSystem {
+   public:
+    EveryNameTaken() : FaultyFileSystem(Step::kCreateNew, 0) {}
+    FsStatus CreateNew(const std::string&, std::unique_ptr<OutputFile>&) override {
+      ++attempts;
+      return FsStatus::Fail(FsErrc::kAlreadyExists, "exists");
+    }
+    int attempts = 0;
+  } fs;
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  EXPECT_EQ(fs.attempts, 100);
+  EXPECT_EQ(window.messages,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Не удалось подобрать свободное имя. Файл оставлен без изменений.", "Ошибка"}}));
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+  EXPECT_EQ(window.enable_calls, 1);
+}
+
+// Another program writes or replaces the save while the run reads it, or runs a rewrite of its
+// own: the run swaps nothing in and leaves the file as that program left it.
+struct ChangeCase {
+  std::string name;
+  Step step;  // the call before which the other program acts
+  int nth;
+  std::function<void(const std::string& path)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class ChangedMeanwhileTest : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
+  const ChangeCase& c = GetParam();
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const std::string original = LargeSave();
+  WriteBytes(path, original);
+  WriteBytes(dir.File("world.bak"), "old backup");
+  std::string left_by_other;
+  FaultyFileSystem fs({{c.step, c.nth, [&] {
+                          c.change(path);
+                          left_by_other = ReadBytes(path);
+                        }}});
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  ASSERT_TRUE(fs.fired());
+  ASSERT_NE(left_by_other, original);
+  EXPECT_TRUE(ReadBytes(path) == left_by_other) << "the other program's content was lost";
+  const std::string text =
+      "Файл изменён другой программой во время работы. Файл оставлен таким, каким его оставила "
+      "та программа.";
+  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
+  EXPECT_EQ(window.log.back(), text);
+  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(window.restore_total_calls, 1);
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+}
+
+void AppendToFile(const std::string& path) { WriteBytes(path, ReadBytes(path) + "TIMER=999\r\n"); }
+
+void ReplaceFile(const std::string& path) {
+  WriteBytes(path + ".new", "TIMER=700\r\n");
+  std::filesystem::rename(std::filesystem::u8path(path + ".new"), std::filesystem::u8path(path));
+}
+
+// A second copy of the program rewrites the same save to the end.
+void RunAnotherRewrite(const std::string& path) {
+  RecordingWindow other;
+  FileExecute(path, other);
+  ASSERT_TRUE(other.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Others, ChangedMeanwhileTest,
+    testing::Values(
+        // Identify: the file and the backup at the start, then the backup and the file at the swap.
+        ChangeCase{"WritesBeforeTheSwap", Step::kIdentify, 3, AppendToFile},
+        ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 3, ReplaceFile},
+        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 4, ReplaceFile},
+        ChangeCase{"RewritesItBeforeTheSwap", Step::kIdentify, 3, RunAnotherRewrite}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// While the run reads the file, other programs may read it but not write it where the system can
+// keep them out (Windows); elsewhere their writing is noticed.
+TEST(ChangedMeanwhileTest, WritingWhileTheRunReads) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const std::string original = LargeSave();
+  WriteBytes(path, original);
+  bool other_could_write = false;
+  FaultyFileSystem fs({{Step::kRead, 2, [&] {
+                          std::ofstream other(std::filesystem::u8path(path),
+                                              std::ios::binary | std::ios::app);
+                          other_could_write = other && (other << "TIMER=999\r\n").flush();
+                        }}});
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  ASSERT_TRUE(fs.fired());
+#ifdef _WIN32
+  EXPECT_FALSE(other_could_write) << "the share mode let another program write";
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
+#else
+  ASSERT_TRUE(other_could_write);
+  EXPECT_EQ(ReadBytes(path), original + "TIMER=999\r\n");
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].first.rfind("Файл изменён другой программой", 0), 0u);
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+#endif
+}
+
+// An exception thrown by the window's side (out of memory, say) still leaves everything as it was.
+struct ThrowCase {
+  std::string name;
+  std::string throw_at;  // the window operation that throws: "log" (its nth line) or "total"
+  int nth;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* out) { *out << c.name; }
+
+class ThrowingWindow : public RecordingWindow {
+ public:
+  explicit ThrowingWindow(const ThrowCase& c) : case_(c) {}
+  void AddLogLine(std::string_view line) override {
+    RecordingWindow::AddLogLine(line);
+    if (case_.throw_at == "log" && static_cast<int>(log.size()) == case_.nth)
+      throw std::bad_alloc();
+  }
+  void SetTotal(std::string_view text) override {
+    RecordingWindow::SetTotal(text);
+    if (case_.throw_at == "total") throw std::runtime_error("window gone");
+  }
+
+ private:
+  ThrowCase case_;
+};
+
+class WindowThrowsTest : public testing::TestWithParam<ThrowCase> {};
+
+TEST_P(WindowThrowsTest, CleansUpEnablesControlsAndLetsItThrough) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "A=1\r\nTIMER=500\r\n");
+  WriteBytes(dir.File("world.bak"), "old backup");
+  ThrowingWindow window(GetParam());
+
+  EXPECT_ANY_THROW(FileExecute(path, window));
+
+  EXPECT_EQ(ReadBytes(path), "A=1\r\nTIMER=500\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(window.restore_total_calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, WindowThrowsTest,
+    testing::Values(ThrowCase{"OpenedLine", "log", 1}, ThrowCase{"FoundLine", "log", 3},
+                    ThrowCase{"ChangedLine", "log", 4}, ThrowCase{"Total", "total", 0}),
+    [](const testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+
+// Each step of a restore made to fail in turn: the file and the backup keep their content.
+class RestoreFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RestoreFailureTest, KeepsBothFilesAndTellsWhatFailed) {
+  const FailureCase& c = GetParam();
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const std::string backup = LargeSave();
+  WriteBytes(path, "TIMER=1\r\n");
+  WriteBytes(dir.File("world.bak"), backup);
+  FaultyFileSystem fs(c.step, c.nth);
+  RecordingWindow window;
+
+  RestoreBackup(path, window, fs);
+
+  ASSERT_TRUE(fs.fired());
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == backup) << "the backup was changed";
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  const std::string text = c.what + " (injected fault). Файл оставлен без изменений.";
+  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
+  EXPECT_EQ(window.enable_calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RestoreFailureTest,
+    testing::Values(
+        FailureCase{"IdentifyFile", Step::kIdentify, 3,
+                    "Не удалось проверить, что стоит на месте файла"},
+        FailureCase{"OpenBackup", Step::kOpenRead, 2, "Не удалось открыть файл для чтения"},
+        FailureCase{"CreateTemp", Step::kCreateNew, 1, "Не удалось создать временный файл"},
+        FailureCase{"ReadBackup", Step::kRead, 2, "Не удалось прочитать файл"},
+        FailureCase{"WriteTemp", Step::kWrite, 1, "Не удалось записать новый файл"},
+        FailureCase{"FlushTemp", Step::kCommit, 1, "Не удалось записать новый файл"},
+        FailureCase{"MoveBackupAside", Step::kRename, 1,
+                    "Не удалось заменить старую резервную копию"},
+        FailureCase{"SwapIn", Step::kReplace, 1,
+                    "Не удалось создать резервную копию и заменить файл"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tervane

@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "int_convert.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace tervane {
 namespace {
 
+using test::InFolder;
 using test::ReadBytes;
 using test::RecordingWindow;
-using test::TempDir;
+using test::TempFolder;
+using test::TestPath;
+using test::Typed;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 
@@ -24,7 +29,7 @@ const std::string kNotFound = "Файл не найден";
 const std::string kError = "Ошибка";
 
 TEST(RewriteRunTest, ReplacesTimersAboveThresholdAndKeepsBackup) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("tervaneworld.scp");
   const std::string original =
       "[WORLD 1]\r\n; timers\r\nNAME=Hero\r\n\r\nTIMER=99\r\nTIMER=100\r\nTIMER=500\r\nEND\r\n";
@@ -64,7 +69,7 @@ class RewriteTableTest : public testing::TestWithParam<RewriteCase> {};
 
 TEST_P(RewriteTableTest, WritesExpectedBytes) {
   const RewriteCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, c.input);
   RecordingWindow window;
@@ -128,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
 
 TEST(RewriteRunTest, LogShowsValueUpToNulAndCountsEveryLine) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("w.scp");
   WriteBytes(path, std::string("; c\r\n\r\n[S]\r\nEND\r\nTIMER=500\0xyz\r\n", 30));
   RecordingWindow window;
@@ -153,7 +158,7 @@ class ConversionErrorTest : public testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConversionErrorTest, LeavesFileUnchangedAndEnablesControls) {
   const ConvertCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, c.input);
   WriteBytes(dir.File("world.bak"), "old backup");
@@ -187,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
                                                      "Найден TIMER в строке 1 c параметром 500"}));
 
 TEST(RewriteRunTest, TwoRunsInARow) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\nTIMER=300\n");
   RecordingWindow window;
@@ -206,16 +211,13 @@ TEST(RewriteRunTest, TwoRunsInARow) {
   EXPECT_EQ(window.enable_calls, 2);
 }
 
-class OpenTestFailureTest : public testing::TestWithParam<std::string> {};
+class OpenTestFailureTest : public testing::TestWithParam<TestPath> {};
 
 TEST_P(OpenTestFailureTest, SaysFileNotFoundAndTouchesNothing) {
-  TempDir dir;
+  TempFolder dir;
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   WriteBytes(dir.File(".bak"), "unrelated");
-  const std::string path = GetParam() == "<missing>"  ? dir.File("missing.scp")
-                           : GetParam() == "<folder>" ? dir.File("nofolder/world.scp")
-                           : GetParam() == "<dir>"    ? dir.path().string()
-                                                      : GetParam();
+  const std::string path = dir.Path(GetParam());
   RecordingWindow window;
 
   FileExecute(path, window);
@@ -228,10 +230,11 @@ TEST_P(OpenTestFailureTest, SaysFileNotFoundAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, OpenTestFailureTest,
-                         testing::Values("<missing>", "<folder>", "<dir>", " ", ""));
+                         testing::Values(InFolder("missing.scp"), InFolder("nofolder/world.scp"),
+                                         InFolder(""), Typed(" "), Typed("")));
 
 TEST(RewriteRunTest, RefusesWhenBackupWouldBeTheFileItself) {
-  TempDir dir;
+  TempFolder dir;
   std::vector<std::pair<std::string, std::string>> cases = {{"world.bak", "world.bak"}};
   // Another name of the same file.
   WriteBytes(dir.File("linked.scp"), "TIMER=500\r\n");
@@ -256,7 +259,7 @@ TEST(RewriteRunTest, RefusesWhenBackupWouldBeTheFileItself) {
 }
 
 TEST(RewriteRunTest, DotInFolderNameKeepsBackupBesideTheFile) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::create_directory(dir.path() / "my.data");
   const std::string path = dir.File("my.data/world.scp");
   WriteBytes(path, "TIMER=500\r\n");
@@ -271,7 +274,7 @@ TEST(RewriteRunTest, DotInFolderNameKeepsBackupBesideTheFile) {
 }
 
 TEST(RewriteRunTest, ReplacesTheOldBackup) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
@@ -285,7 +288,7 @@ TEST(RewriteRunTest, ReplacesTheOldBackup) {
 }
 
 TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   std::filesystem::create_directory(dir.path() / "world.bak");
@@ -304,7 +307,7 @@ TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
 
 TEST(RewriteRunTest, RewrittenFileKeepsItsPermissions) {
   namespace fs = std::filesystem;
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
 #ifndef _WIN32
@@ -320,7 +323,7 @@ TEST(RewriteRunTest, RewrittenFileKeepsItsPermissions) {
 }
 
 TEST(RewriteRunTest, HandlesPathsLongerThanTheOldLimit) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::path folder = dir.path();
   for (int i = 0; i < 6; ++i) folder /= std::string(50, static_cast<char>('a' + i));
   std::filesystem::path created = folder;

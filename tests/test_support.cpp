@@ -1,13 +1,6 @@
 #include "test_support.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <random>
-
 namespace tervane::test {
-
-namespace fs = std::filesystem;
 
 void RecordingWindow::AddLogLine(std::string_view line) {
   log.emplace_back(line);
@@ -34,46 +27,6 @@ void RecordingWindow::ShowMessage(std::string_view text, std::string_view captio
   events.push_back("message");
 }
 
-TempDir::TempDir() {
-  std::random_device random;
-  path_ = fs::temp_directory_path() / ("tervane-test-" + std::to_string(random()));
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::File(const std::string& name) const {
-  const std::u8string utf8 = (path_ / fs::path(std::u8string(name.begin(), name.end()))).u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
-std::vector<std::string> TempDir::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    const std::u8string name = entry.path().filename().u8string();
-    names.emplace_back(name.begin(), name.end());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-static fs::path FromUtf8(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string ReadBytes(const std::string& utf8_path) {
-  std::ifstream in(FromUtf8(utf8_path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& utf8_path, const std::string& bytes) {
-  std::ofstream out(FromUtf8(utf8_path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 FsStatus InjectedFault() { return FsStatus::Fail(FsErrc::kOther, "injected fault"); }
 
 namespace {
@@ -85,6 +38,10 @@ class FaultyInput : public InputFile {
   FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
     if (owner_.ShouldFail(Step::kRead)) return InjectedFault();
     return real_->Read(buffer, capacity, got);
+  }
+  FsStatus Describe(FileInfo& info) override {
+    if (owner_.ShouldFail(Step::kDescribe)) return InjectedFault();
+    return real_->Describe(info);
   }
 
  private:
@@ -113,12 +70,20 @@ class FaultyOutput : public OutputFile {
 }  // namespace
 
 FaultyFileSystem::FaultyFileSystem(Step step, int nth)
-    : real_(MakeSystemFileSystem()), step_(step), nth_(nth) {}
+    : FaultyFileSystem(std::vector<Fault>{{step, nth}}) {}
+
+FaultyFileSystem::FaultyFileSystem(std::vector<Fault> faults)
+    : real_(MakeSystemFileSystem()), faults_(std::move(faults)) {}
 
 bool FaultyFileSystem::ShouldFail(Step step) {
-  if (step != step_ || ++calls_ != nth_) return false;
-  fired_ = true;
-  return true;
+  const int call = ++calls_[static_cast<int>(step)];
+  for (const Fault& fault : faults_) {
+    if (fault.step != step || fault.nth != call) continue;
+    ++fired_;
+    if (!fault.action) return true;
+    fault.action();
+  }
+  return false;
 }
 
 FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
@@ -137,8 +102,14 @@ FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<Ou
   return status;
 }
 
-std::optional<FileIdentity> FaultyFileSystem::Identify(const std::string& path) {
-  return real_->Identify(path);
+FsStatus FaultyFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
+  if (ShouldFail(Step::kIdentify)) return InjectedFault();
+  return real_->Identify(path, info);
+}
+
+FsStatus FaultyFileSystem::ResolveLink(const std::string& path, std::string& target) {
+  if (ShouldFail(Step::kResolveLink)) return InjectedFault();
+  return real_->ResolveLink(path, target);
 }
 
 FsStatus FaultyFileSystem::Rename(const std::string& from, const std::string& to) {

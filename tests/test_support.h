@@ -1,8 +1,7 @@
-// Shared helpers of the engine tests: a recording window, a temporary folder, file bytes, and a
-// file system that fails one chosen step.
+// Shared helpers of the engine tests: a recording window and a file system that fails one chosen
+// step. The file helpers both test suites use are in tests/support.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,63 +36,57 @@ class RecordingWindow : public RunWindow {
   void ShowMessage(std::string_view text, std::string_view caption) override;
 };
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  // The path of a name inside the folder, as UTF-8.
-  std::string File(const std::string& name) const;
-  // The names of everything in the folder, sorted.
-  std::vector<std::string> Names() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string ReadBytes(const std::string& utf8_path);
-void WriteBytes(const std::string& utf8_path, const std::string& bytes);
-
 // The file-system steps a run takes, each of which a test can make fail.
 enum class Step {
   kOpenRead,
   kRead,
+  kDescribe,
   kCreateNew,
   kWrite,
   kCommit,
+  kIdentify,
+  kResolveLink,
   kRename,
   kRemove,
   kReplace,
 };
 
-// Passes every call on to the machine's file system, except that the nth call (from 1) of one
-// step fails with the message "injected fault".
+// What happens at the nth call (from 1) of a step: it fails with the message "injected fault", or,
+// when an action is given, the action runs (another program at work) and the call goes on.
+struct Fault {
+  Step step;
+  int nth;
+  std::function<void()> action = nullptr;
+};
+
+// Passes every call on to the machine's file system, except at the chosen calls.
 class FaultyFileSystem : public FileSystem {
  public:
   FaultyFileSystem(Step step, int nth);
+  explicit FaultyFileSystem(std::vector<Fault> faults);
 
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
-  std::optional<FileIdentity> Identify(const std::string& path) override;
+  FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
+  FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
 
-  // How many calls of the chosen step were made.
-  int calls() const { return calls_; }
-  // Whether the fault was injected.
-  bool fired() const { return fired_; }
-  // Counts a call of step and tells whether this one is to fail.
+  // How many calls of the first fault's step were made.
+  int calls() const { return calls_[static_cast<int>(faults_.front().step)]; }
+  // Whether every fault was injected.
+  bool fired() const { return fired_ == static_cast<int>(faults_.size()); }
+  // Counts a call of step, runs a fault's action if one is due, and tells whether this call is to
+  // fail.
   bool ShouldFail(Step step);
 
  private:
   std::unique_ptr<FileSystem> real_;
-  Step step_;
-  int nth_;
-  int calls_ = 0;
-  bool fired_ = false;
+  std::vector<Fault> faults_;
+  int calls_[static_cast<int>(Step::kReplace) + 1] = {};
+  int fired_ = 0;
 };
 
 FsStatus InjectedFault();

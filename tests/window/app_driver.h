@@ -12,9 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "file_bytes.h"
 #include "handles_win.h"
+#include "temp_folder.h"
 
 namespace tervane::window_test {
+
+// The file helpers the engine's tests use too.
+using test::InFolder;
+using test::ReadBytes;
+using test::TempFolder;
+using test::TestPath;
+using test::Typed;
+using test::WriteBytes;
 
 // The full path of the program under test.
 std::wstring ProgramPath();
@@ -126,26 +136,5 @@ class AppProcess {
 
 // Describes an open message box.
 MessageBoxView DescribeBox(HWND box);
-
-// Bytes of a file, or nothing when it cannot be read.
-std::optional<std::string> ReadFileBytes(const std::wstring& path);
-// Writes bytes to a file, replacing it; throws when it cannot.
-void WriteFileBytes(const std::wstring& path, std::string_view bytes);
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::wstring> FolderNames(const std::wstring& folder);
-
-// A new empty folder under the system's temporary folder, removed with its files at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::wstring& path() const { return path_; }
-  std::wstring File(std::wstring_view name) const { return path_ + L"\\" + std::wstring(name); }
-
- private:
-  std::wstring path_;
-};
 
 }  // namespace tervane::window_test

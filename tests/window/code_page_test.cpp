@@ -84,13 +84,13 @@ TEST(CodePageTest, FieldsAndFileBytesUseTheSystemCodePage) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
   const std::string key(text->key_bytes);
-  WriteFileBytes(path, key + "=500\r\n;" + text->value_bytes + "\r\n");
+  WriteBytes(path, key + "=500\r\n;" + text->value_bytes + "\r\n");
   AppProcess app;
   SetText(app.controls().FilePath, path);
   SetText(app.controls().ChLineOn, text->key_typed);
 
   ASSERT_FALSE(app.Run().has_value());
-  EXPECT_EQ(ReadFileBytes(path), key + "=1\r\n;" + text->value_bytes + "\r\n");
+  EXPECT_EQ(ReadBytes(path), key + "=1\r\n;" + text->value_bytes + "\r\n");
   EXPECT_EQ(app.LogLines(), (std::vector<std::wstring>{OpenedLine(path), kSearchLine,
                                                        FoundLine(text->key_typed, 1, L"500"),
                                                        ChangedLine(L"1"), L""}));

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, StartKeyTest, testing::Values(WORD{VK_RETURN}, WO
 
 TEST(KeyboardTest, AfterARunNoControlHasTheFocusUntilTab) {
   TempFolder folder;
-  WriteFileBytes(folder.File(L"world.scp"), "TIMER=500\r\n");
+  WriteBytes(folder.File(L"world.scp"), "TIMER=500\r\n");
   AppProcess app;
   SetText(app.controls().FilePath, folder.File(L"world.scp"));
   ASSERT_FALSE(app.Run().has_value());

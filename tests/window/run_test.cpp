@@ -75,7 +75,7 @@ class DefaultSave {
     ::CreateDirectoryW(L"C:\\tervane", nullptr);
     ::CreateDirectoryW(kDefaultFolder, nullptr);
     ::DeleteFileW(kDefaultBackup);
-    WriteFileBytes(kDefaultPath, kSave);
+    WriteBytes(kDefaultPath, kSave);
   }
   ~DefaultSave() {
     ::DeleteFileW(kDefaultPath);
@@ -100,8 +100,8 @@ TEST(RunTest, DefaultRunRewritesTheDefaultFileAfterConfirmation) {
   app.WaitUntilIdle();
 
   EXPECT_TRUE(app.OpenBoxes().empty());
-  EXPECT_EQ(ReadFileBytes(kDefaultPath), kSaveRewritten);
-  EXPECT_EQ(ReadFileBytes(kDefaultBackup), kSave);
+  EXPECT_EQ(ReadBytes(kDefaultPath), kSaveRewritten);
+  EXPECT_EQ(ReadBytes(kDefaultBackup), kSave);
   EXPECT_EQ(app.LogLines(), Ended(SaveLog(kDefaultPath)));
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
   ExpectAllEnabled(app);
@@ -110,7 +110,7 @@ TEST(RunTest, DefaultRunRewritesTheDefaultFileAfterConfirmation) {
 
 TEST(RunTest, NoLeavesEverythingAsItWas) {
   TempFolder folder;
-  WriteFileBytes(folder.File(L"world.scp"), kSave);
+  WriteBytes(folder.File(L"world.scp"), kSave);
   AppProcess app;
   SetText(app.controls().FilePath, folder.File(L"world.scp"));
   PostClick(app.controls().StartB);
@@ -118,8 +118,8 @@ TEST(RunTest, NoLeavesEverythingAsItWas) {
   app.WaitUntilIdle();
 
   EXPECT_TRUE(app.OpenBoxes().empty());
-  EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::wstring>{L"world.scp"}));
-  EXPECT_EQ(ReadFileBytes(folder.File(L"world.scp")), kSave);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.scp"}));
+  EXPECT_EQ(ReadBytes(folder.File(L"world.scp")), kSave);
   EXPECT_EQ(TextOf(app.controls().ProgressInfo), L"");
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"0");
   ExpectAllEnabled(app);
@@ -127,7 +127,7 @@ TEST(RunTest, NoLeavesEverythingAsItWas) {
 
 struct UnopenablePath {
   const char* name;
-  const wchar_t* path;  // relative to the test's folder when it starts with no drive
+  TestPath path;
 };
 
 void PrintTo(const UnopenablePath& path, std::ostream* out) { *out << path.name; }
@@ -136,11 +136,10 @@ class OpenFailureTest : public testing::TestWithParam<UnopenablePath> {};
 
 TEST_P(OpenFailureTest, ShowsFileNotFoundAndTouchesNothing) {
   TempFolder folder;  // also the program's current folder, where an empty path would point
-  WriteFileBytes(folder.File(L"world.scp"), kSave);
-  WriteFileBytes(folder.File(L".bak"), "kept");
-  const std::vector<std::wstring> names_before = FolderNames(folder.path());
-  const std::wstring path =
-      GetParam().path[0] == L'|' ? folder.File(GetParam().path + 1) : std::wstring(GetParam().path);
+  WriteBytes(folder.File(L"world.scp"), kSave);
+  WriteBytes(folder.File(L".bak"), "kept");
+  const std::vector<std::string> names_before = folder.Names();
+  const std::wstring path = folder.WidePath(GetParam().path);
   AppProcess app(folder.path());
   SetText(app.controls().FilePath, path);
 
@@ -164,17 +163,17 @@ TEST_P(OpenFailureTest, ShowsFileNotFoundAndTouchesNothing) {
   EXPECT_EQ(TextOf(app.controls().ProgressInfo), L"");
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"0");
   EXPECT_EQ(TextOf(app.controls().FilePath), path);
-  EXPECT_EQ(FolderNames(folder.path()), names_before);
-  EXPECT_EQ(ReadFileBytes(folder.File(L".bak")), "kept");
+  EXPECT_EQ(folder.Names(), names_before);
+  EXPECT_EQ(ReadBytes(folder.File(L".bak")), "kept");
   EXPECT_FALSE(IsControl(app, app.Focus()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OpenFailureTest,
-                         testing::Values(UnopenablePath{"MissingFile", L"|absent.scp"},
-                                         UnopenablePath{"MissingFolder", L"|absent\\world.scp"},
-                                         UnopenablePath{"OneSpace", L" "},
-                                         UnopenablePath{"Empty", L""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenFailureTest,
+    testing::Values(UnopenablePath{"MissingFile", InFolder("absent.scp")},
+                    UnopenablePath{"MissingFolder", InFolder("absent\\world.scp")},
+                    UnopenablePath{"OneSpace", Typed(" ")}, UnopenablePath{"Empty", Typed("")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ConversionCase {
   const char* name;
@@ -193,7 +192,7 @@ TEST_P(ConversionErrorTest, ShowsTheErrorLeavesTheFileAndGoesOn) {
   const ConversionCase& test = GetParam();
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  WriteFileBytes(path, test.file);
+  WriteBytes(path, test.file);
   AppProcess app;
   SetText(app.controls().FilePath, path);
   SetText(app.controls().ChLineFrom, test.threshold);
@@ -206,8 +205,8 @@ TEST_P(ConversionErrorTest, ShowsTheErrorLeavesTheFileAndGoesOn) {
   EXPECT_TRUE(box->has_icon);
   EXPECT_FALSE(::IsWindowEnabled(app.main())) << "the error box is modal to the program";
   // The run has already ended and cleaned up before the error is shown.
-  EXPECT_EQ(FolderNames(folder.path()), std::vector<std::wstring>{L"world.scp"});
-  EXPECT_EQ(ReadFileBytes(path), test.file);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"world.scp"});
+  EXPECT_EQ(ReadBytes(path), test.file);
 
   app.Answer(*box, IDOK);
   app.WaitUntilIdle();
@@ -253,18 +252,18 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
 TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  WriteFileBytes(path, "TIMER=500\nTIMER=300");
+  WriteBytes(path, "TIMER=500\nTIMER=300");
   AppProcess app;
   SetText(app.controls().FilePath, path);
 
   ASSERT_FALSE(app.Run().has_value());
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
-  EXPECT_EQ(ReadFileBytes(path), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nTIMER=1\r\n");
   ASSERT_FALSE(app.Run().has_value());
 
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
-  EXPECT_EQ(ReadFileBytes(path), "TIMER=1\r\nTIMER=1\r\n");
-  EXPECT_EQ(ReadFileBytes(folder.File(L"world.bak")), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), "TIMER=1\r\nTIMER=1\r\n");
   EXPECT_EQ(app.LogLines(),
             Ended({OpenedLine(path), kSearchLine, FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
                    FoundLine(L"TIMER", 2, L"300"), ChangedLine(L"1"), OpenedLine(path), kSearchLine,
@@ -274,7 +273,7 @@ TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
 TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  WriteFileBytes(path, "TIMER=500\r\nTIMER=300\r\n");
+  WriteBytes(path, "TIMER=500\r\nTIMER=300\r\n");
   AppProcess app;
   SetText(app.controls().FilePath, path);
   ASSERT_FALSE(app.Run().has_value());
@@ -283,7 +282,7 @@ TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
   // One replacement is counted, then a value that is no number ends the run: the file is left as
   // it was, so the count of the run before comes back, not 0 and not this run's 1.
   constexpr char kFailing[] = "TIMER=700\r\nTIMER=x\r\n";
-  WriteFileBytes(path, kFailing);
+  WriteBytes(path, kFailing);
   const std::optional<MessageBoxView> box = app.Run();
   ASSERT_TRUE(box.has_value()) << "no error box for the value x";
   EXPECT_EQ(box->text, L"'x' is not a valid integer value.");
@@ -291,7 +290,7 @@ TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
   app.WaitUntilIdle();
 
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
-  EXPECT_EQ(ReadFileBytes(path), kFailing);
+  EXPECT_EQ(ReadBytes(path), kFailing);
   EXPECT_EQ(
       app.LogLines(),
       Ended({OpenedLine(path), kSearchLine, FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
@@ -303,7 +302,7 @@ TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
 TEST(RunTest, LogLinesFollowTextTypedIntoTheLog) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  WriteFileBytes(path, "A=1\r\n");
+  WriteBytes(path, "A=1\r\n");
   AppProcess app;
   SetText(app.controls().FilePath, path);
   SetText(app.controls().ProgressInfo, L"typed by hand");
@@ -317,7 +316,7 @@ TEST(RunTest, LargeRunShowsEveryLineAndTheExactCount) {
   const std::wstring path = folder.File(L"world.scp");
   std::string file;
   for (int i = 1; i <= 3000; ++i) file += "TIMER=" + std::to_string(i % 3 == 0 ? 50 : 500) + "\r\n";
-  WriteFileBytes(path, file);
+  WriteBytes(path, file);
   AppProcess app;
   SetText(app.controls().FilePath, path);
 
@@ -348,7 +347,7 @@ void StartRun(AppProcess& app) {
 TEST(RunTest, KeysDuringARunReachNoControlNotEvenAfterIt) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  WriteFileBytes(path, LongRunSave());
+  WriteBytes(path, LongRunSave());
   AppProcess app;
   SetText(app.controls().FilePath, path);
   StartRun(app);
@@ -382,7 +381,7 @@ TEST_P(CloseDuringRunTest, ClosesTheWindowOnlyAfterTheRun) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
   const std::string save = LongRunSave();
-  WriteFileBytes(path, save);
+  WriteBytes(path, save);
   AppProcess app;
   SetText(app.controls().FilePath, path);
   StartRun(app);
@@ -404,8 +403,8 @@ TEST_P(CloseDuringRunTest, ClosesTheWindowOnlyAfterTheRun) {
   // The run went to its end before the window closed: the whole file is rewritten.
   std::string rewritten;
   for (int i = 1; i <= 30000; ++i) rewritten += "TIMER=1\r\n";
-  EXPECT_EQ(ReadFileBytes(path), rewritten);
-  EXPECT_EQ(ReadFileBytes(folder.File(L"world.bak")), save);
+  EXPECT_EQ(ReadBytes(path), rewritten);
+  EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), save);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,

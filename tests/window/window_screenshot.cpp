@@ -13,9 +13,9 @@ int main() {
     ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     ::CreateDirectoryW(L"C:\\tervane", nullptr);
     ::CreateDirectoryW(L"C:\\tervane\\save", nullptr);
-    WriteFileBytes(L"C:\\tervane\\save\\tervaneworld.scp",
-                   "[WORLD]\r\nNAME=North\r\nTIMER=500\r\nTIMER=80\r\n\r\n[CAMP]\r\n"
-                   "; resting place\r\nTIMER=250\r\nTIMER=100\r\nTIMER=3600\r\nEND\r\n");
+    WriteBytes(L"C:\\tervane\\save\\tervaneworld.scp",
+               "[WORLD]\r\nNAME=North\r\nTIMER=500\r\nTIMER=80\r\n\r\n[CAMP]\r\n"
+               "; resting place\r\nTIMER=250\r\nTIMER=100\r\nTIMER=3600\r\nEND\r\n");
     AppProcess app;
     if (app.Run()) {
       std::fprintf(stderr, "the run showed a message box\n");

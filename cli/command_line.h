@@ -1,0 +1,36 @@
+// The program's command line: tervane-line-changer-cli [options] FILE.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tervane::cli {
+
+// Exit statuses, as --help states them.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitRunFailed = 1;  // the run failed and the file is unchanged
+inline constexpr int kExitUsage = 2;      // a conversion or usage error; the file is unchanged
+
+// What a run is asked to do. Texts are UTF-8 as typed; the defaults are those of the window.
+struct Options {
+  std::string path;
+  std::string key_name = "TIMER";
+  std::string threshold = "100";
+  std::string replacement = "1";
+  bool dry_run = false;
+  bool restore = false;
+};
+
+// The parsed command line: either options to act on, or a text to print and a status to end with
+// (help and version on standard output with status 0, a usage error on standard error with 2).
+struct CommandLine {
+  Options options;
+  std::optional<int> exit_status;
+  std::string text;
+};
+
+// Parses args (UTF-8, the program's name first). Never throws for a bad command line.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace tervane::cli

@@ -1,0 +1,80 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "console.h"
+#include "utf16_win.h"
+
+namespace tervane::cli {
+
+namespace {
+
+// Old consoles refuse a single write of more than about 64 KB.
+constexpr std::size_t kConsoleChunk = 8192;
+// Standard output is written in blocks: one system call per line would make a run with many
+// matches many times slower, and a block still shows a long run's progress as it goes.
+constexpr std::size_t kOutBlock = 64 * 1024;
+
+std::string& PendingOut() {
+  static std::string pending;
+  return pending;
+}
+
+std::string WithCrLf(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size() + 8);
+  for (const char c : utf8) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+void Write(DWORD which, std::string_view utf8) {
+  const HANDLE stream = ::GetStdHandle(which);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
+  const std::string text = WithCrLf(utf8);
+  DWORD mode = 0;
+  DWORD written = 0;
+  if (::GetConsoleMode(stream, &mode)) {
+    const std::wstring wide = Utf8ToWide(text);
+    for (std::size_t at = 0, size = 0; at < wide.size(); at += size) {
+      size = std::min(kConsoleChunk, wide.size() - at);
+      // A surrogate pair stays in one write.
+      if (size > 1 && IS_HIGH_SURROGATE(wide[at + size - 1])) --size;
+      if (!::WriteConsoleW(stream, wide.data() + at, static_cast<DWORD>(size), &written, nullptr)) {
+        return;
+      }
+    }
+    return;
+  }
+  for (std::size_t at = 0; at < text.size(); at += written) {
+    if (!::WriteFile(stream, text.data() + at, static_cast<DWORD>(text.size() - at), &written,
+                     nullptr) ||
+        written == 0) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void WriteOut(std::string_view utf8) {
+  std::string& pending = PendingOut();
+  pending += utf8;
+  if (pending.size() >= kOutBlock) FlushOut();
+}
+
+void WriteErr(std::string_view utf8) {
+  FlushOut();
+  Write(STD_ERROR_HANDLE, utf8);
+}
+
+void FlushOut() {
+  std::string& pending = PendingOut();
+  Write(STD_OUTPUT_HANDLE, pending);
+  pending.clear();
+}
+
+}  // namespace tervane::cli

@@ -1,0 +1,42 @@
+// The run's window on a console: the settings come from the command line, log lines go to
+// standard output as they come, message-box texts to standard error, and the count is kept for
+// the closing total line.
+#pragma once
+
+#include <string>
+
+#include "run_window.h"
+
+namespace tervane::cli {
+
+class ConsoleWindow final : public RunWindow {
+ public:
+  // The three settings, as bytes in the data file's code page.
+  ConsoleWindow(std::string key_name, std::string threshold, std::string replacement);
+
+  std::string KeyNameText() override { return key_name_; }
+  std::string ThresholdText() override { return threshold_; }
+  std::string ReplacementText() override { return replacement_; }
+  void AddLogLine(std::string_view utf8_line) override;
+  void SetTotal(std::string_view text) override { total_ = text; }
+  void RestoreTotal() override { total_ = total_at_start_; }
+  // A console has no controls to enable.
+  void EnableRunControls() override {}
+  void ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) override;
+
+  // The closing line, "Всего изменено: N", with its line end.
+  std::string TotalLine() const;
+  // Whether the run reported a failure (it shows a message box only for those).
+  bool failed() const { return failed_; }
+
+ private:
+  std::string key_name_;
+  std::string threshold_;
+  std::string replacement_;
+  // A console starts with a count of 0, as the window does.
+  const std::string total_at_start_ = "0";
+  std::string total_ = total_at_start_;
+  bool failed_ = false;
+};
+
+}  // namespace tervane::cli

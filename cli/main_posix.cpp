@@ -1,0 +1,9 @@
+// The program's start on POSIX systems: the arguments arrive as UTF-8 bytes.
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+int main(int argc, char** argv) {
+  return tervane::cli::RunCommand(std::vector<std::string>(argv, argv + argc));
+}

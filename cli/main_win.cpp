@@ -1,0 +1,12 @@
+// The program's start on Windows: the arguments arrive as UTF-16 and go on as UTF-8.
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "utf16_win.h"
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(tervane::WideToUtf8(argv[i]));
+  return tervane::cli::RunCommand(args);
+}

@@ -1,0 +1,44 @@
+#include "dry_run_file_system.h"
+
+namespace tervane {
+
+namespace {
+
+class DiscardedOutput : public OutputFile {
+ public:
+  FsStatus Write(const char*, std::size_t) override { return FsStatus::Ok(); }
+  FsStatus Commit() override { return FsStatus::Ok(); }
+};
+
+}  // namespace
+
+FsStatus DryRunFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
+  return real_.OpenRead(path, file);
+}
+
+FsStatus DryRunFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
+  // A real creation fails on an existing name; the preview must not pass where the run would not.
+  std::optional<FileInfo> existing;
+  if (FsStatus status = real_.Identify(path, existing); !status.ok()) return status;
+  if (existing) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
+  file = std::make_unique<DiscardedOutput>();
+  return FsStatus::Ok();
+}
+
+FsStatus DryRunFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
+  return real_.Identify(path, info);
+}
+
+FsStatus DryRunFileSystem::ResolveLink(const std::string& path, std::string& target) {
+  return real_.ResolveLink(path, target);
+}
+
+FsStatus DryRunFileSystem::Rename(const std::string&, const std::string&) { return FsStatus::Ok(); }
+
+FsStatus DryRunFileSystem::Remove(const std::string&) { return FsStatus::Ok(); }
+
+FsStatus DryRunFileSystem::Replace(const std::string&, const std::string&, const std::string&) {
+  return FsStatus::Ok();
+}
+
+}  // namespace tervane

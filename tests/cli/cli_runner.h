@@ -1,0 +1,27 @@
+// Starts the command-line program with arguments and collects what it did: its exit status, its
+// standard output (through a pipe) and its standard error (through a file).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tervane::cli_test {
+
+struct CliResult {
+  int exit_status = -1;  // -1 when the program did not end normally
+  std::string out;
+  std::string err;
+};
+
+// The program's line end in redirected output.
+#ifdef _WIN32
+inline constexpr char kEol[] = "\r\n";
+#else
+inline constexpr char kEol[] = "\n";
+#endif
+
+// Runs the program with args (UTF-8, without the program's name) in the folder work_dir (UTF-8).
+// Throws std::runtime_error when it cannot be started.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir);
+
+}  // namespace tervane::cli_test

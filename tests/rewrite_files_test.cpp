@@ -1,0 +1,230 @@
+// Runs on files as users really have them: devices and pipes typed as the path, read-only files,
+// links, names near the system's limit, other owners.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "file_bytes.h"
+#include "rewrite_run.h"
+#include "temp_folder.h"
+#include "test_support.h"
+
+namespace tervane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultyFileSystem;
+using test::ReadBytes;
+using test::RecordingWindow;
+using test::Step;
+using test::TempFolder;
+using test::WriteBytes;
+using Names = std::vector<std::string>;
+using Messages = std::vector<std::pair<std::string, std::string>>;
+
+bool IsReadOnly(const std::string& path) {
+  return (fs::status(fs::u8path(path)).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+void MakeReadOnly(const std::string& path) {
+  fs::permissions(fs::u8path(path),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+// Anything but a regular file is refused at the open test, at once and without touching a thing.
+TEST(RewriteFilesTest, RefusesAnythingButARegularFile) {
+  TempFolder dir;
+  WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
+  Names names_before = {"world.scp"};
+  std::vector<std::string> paths = {dir.File("")};  // the folder itself
+#ifdef _WIN32
+  // Names the system keeps for devices, with or without an extension.
+  for (const char* name : {"nul.scp", "NUL", "com1", "COM1.scp", "aux", "aux.txt", "con"}) {
+    paths.push_back(dir.File(name));
+  }
+  paths.push_back("COM1");
+  paths.push_back(dir.File("con\\world.scp"));  // a device name as a folder
+  paths.push_back("\\\\.\\pipe\\tervane-no-such-pipe");
+#else
+  paths.push_back("/dev/null");
+  paths.push_back("/dev/zero");
+  // A pipe that nobody writes to: opening it for reading would wait for ever.
+  ASSERT_EQ(::mkfifo(dir.File("pipe.scp").c_str(), 0600), 0);
+  paths.push_back(dir.File("pipe.scp"));
+  names_before = {"pipe.scp", "world.scp"};
+#endif
+  for (const std::string& path : paths) {
+    RecordingWindow window;
+    FileExecute(path, window);
+    EXPECT_EQ(window.messages, (Messages{{"Файл не найден", "Ошибка"}})) << path;
+    EXPECT_EQ(window.events, (Names{"message", "enable"})) << path;
+  }
+  EXPECT_EQ(dir.Names(), names_before);
+}
+
+// A read-only save is rewritten and stays read-only; a read-only old backup is replaced.
+TEST(RewriteFilesTest, ReadOnlySaveAndReadOnlyOldBackup) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  for (int run = 0; run < 2; ++run) {
+    WriteBytes(path, "TIMER=500\r\n");
+    MakeReadOnly(path);
+    RecordingWindow window;
+
+    FileExecute(path, window);
+
+    EXPECT_TRUE(window.messages.empty()) << "run " << run << ": " << window.messages[0].first;
+    EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+    EXPECT_TRUE(IsReadOnly(path)) << "run " << run;
+    EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
+    EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"})) << "run " << run;
+    // The second run finds a read-only old backup.
+    fs::permissions(fs::u8path(path), fs::perms::owner_write, fs::perm_options::add);
+    fs::remove(fs::u8path(path));
+  }
+}
+
+// A name near the system's limit whose backup name fits is rewritten: the temporary names do not
+// grow with it.
+TEST(RewriteFilesTest, NameNearTheSystemLimit) {
+  TempFolder dir;
+  const std::string name = std::string(246, 'n') + ".scp";  // 250 bytes; the backup takes 250
+  const std::string path = dir.File(name);
+  WriteBytes(path, "TIMER=500\r\n");
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  ASSERT_TRUE(window.messages.empty()) << window.messages[0].first;
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File(std::string(246, 'n') + ".bak")), "TIMER=500\r\n");
+  EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+// True when the system here lets a test make symbolic links.
+bool MakeLink(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error && fs::is_symlink(link);
+}
+
+// A link is followed: the file it leads to is rewritten and gets its backup beside it, under its
+// own name; the link stays a link.
+TEST(RewriteFilesTest, FollowsALinkToTheSave) {
+  TempFolder dir;
+  fs::create_directory(dir.path() / "real");
+  const std::string target = dir.File("real/world.scp");
+  WriteBytes(target, "TIMER=500\r\n");
+  if (!MakeLink(dir.path() / "real" / "world.scp", dir.path() / "link.scp")) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  RecordingWindow window;
+
+  FileExecute(dir.File("link.scp"), window);
+
+  ASSERT_TRUE(window.messages.empty()) << window.messages[0].first;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.scp"));
+  EXPECT_EQ(ReadBytes(target), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("real/world.bak")), "TIMER=500\r\n");
+  EXPECT_EQ(dir.Names(), (Names{"link.scp", "real"}));
+  EXPECT_EQ(window.log.front(), "Октрыли файл: " + dir.File("link.scp") + "...");
+}
+
+// An old backup that is a link, dangling or not, is an old backup like any other.
+TEST(RewriteFilesTest, ReplacesAnOldBackupThatIsALink) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(dir.File("elsewhere.txt"), "unrelated");
+  for (const char* target : {"missing.txt", "elsewhere.txt"}) {
+    WriteBytes(path, "TIMER=500\r\n");
+    fs::remove(dir.path() / "world.bak");
+    if (!MakeLink(dir.path() / target, dir.path() / "world.bak")) {
+      GTEST_SKIP() << "no symbolic links here";
+    }
+    RecordingWindow window;
+
+    FileExecute(path, window);
+
+    ASSERT_TRUE(window.messages.empty()) << target << ": " << window.messages[0].first;
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "world.bak")) << target;
+    EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n") << target;
+    EXPECT_EQ(ReadBytes(dir.File("elsewhere.txt")), "unrelated") << target;
+    EXPECT_EQ(dir.Names(), (Names{"elsewhere.txt", "world.bak", "world.scp"})) << target;
+  }
+}
+
+#ifndef _WIN32
+// A file named one space gets its backup from its own name, never the unrelated ".bak".
+TEST(RewriteFilesTest, FileNamedOneSpace) {
+  TempFolder dir;
+  WriteBytes(dir.File(" "), "TIMER=500\r\n");
+  WriteBytes(dir.File(".bak"), "unrelated");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  RecordingWindow window;
+
+  FileExecute(" ", window);
+
+  fs::current_path(before);
+  ASSERT_TRUE(window.messages.empty()) << window.messages[0].first;
+  EXPECT_EQ(ReadBytes(dir.File(" ")), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File(" .bak")), "TIMER=500\r\n");
+  EXPECT_EQ(ReadBytes(dir.File(".bak")), "unrelated");
+}
+
+// Running as root does not hand a user's save to root.
+TEST(RewriteFilesTest, KeepsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(status.st_uid, 4321u);
+  EXPECT_EQ(status.st_gid, 4322u);
+}
+
+// The content of a private save is never readable by others, not even while it is written.
+TEST(RewriteFilesTest, TemporaryFileIsPrivateUntilItTakesTheFileMode) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  ::umask(022);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  std::vector<mode_t> temp_modes;
+  FaultyFileSystem fs({{Step::kCommit, 1, [&] {
+                          for (const std::string& name : dir.Names()) {
+                            struct stat status {};
+                            if (name.rfind("~tervane-", 0) == 0 &&
+                                ::stat(dir.File(name).c_str(), &status) == 0) {
+                              temp_modes.push_back(status.st_mode & 0777);
+                            }
+                          }
+                        }}});
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  EXPECT_EQ(temp_modes, (std::vector<mode_t>{0600}));
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+#endif
+
+}  // namespace
+}  // namespace tervane
