@@ -10,8 +10,10 @@ namespace tervane {
 namespace {
 
 // Looks at the window thread's queue, which is what the system watches to tell a live window from
-// a hung one. Sent messages are left alone (PM_QS_* limits what is looked at): handling them in
-// the middle of a run would let another program change or close the window under it.
+// a hung one. Input is dropped; posted drops are finished unread; paint goes through; other posted
+// messages (a close command among them) wait for the run's end. Messages that other programs
+// send are handled here too, as every PeekMessage does: the window itself ignores those that
+// would disturb the run (a second Start, a drop, a close).
 void LookAtQueue() {
   MSG message{};
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {

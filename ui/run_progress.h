@@ -3,7 +3,7 @@
 // kFlushIntervalMs, often enough that both visibly grow, seldom enough that drawing costs little.
 // Each flush also looks at the window's queue, so that the system does not take the window for
 // one that has stopped responding: paint goes through, input is dropped (the window takes none
-// until the run ends, and none may reach a control after it either), anything else waits.
+// until the run ends, and none may reach a control after it either), posted messages wait.
 #pragma once
 
 #include <windows.h>
