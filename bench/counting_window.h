@@ -29,6 +29,7 @@ class CountingWindow final : public RunWindow {
     last_total_.assign(text);
   }
   void RestoreTotal() override { last_total_.clear(); }
+  void StillWorking() override {}
   void EnableRunControls() override { ++enable_calls_; }
   void ShowMessage(std::string_view utf8_text, std::string_view) override {
     if (message_.empty()) message_.assign(utf8_text);

@@ -232,7 +232,8 @@ void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
   // Unchanged lines are copied straight from the read block; the writer must take them before
   // the block is read over, and a failure there is a write error.
   bool write_failed = false;
-  reader.SetBeforeRefill([&writer, &write_failed] {
+  reader.SetBeforeRefill([this, &writer, &write_failed] {
+    window_.StillWorking();
     FsStatus status = writer.FlushPending();
     write_failed = !status.ok();
     return status;
@@ -276,6 +277,7 @@ void Run::CopyBytes() {
   std::vector<char> block(kCopyBlock);
   for (;;) {
     std::size_t got = 0;
+    window_.StillWorking();
     Check(input_->Read(block.data(), block.size(), got), kCannotRead);
     if (got == 0) break;
     Check(output_->Write(block.data(), got), kCannotWrite);

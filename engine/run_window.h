@@ -24,6 +24,9 @@ class RunWindow {
   virtual void AddLogLine(std::string_view utf8_line) = 0;
   // Sets the caption of TotalCh and lets the person see it while the run goes on.
   virtual void SetTotal(std::string_view text) = 0;
+  // Called at every block the run reads (about every megabyte), so that the window can show it is
+  // alive through long stretches that log nothing.
+  virtual void StillWorking() = 0;
   // The run ends with the file unchanged, so the replacements it counted were never written:
   // TotalCh shows again what it showed before the run.
   virtual void RestoreTotal() = 0;

@@ -345,5 +345,20 @@ TEST(RewriteRunTest, HandlesPathsLongerThanTheOldLimit) {
   EXPECT_EQ(ReadBytes(folder_text + "world.bak"), "TIMER=500\r\n");
 }
 
+// A large save that logs nothing still lets the window know, block by block, that the run goes on.
+TEST(RewriteRunTest, LongStretchWithoutLogLinesStillReachesTheWindow) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  std::string save;
+  while (save.size() < 5'000'000) save += "NAME=value\r\n";
+  WriteBytes(path, save);
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_EQ(window.log.size(), 2u);
+  EXPECT_GE(window.still_working_calls, 4);
+}
+
 }  // namespace
 }  // namespace tervane

@@ -24,6 +24,7 @@ class RecordingWindow : public RunWindow {
   std::vector<std::pair<std::string, std::string>> messages;  // text, caption
   int enable_calls = 0;
   int restore_total_calls = 0;
+  int still_working_calls = 0;
   std::vector<std::string> events;  // "log", "total", "restore", "enable", "message", in order
 
   std::string KeyNameText() override { return key_name; }
@@ -32,6 +33,7 @@ class RecordingWindow : public RunWindow {
   void AddLogLine(std::string_view line) override;
   void SetTotal(std::string_view text) override;
   void RestoreTotal() override;
+  void StillWorking() override { ++still_working_calls; }
   void EnableRunControls() override;
   void ShowMessage(std::string_view text, std::string_view caption) override;
 };

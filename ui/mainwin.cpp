@@ -288,6 +288,8 @@ void TMain::SetTotal(std::string_view text) { progress_.SetTotal(text); }
 
 void TMain::RestoreTotal() { progress_.RestoreTotal(); }
 
+void TMain::StillWorking() { progress_.StillWorking(); }
+
 void TMain::EnableRunControls() {
   progress_.Flush();
   SetRunControlsEnabled(true);

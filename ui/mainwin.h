@@ -55,6 +55,7 @@ class TMain final : public RunWindow {
   void AddLogLine(std::string_view utf8_line) override;
   void SetTotal(std::string_view text) override;
   void RestoreTotal() override;
+  void StillWorking() override;
   void EnableRunControls() override;
   void ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) override;
 

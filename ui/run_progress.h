@@ -38,6 +38,9 @@ class RunProgress {
   // Queues the count's text for TotalCh, to show with the log line queued last; shows what is
   // queued when it is time.
   void SetTotal(std::string_view utf8_text);
+  // The run goes on without a new line: shows what is queued, and looks at the queue, when it is
+  // time.
+  void StillWorking() { FlushIfDue(); }
   // Puts back what TotalCh showed when the run began, at once.
   void RestoreTotal();
   // Shows every queued line and the count, and has the window draw them now.
