@@ -20,4 +20,7 @@ cmake --build --preset windows -j 2
 # One prefix and one warm wine server for all the tests.
 source scripts/wine-env.sh
 
-ctest --preset windows
+# Now and then a Wine process ends at its start, before the test's own code runs, with nothing
+# printed (seen once here, in some thousands of test starts); a failed test is therefore run once
+# more. A test that fails for a reason of its own fails both times.
+ctest --preset windows --repeat until-pass:2
