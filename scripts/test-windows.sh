@@ -21,6 +21,7 @@ cmake --build --preset windows -j 2
 source scripts/wine-env.sh
 
 # Now and then a Wine process ends at its start, before the test's own code runs, with nothing
-# printed (seen once here, in some thousands of test starts); a failed test is therefore run once
-# more. A test that fails for a reason of its own fails both times.
+# printed (seen about once a run on a new prefix, early in the run, a different test each time); a
+# failed test is therefore run once more. A test that fails for a reason of its own fails both
+# times.
 ctest --preset windows --repeat until-pass:2
