@@ -70,6 +70,7 @@ class Run {
   bool FindFileAndBackup();
   template <typename Body>
   void Carry(Body body);
+  void RefuseBackupThatIsNoFile();
   void OpenInput(const std::string& path, FileInfo& opened);
   void CreateTemp();
   void RewriteLines(LineReader& reader, LineWriter& writer);
@@ -85,7 +86,8 @@ class Run {
   const std::string& path_;  // as typed
   std::string file_;         // the file itself, where a link leads
   std::string backup_;
-  std::optional<FileInfo> backup_info_;
+  std::optional<FileInfo> file_info_;    // what stood at the file's and the backup's names
+  std::optional<FileInfo> backup_info_;  // when the run began
   RunWindow& window_;
   FileSystem& fs_;
   std::mt19937_64 random_;
@@ -104,10 +106,9 @@ bool Run::PassesOpenTest() {
 bool Run::FindFileAndBackup() {
   Check(fs_.ResolveLink(path_, file_), kCannotResolveLink);
   backup_ = BackupPath(file_);
-  std::optional<FileInfo> file;
-  Check(fs_.Identify(file_, file), kCannotCheck);
+  Check(fs_.Identify(file_, file_info_), kCannotCheck);
   Check(fs_.Identify(backup_, backup_info_), kCannotCheck);
-  return !(file && backup_info_ && backup_info_->SameFileAs(*file));
+  return !(file_info_ && backup_info_ && backup_info_->SameFileAs(*file_info_));
 }
 
 // Carries out body after the open test and the check of the backup name, with the run's clean-up
@@ -147,6 +148,7 @@ void Run::Carry(Body body) {
 void Run::Rewrite() {
   Carry([this] {
     window_.AddLogLine("Октрыли файл: " + path_ + "...");
+    RefuseBackupThatIsNoFile();
     FileInfo opened;
     OpenInput(file_, opened);
     CreateTemp();
@@ -167,23 +169,26 @@ void Run::Restore() {
     window_.AddLogLine(std::string(kRestoring) + backup_ + "...");
     if (!backup_info_) throw RunFailure{kNoBackup, backup_};
     if (backup_info_->kind == FileKind::kSymbolicLink) throw RunFailure{kBackupIsNoFile, backup_};
-    std::optional<FileInfo> file;
-    Check(fs_.Identify(file_, file), kCannotCheck);
-    if (!file) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+    RefuseBackupThatIsNoFile();
+    if (!file_info_) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
     FileInfo backup_opened;
     OpenInput(backup_, backup_opened);
     CreateTemp();
     CopyBytes();
     FinishTemp(backup_opened);
-    SwapIn(*file, backup_opened);
+    SwapIn(*file_info_, backup_opened);
     window_.AddLogLine(kRestored);
   });
 }
 
+// A folder or a device at the backup name can be neither replaced nor read as a backup.
+void Run::RefuseBackupThatIsNoFile() {
+  if (!backup_info_) return;
+  if (backup_info_->kind == FileKind::kDirectory) throw RunFailure{kBackupIsFolder, backup_};
+  if (backup_info_->kind == FileKind::kOther) throw RunFailure{kBackupIsNoFile, backup_};
+}
+
 void Run::OpenInput(const std::string& path, FileInfo& opened) {
-  std::optional<FileInfo> backup = backup_info_;
-  if (backup && backup->kind == FileKind::kDirectory) throw RunFailure{kBackupIsFolder, backup_};
-  if (backup && backup->kind == FileKind::kOther) throw RunFailure{kBackupIsNoFile, backup_};
   Check(fs_.OpenRead(path, input_), kCannotOpen);
   Check(input_->Describe(opened), kCannotRead);
 }
