@@ -105,4 +105,19 @@ FsStatus TimedFileSystem::Replace(const std::string& path, const std::string& re
   return inner_.Replace(path, replacement, backup);
 }
 
+FsStatus TimedFileSystem::CanKeepOwner(const std::string& path) {
+  const PhaseTimer timer(times_.other);
+  return inner_.CanKeepOwner(path);
+}
+
+FsStatus TimedFileSystem::CanTakeName(const std::string& path) {
+  const PhaseTimer timer(times_.other);
+  return inner_.CanTakeName(path);
+}
+
+FsStatus TimedFileSystem::CanHold(const std::string& path, std::uint64_t size) {
+  const PhaseTimer timer(times_.other);
+  return inner_.CanHold(path, size);
+}
+
 }  // namespace tervane::bench

@@ -16,7 +16,7 @@ struct PhaseTimes {
   double write = 0;  // OutputFile::Write
   double flush = 0;  // OutputFile::Commit: to stable storage, then closed
   double swap = 0;   // Rename and Replace: the old backup aside, the new file in
-  double other = 0;  // opening, creating, identifying and removing files
+  double other = 0;  // opening, creating, identifying, removing files and checks
   std::uint64_t bytes_read = 0;
   std::uint64_t bytes_written = 0;
   std::uint64_t reads = 0;
@@ -35,6 +35,9 @@ class TimedFileSystem final : public FileSystem {
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
+  FsStatus CanKeepOwner(const std::string& path) override;
+  FsStatus CanTakeName(const std::string& path) override;
+  FsStatus CanHold(const std::string& path, std::uint64_t size) override;
 
  private:
   FileSystem& inner_;

@@ -4,10 +4,20 @@ namespace tervane {
 
 namespace {
 
+// Takes every byte and keeps none; the flush fails where the disk would have no room for them.
 class DiscardedOutput : public OutputFile {
  public:
-  FsStatus Write(const char*, std::size_t) override { return FsStatus::Ok(); }
-  FsStatus Commit() override { return FsStatus::Ok(); }
+  DiscardedOutput(FileSystem& real, std::string path) : real_(real), path_(std::move(path)) {}
+  FsStatus Write(const char*, std::size_t size) override {
+    size_ += size;
+    return FsStatus::Ok();
+  }
+  FsStatus Commit() override { return real_.CanHold(path_, size_); }
+
+ private:
+  FileSystem& real_;
+  std::string path_;
+  std::uint64_t size_ = 0;
 };
 
 }  // namespace
@@ -21,7 +31,8 @@ FsStatus DryRunFileSystem::CreateNew(const std::string& path, std::unique_ptr<Ou
   std::optional<FileInfo> existing;
   if (FsStatus status = real_.Identify(path, existing); !status.ok()) return status;
   if (existing) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
-  file = std::make_unique<DiscardedOutput>();
+  if (FsStatus status = real_.CanTakeName(path); !status.ok()) return status;
+  file = std::make_unique<DiscardedOutput>(real_, path);
   return FsStatus::Ok();
 }
 
@@ -33,12 +44,15 @@ FsStatus DryRunFileSystem::ResolveLink(const std::string& path, std::string& tar
   return real_.ResolveLink(path, target);
 }
 
-FsStatus DryRunFileSystem::Rename(const std::string&, const std::string&) { return FsStatus::Ok(); }
+FsStatus DryRunFileSystem::Rename(const std::string& from, const std::string&) {
+  return real_.CanTakeName(from);
+}
 
 FsStatus DryRunFileSystem::Remove(const std::string&) { return FsStatus::Ok(); }
 
-FsStatus DryRunFileSystem::Replace(const std::string&, const std::string&, const std::string&) {
-  return FsStatus::Ok();
+FsStatus DryRunFileSystem::Replace(const std::string& path, const std::string&,
+                                   const std::string&) {
+  return real_.CanTakeName(path);
 }
 
 }  // namespace tervane

@@ -6,10 +6,12 @@
 
 namespace tervane {
 
-// Opens, reads, identifies and follows links through the real file system. Creating a file gives an
-// output that takes every byte and keeps none, and fails like a real creation where a name is
-// taken; renaming, replacing and removing do nothing and succeed. Failures of writing steps cannot
-// be foreseen.
+// Opens, reads, identifies and follows links through the real file system. Each writing step
+// succeeds without writing where the real file system's checks (CanTakeName, CanHold,
+// CanKeepOwner) say it could be taken, and fails with their message otherwise: creating a file
+// at a taken name or in a folder this user cannot write; flushing a new file for which the disk
+// has no room; moving aside or replacing what this user may not move. Other failures of writing
+// steps (a disk that fails, another program holding a file) cannot be foreseen.
 class DryRunFileSystem : public FileSystem {
  public:
   explicit DryRunFileSystem(FileSystem& real) : real_(real) {}
@@ -22,6 +24,11 @@ class DryRunFileSystem : public FileSystem {
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
+  FsStatus CanKeepOwner(const std::string& path) override { return real_.CanKeepOwner(path); }
+  FsStatus CanTakeName(const std::string& path) override { return real_.CanTakeName(path); }
+  FsStatus CanHold(const std::string& path, std::uint64_t size) override {
+    return real_.CanHold(path, size);
+  }
 
  private:
   FileSystem& real_;

@@ -32,6 +32,7 @@ struct FileInfo {
   std::uint64_t index = 0;
   std::uint64_t size = 0;
   std::int64_t last_write = 0;  // in the system's own units
+  std::uint64_t names = 1;      // how many names (hard links) the file has
 
   bool SameFileAs(const FileInfo& other) const {
     return volume == other.volume && index == other.index;
@@ -87,6 +88,18 @@ class FileSystem {
   // content, name and attributes.
   virtual FsStatus Replace(const std::string& path, const std::string& replacement,
                            const std::string& backup) = 0;
+
+  // Checks that write nothing, so that a preview can fail where the run would.
+  // Whether a new file beside path can be given the owner and group of the file at path, as
+  // Replace gives them; fails, with the system's wording, where the system would not allow it.
+  virtual FsStatus CanKeepOwner(const std::string& path) = 0;
+  // Whether a file can be created at path's name, or what stands there renamed away, by this user:
+  // the folder is there and writable for them, and in a folder that keeps its files from other
+  // users (sticky) what stands at path is theirs. Fails with the system's wording.
+  virtual FsStatus CanTakeName(const std::string& path) = 0;
+  // Whether the volume of path's folder has room for size more bytes for this user; fails with
+  // the system's wording for a full disk.
+  virtual FsStatus CanHold(const std::string& path, std::uint64_t size) = 0;
 };
 
 // The machine's own file system (POSIX or Win32).

@@ -1,11 +1,14 @@
 // The file system on POSIX systems.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "backup_name.h"
 #include "file_system.h"
@@ -33,17 +36,35 @@ FileKind KindOf(mode_t mode) {
 
 FileInfo InfoOf(const struct stat& status) {
   return FileInfo{
-      KindOf(status.st_mode), static_cast<std::uint64_t>(status.st_dev),
-      static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+      KindOf(status.st_mode),
+      static_cast<std::uint64_t>(status.st_dev),
+      static_cast<std::uint64_t>(status.st_ino),
+      static_cast<std::uint64_t>(status.st_size),
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+      static_cast<std::uint64_t>(status.st_nlink)};
+}
+
+// The folder of path, as a name to open ("." for a bare file name).
+std::string FolderOf(const std::string& path) {
+  std::string folder, base_name;
+  SharePath(path, folder, base_name);
+  return folder.empty() ? "." : folder;
+}
+
+// Whether this process may give a file the group gid: its own group or one it belongs to.
+bool InGroup(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
 }
 
 // Makes a rename or link in the file's folder durable.
 void SyncFolderOf(const std::string& path) {
-  std::string folder, base_name;
-  SharePath(path, folder, base_name);
-  const UniqueFd dir(RetryOnEintr(
-      [&] { return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); }));
+  const std::string folder = FolderOf(path);
+  const UniqueFd dir(RetryOnEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); }));
   if (dir) ::fsync(dir.get());
 }
 
@@ -165,13 +186,11 @@ class PosixFileSystem final : public FileSystem {
 
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override {
-    // The new content keeps the file's owner, group and permissions, as it keeps its name. Only
-    // a privileged program may give a file away; others keep their own, which is then the same.
+    // The new content keeps the file's owner, group and permissions, as it keeps its name. A run
+    // that could not give them (CanKeepOwner) fails here rather than take the file over.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return LastErrno();
-    if (::chown(replacement.c_str(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
-      return LastErrno();
-    }
+    if (::chown(replacement.c_str(), status.st_uid, status.st_gid) != 0) return LastErrno();
     if (::chmod(replacement.c_str(), status.st_mode & 07777) != 0) return LastErrno();
     // With a hard link the file is never without its name: the backup is a second name of it
     // until the new content takes the name over in one atomic rename.
@@ -192,6 +211,49 @@ class PosixFileSystem final : public FileSystem {
       }
     }
     SyncFolderOf(path);
+    return FsStatus::Ok();
+  }
+
+  FsStatus CanKeepOwner(const std::string& path) override {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return LastErrno();
+    const uid_t user = ::geteuid();
+    if (user == 0) return FsStatus::Ok();  // root gives a file to anyone
+    // Anyone else makes files of their own, and may give them only the groups they belong to.
+    if (file.st_uid != user) return ErrnoStatus(EPERM);
+    if (InGroup(file.st_gid)) return FsStatus::Ok();
+    // A set-group-ID folder gives its group to every file made in it.
+    struct stat folder {};
+    if (::stat(FolderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) &&
+        folder.st_gid == file.st_gid) {
+      return FsStatus::Ok();
+    }
+    return ErrnoStatus(EPERM);
+  }
+
+  FsStatus CanTakeName(const std::string& path) override {
+    const std::string folder_path = FolderOf(path);
+    if (::faccessat(AT_FDCWD, folder_path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return LastErrno();
+    }
+    struct stat entry {
+    }, folder{};
+    if (::lstat(path.c_str(), &entry) != 0) return FsStatus::Ok();  // nothing stands there
+    if (::stat(folder_path.c_str(), &folder) != 0) return LastErrno();
+    const uid_t user = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && user != 0 && user != entry.st_uid && user != folder.st_uid) {
+      return ErrnoStatus(EPERM);
+    }
+    return FsStatus::Ok();
+  }
+
+  FsStatus CanHold(const std::string& path, std::uint64_t size) override {
+    struct statvfs volume {};
+    if (::statvfs(FolderOf(path).c_str(), &volume) != 0) return LastErrno();
+    // Root may use the blocks kept back from other users.
+    const std::uint64_t free_blocks = ::geteuid() == 0 ? volume.f_bfree : volume.f_bavail;
+    const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+    if (block != 0 && (size + block - 1) / block > free_blocks) return ErrnoStatus(ENOSPC);
     return FsStatus::Ok();
   }
 };

@@ -111,10 +111,19 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type) {
   const auto join = [](DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
   };
-  return FileInfo{kind, info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+  return FileInfo{kind,
+                  info.dwVolumeSerialNumber,
+                  join(info.nFileIndexHigh, info.nFileIndexLow),
                   join(info.nFileSizeHigh, info.nFileSizeLow),
                   static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
-                                                 info.ftLastWriteTime.dwLowDateTime))};
+                                                 info.ftLastWriteTime.dwLowDateTime)),
+                  info.nNumberOfLinks};
+}
+
+// The folder of path in the system's form ("." for a bare file name).
+std::wstring FolderOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return SystemPath(separator == std::string::npos ? "." : path.substr(0, separator + 1));
 }
 
 FsStatus DescribeHandle(HANDLE handle, FileInfo& info) {
@@ -299,6 +308,40 @@ class WinFileSystem final : public FileSystem {
       writable.Forget();
     }
     return status;
+  }
+
+  // Windows keeps the file's owner and security on the new content (ReplaceFileW).
+  FsStatus CanKeepOwner(const std::string&) override { return FsStatus::Ok(); }
+
+  FsStatus CanTakeName(const std::string& path) override {
+    // Opening with a right asks the system's own access check, and writes nothing.
+    const UniqueFile folder(::CreateFileW(FolderOf(path).c_str(), FILE_ADD_FILE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
+    if (!folder) return LastError();
+    // What stands at the name must let itself be moved: another program may hold it open
+    // without letting others delete it.
+    const UniqueFile entry(::CreateFileW(
+        SystemPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr));
+    if (!entry) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return ErrorStatus(error);
+      }
+    }
+    return FsStatus::Ok();
+  }
+
+  FsStatus CanHold(const std::string& path, std::uint64_t size) override {
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(FolderOf(path).c_str(), &available, nullptr, nullptr)) {
+      return LastError();
+    }
+    if (available.QuadPart < size) return ErrorStatus(ERROR_DISK_FULL);
+    return FsStatus::Ok();
   }
 };
 

@@ -10,6 +10,7 @@
 #include "int_convert.h"
 #include "line_io.h"
 #include "line_parser.h"
+#include "save_text.h"
 #include "scope_exit.h"
 
 namespace tervane {
@@ -38,6 +39,15 @@ constexpr std::string_view kCannotMoveOldBackup = "Не удалось заме�
 constexpr std::string_view kCannotSwap = "Не удалось создать резервную копию и заменить файл";
 constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";
 constexpr std::string_view kLeftover = "Не удалось удалить временный файл: ";
+constexpr std::string_view kUtf16 =
+    "Файл записан в кодировке UTF-16, а программа переписывает только однобайтовый текст";
+constexpr std::string_view kUtf32 =
+    "Файл записан в кодировке UTF-32, а программа переписывает только однобайтовый текст";
+constexpr std::string_view kLoneCrBreaks =
+    "Строки файла разделены одиночными символами CR, а такие переводы строк программа не "
+    "сохраняет";
+constexpr std::string_view kCannotKeepOwner =
+    "Новому файлу нельзя дать владельца и группу этого файла";
 constexpr std::string_view kRestoring = "Восстановление из резервной копии: ";
 constexpr std::string_view kRestored = "Файл и резервная копия поменялись местами.";
 // Random names collide with nothing in practice; the bound only keeps a strange folder (one in
@@ -72,6 +82,8 @@ class Run {
   void Carry(Body body);
   void RefuseBackupThatIsNoFile();
   void OpenInput(const std::string& path, FileInfo& opened);
+  void RefuseTextItWouldMangle();
+  void RefuseOwnerItCannotKeep();
   void CreateTemp();
   void RewriteLines(LineReader& reader, LineWriter& writer);
   void CopyBytes();
@@ -151,6 +163,8 @@ void Run::Rewrite() {
     RefuseBackupThatIsNoFile();
     FileInfo opened;
     OpenInput(file_, opened);
+    RefuseTextItWouldMangle();
+    RefuseOwnerItCannotKeep();
     CreateTemp();
     window_.AddLogLine("Поиск м замена...");
     {
@@ -173,6 +187,7 @@ void Run::Restore() {
     if (!file_info_) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
     FileInfo backup_opened;
     OpenInput(backup_, backup_opened);
+    RefuseOwnerItCannotKeep();
     CreateTemp();
     CopyBytes();
     FinishTemp(backup_opened);
@@ -192,6 +207,28 @@ void Run::OpenInput(const std::string& path, FileInfo& opened) {
   Check(fs_.OpenRead(path, input_), kCannotOpen);
   Check(input_->Describe(opened), kCannotRead);
 }
+
+// A text the line loop would mangle is refused before anything is written. The first line tells,
+// so the loop itself does no work for it; the reader then gets that line again.
+void Run::RefuseTextItWouldMangle() {
+  std::string head;
+  Check(ReadHead(*input_, kCopyBlock, head), kCannotRead);
+  switch (KindOfText(head)) {
+    case SaveText::kUtf16:
+      throw RunFailure{kUtf16, {}};
+    case SaveText::kUtf32:
+      throw RunFailure{kUtf32, {}};
+    case SaveText::kLoneCrBreaks:
+      throw RunFailure{kLoneCrBreaks, {}};
+    case SaveText::kRewritable:
+      break;
+  }
+  input_ = std::make_unique<HeadFirstInput>(std::move(head), std::move(input_));
+}
+
+// The new file takes the save's name, so it must take its owner and group too: a run never hands
+// another user's save to the one who started it.
+void Run::RefuseOwnerItCannotKeep() { Check(fs_.CanKeepOwner(file_), kCannotKeepOwner); }
 
 // A short name in the file's folder, so that it fits wherever the file's own name fits.
 std::string Run::NameBesideFile() {

@@ -127,6 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"InvalidThresholdWithoutMatchingLine", "TIMER", "abc", "1", "A=1\r\n[S]\r\n",
                     "A=1\r\n[S]\r\n", 0},
         RewriteCase{"LoneCrIsDropped", "TIMER", "100", "1", "TIMER=5\r00\r\n", "TIMER=1\r\n", 1},
+        // One LF anywhere makes every other CR a byte to drop, not a line break.
+        RewriteCase{"LoneCrsBeforeTheOnlyLf", "TIMER", "100", "1", "A=1\rTIMER=500\rB=2\r\n",
+                    "A=1TIMER=500B=2\r\n", 0},
+        RewriteCase{"LoneCrAfterTheLastLf", "TIMER", "100", "1", "TIMER=500\nB=2\r",
+                    "TIMER=1\r\nB=2\r\n", 1},
+        // A first line longer than a read block, with lone CRs in it, is read whole before the
+        // run decides, and then rewritten like any other.
+        RewriteCase{
+            "LongFirstLineWithLoneCrs", "TIMER", "100", "1",
+            "N=" + std::string(2'500'000, 'x') + "\r" + std::string(10, 'y') + "\nTIMER=500\n",
+            "N=" + std::string(2'500'000, 'x') + std::string(10, 'y') + "\r\nTIMER=1\r\n", 1},
+        // UTF-8, with or without its mark, is single-byte text as far as the rewrite goes.
+        RewriteCase{"Utf8MarkIsPartOfTheFirstLine", "TIMER", "100", "1",
+                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=500\r\n",
+                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=1\r\n", 1},
+        RewriteCase{"Utf8MarkAlone", "TIMER", "100", "1", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", 0},
         RewriteCase{"CyrillicBytesCopiedAsTheyAre", "TIMER", "100", "1",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=101\r\n",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=1\r\n", 1}),
@@ -190,6 +206,82 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
                                                      "Найден TIMER в строке 2 c параметром "},
                                          ConvertCase{"", "TIMER=500\r\n", "",
                                                      "Найден TIMER в строке 1 c параметром 500"}));
+
+struct RefusedCase {
+  std::string name;
+  std::string key_name;
+  std::string input;
+  std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedTextTest : public testing::TestWithParam<RefusedCase> {};
+
+// A save whose line breaks the rewrite would cut or join is refused before anything is written,
+// whatever its lines would have matched.
+TEST_P(RefusedTextTest, RefusesUntouchedWithItsOwnMessage) {
+  const RefusedCase& c = GetParam();
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, c.input);
+  WriteBytes(dir.File("world.bak"), "old backup");
+  RecordingWindow window;
+  window.key_name = c.key_name;
+
+  FileExecute(path, window);
+
+  EXPECT_TRUE(ReadBytes(path) == c.input) << "the file was changed";
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  const std::string text = c.message + ". Файл оставлен без изменений.";
+  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, kError}}));
+  EXPECT_EQ(window.log, (Names{"Октрыли файл: " + path + "...", text}));
+  EXPECT_TRUE(window.totals.empty());
+  EXPECT_EQ(window.events.back(), "enable");
+}
+
+const std::string kUtf16Refused =
+    "Файл записан в кодировке UTF-16, а программа переписывает только однобайтовый текст";
+const std::string kUtf32Refused =
+    "Файл записан в кодировке UTF-32, а программа переписывает только однобайтовый текст";
+const std::string kLoneCrRefused =
+    "Строки файла разделены одиночными символами CR, а такие переводы строк программа не "
+    "сохраняет";
+
+// "[WORLD 1]", "TIMER=500" with CR LF breaks, in UTF-16 or UTF-32 after the byte-order mark.
+std::string Wide(std::string_view mark, bool big_endian, std::size_t width) {
+  std::string text(mark);
+  for (const char c : std::string_view("[WORLD 1]\r\nTIMER=500\r\n")) {
+    std::string unit(width, '\0');
+    unit[big_endian ? width - 1 : 0] = c;
+    text += unit;
+  }
+  return text;
+}
+
+std::string LoneCrSave(std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += "[S]\rTIMER=500\rNAME=x\r";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, RefusedTextTest,
+    testing::Values(
+        RefusedCase{"Utf16LittleEndian", "TIMER", Wide("\xFF\xFE", false, 2), kUtf16Refused},
+        RefusedCase{"Utf16BigEndian", "TIMER", Wide("\xFE\xFF", true, 2), kUtf16Refused},
+        RefusedCase{"Utf16MarkAlone", "TIMER", "\xFF\xFE", kUtf16Refused},
+        RefusedCase{"Utf32LittleEndian", "TIMER", Wide(std::string("\xFF\xFE\0\0", 4), false, 4),
+                    kUtf32Refused},
+        RefusedCase{"Utf32BigEndian", "TIMER", Wide(std::string("\0\0\xFE\xFF", 4), true, 4),
+                    kUtf32Refused},
+        RefusedCase{"LoneCrBreaks", "TIMER", "A=1\rTIMER=500\rB=2\r", kLoneCrRefused},
+        RefusedCase{"LoneCrWithoutFinalBreak", "TIMER", "A=1\rTIMER=500", kLoneCrRefused},
+        // Read as one line, its value would be no integer: the refusal comes first.
+        RefusedCase{"LoneCrLineThatWouldNotConvert", "A", "A=1\rTIMER=500\rB=2\r", kLoneCrRefused},
+        RefusedCase{"LoneCrSaveOfSeveralBlocks", "TIMER", LoneCrSave(3'000'000), kLoneCrRefused}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST(RewriteRunTest, TwoRunsInARow) {
   TempFolder dir;

@@ -128,4 +128,9 @@ FsStatus FaultyFileSystem::Replace(const std::string& path, const std::string& r
   return real_->Replace(path, replacement, backup);
 }
 
+FsStatus FaultyFileSystem::CanKeepOwner(const std::string& path) {
+  if (ShouldFail(Step::kCanKeepOwner)) return InjectedFault();
+  return real_->CanKeepOwner(path);
+}
+
 }  // namespace tervane::test

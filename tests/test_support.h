@@ -51,6 +51,7 @@ enum class Step {
   kRename,
   kRemove,
   kReplace,
+  kCanKeepOwner,
 };
 
 // What happens at the nth call (from 1) of a step: it fails with the message "injected fault", or,
@@ -75,6 +76,11 @@ class FaultyFileSystem : public FileSystem {
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
+  FsStatus CanKeepOwner(const std::string& path) override;
+  FsStatus CanTakeName(const std::string& path) override { return real_->CanTakeName(path); }
+  FsStatus CanHold(const std::string& path, std::uint64_t size) override {
+    return real_->CanHold(path, size);
+  }
 
   // How many calls of the first fault's step were made.
   int calls() const { return calls_[static_cast<int>(faults_.front().step)]; }
@@ -87,7 +93,7 @@ class FaultyFileSystem : public FileSystem {
  private:
   std::unique_ptr<FileSystem> real_;
   std::vector<Fault> faults_;
-  int calls_[static_cast<int>(Step::kReplace) + 1] = {};
+  int calls_[static_cast<int>(Step::kCanKeepOwner) + 1] = {};
   int fired_ = 0;
 };
 
