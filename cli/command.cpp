@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "command_line.h"
 #include "console.h"
@@ -13,46 +14,74 @@
 #include "file_system.h"
 #include "int_convert.h"
 #include "rewrite_run.h"
+#include "utf8.h"
 
 namespace tervane::cli {
 
 namespace {
 
-// The UTF-8 text of one character, and its code point when it is well formed ("U+00E4").
-std::string DescribeCharacter(std::string_view utf8) {
-  const auto byte = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  std::uint32_t code_point = 0;
-  if (utf8.size() == 2 && (byte(0) & 0xE0) == 0xC0) {
-    code_point = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
-  } else if (utf8.size() == 3 && (byte(0) & 0xF0) == 0xE0) {
-    code_point = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
-  } else if (utf8.size() == 4 && (byte(0) & 0xF8) == 0xF0) {
-    code_point = ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
-                 (byte(3) & 0x3Fu);
-  }
+constexpr std::string_view kProgram = "tervane-line-changer-cli: ";
+
+// The character or the bytes that ToDataBytes could not encode, for a usage error.
+std::string Unencodable(std::string_view unmappable) {
+  const Utf8Char c = FirstUtf8Char(unmappable);
   char hex[16];
-  if (code_point == 0) {
-    std::string text = "the byte";
-    for (const char c : utf8) {
-      std::snprintf(hex, sizeof hex, " 0x%02X", static_cast<unsigned char>(c));
+  if (!c.well_formed) {
+    std::string text = c.length == 1 ? "the byte" : "the bytes";
+    for (const char byte : unmappable.substr(0, c.length)) {
+      std::snprintf(hex, sizeof hex, " 0x%02X", static_cast<unsigned char>(byte));
       text += hex;
     }
-    return text;
+    return text + (c.length == 1 ? " is" : " are") + " not UTF-8";
   }
-  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code_point));
-  std::string text = "\"";
-  text.append(utf8).append("\" (").append(hex).append(")");
-  return text;
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.code_point));
+  return "the character \"" + std::string(unmappable.substr(0, c.length)) + "\" (" + hex +
+         ") has no byte in the data file's code page (" + DataCodePageName() + ")";
+}
+
+// Writes a usage error about an option.
+void OptionError(std::string_view option, std::string_view what) {
+  WriteErr(std::string(kProgram) + std::string(option) + ": " + std::string(what) + "\n");
 }
 
 // Encodes an option's text for the data file, or writes the usage error that names the character.
 bool ToDataBytesOrExplain(std::string_view option, std::string_view utf8, std::string& bytes) {
   std::string unmappable;
   if (ToDataBytes(utf8, bytes, unmappable)) return true;
-  WriteErr("tervane-line-changer-cli: " + std::string(option) + ": the character " +
-           DescribeCharacter(unmappable) + " has no byte in the data file's code page (" +
-           DataCodePageName() + ")\n");
+  OptionError(option, Unencodable(unmappable));
   return false;
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+// Refuses settings that could only do harm or nothing, before the file is touched: a line break
+// would add lines to the save, a key holding "=" after its first byte matches no line (the first
+// "=" from the second byte on ends a key), and a threshold that is no integer would fail at the
+// first matching line. Writes the usage error.
+bool SettingsAreSound(const std::string& key_name, const std::string& threshold,
+                      const std::string& replacement) {
+  if (HasLineBreak(key_name)) {
+    OptionError("--key", "a key name cannot hold a line break (CR or LF)");
+    return false;
+  }
+  if (key_name.find('=', 1) != std::string::npos) {
+    OptionError("--key", "a key ends at its first \"=\" after its first character, so \"" +
+                             ShowableUtf8(key_name) + "\" would match no line");
+    return false;
+  }
+  if (HasLineBreak(replacement)) {
+    OptionError("--set",
+                "the replacement cannot hold a line break (CR or LF): it would add lines to the "
+                "save");
+    return false;
+  }
+  try {
+    StrToInt(threshold);
+  } catch (const EConvertError& error) {
+    OptionError("--above", ShowableUtf8(error.what()));
+    return false;
+  }
+  return true;
 }
 
 // The text of a conversion error as the window's error display shows it: a "." is added when the
@@ -60,24 +89,44 @@ bool ToDataBytesOrExplain(std::string_view option, std::string_view utf8, std::s
 std::string ConversionErrorText(const EConvertError& error) {
   std::string text = error.what();
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  return text + "\n";
+  return text;
+}
+
+// Warns that the file has other names, which a run leaves with the former content: the new file
+// takes this name only.
+void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
+  std::string file;
+  std::optional<FileInfo> info;
+  if (!fs.ResolveLink(path, file).ok() || !fs.Identify(file, info).ok() || !info ||
+      info->kind != FileKind::kRegular || info->names < 2) {
+    return;
+  }
+  const std::uint64_t others = info->names - 1;
+  WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": warning: the file has " +
+           std::to_string(others) +
+           (others == 1 ? " other name (a hard link), which keeps"
+                        : " other names (hard links), which keep") +
+           " the former content; only this name gets the new one\n");
 }
 
 int Rewrite(const Options& options) {
   std::string key_name, threshold, replacement;
   if (!ToDataBytesOrExplain("--key", options.key_name, key_name) ||
       !ToDataBytesOrExplain("--above", options.threshold, threshold) ||
-      !ToDataBytesOrExplain("--set", options.replacement, replacement)) {
+      !ToDataBytesOrExplain("--set", options.replacement, replacement) ||
+      !SettingsAreSound(key_name, threshold, replacement)) {
     return kExitUsage;
   }
-  ConsoleWindow window(std::move(key_name), std::move(threshold), std::move(replacement));
+  ConsoleWindow window(options.path, std::move(key_name), std::move(threshold),
+                       std::move(replacement));
   const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
   DryRunFileSystem preview(*system);
+  WarnOfOtherNames(options.path, *system);
   try {
     FileExecute(options.path, window, options.dry_run ? preview : *system);
   } catch (const EConvertError& error) {
     WriteOut(window.TotalLine());
-    WriteErr(ConversionErrorText(error));
+    window.ShowError(ConversionErrorText(error));
     return kExitUsage;
   }
   WriteOut(window.TotalLine());
@@ -85,8 +134,10 @@ int Rewrite(const Options& options) {
 }
 
 int Restore(const Options& options) {
-  ConsoleWindow window({}, {}, {});
-  RestoreBackup(options.path, window);
+  ConsoleWindow window(options.path, {}, {}, {});
+  const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
+  WarnOfOtherNames(options.path, *system);
+  RestoreBackup(options.path, window, *system);
   return window.failed() ? kExitRunFailed : kExitSuccess;
 }
 
@@ -104,7 +155,7 @@ int Execute(const std::vector<std::string>& args) {
     return command_line.options.restore ? Restore(command_line.options)
                                         : Rewrite(command_line.options);
   } catch (const std::exception& error) {
-    WriteErr(std::string("tervane-line-changer-cli: ") + error.what() + "\n");
+    WriteErr(std::string(kProgram) + ShowableUtf8(error.what()) + "\n");
     return kExitRunFailed;
   }
 }

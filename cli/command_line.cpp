@@ -15,12 +15,28 @@ constexpr char kDescription[] =
     "The command is its own confirmation: nothing is asked.\n";
 
 constexpr char kExitStatuses[] =
+    "Refused before anything is written, file and backup left as they are (status 1):\n"
+    "  - a file that begins with a UTF-16 or UTF-32 byte-order mark: the rewrite works on\n"
+    "    single-byte text and would cut every line break in two (UTF-8 is rewritten);\n"
+    "  - a file with CR but no LF at all: its lines end in a lone CR, which the rewrite would\n"
+    "    join into one line;\n"
+    "  - on Linux, a file whose owner and group the new file could not be given (another\n"
+    "    user's save in a shared folder): the save is never handed to whoever runs this.\n"
+    "A file with other names (hard links) is rewritten at the name given only; the other names\n"
+    "keep the former content, and a warning on standard error says how many there are.\n"
+    "Refused as usage errors (status 2), before the file is opened: a threshold that is no\n"
+    "integer; a key name or replacement holding a line break (CR or LF), which would add lines\n"
+    "to the save; a key name holding \"=\" after its first character, which matches no line.\n"
+    "--dry-run also checks, writing nothing, that the folder is writable, the disk has room for\n"
+    "the new file, the old backup can be replaced and the owner kept, and fails as the run\n"
+    "would. It cannot foresee a disk that fails while writing, or another program that takes\n"
+    "the file or its backup between the preview and the run.\n"
+    "\n"
     "Exit status:\n"
     "  0  success\n"
     "  1  the run failed and the file is unchanged (the file cannot be opened, a step of the\n"
     "     rewrite failed, no backup to restore)\n"
-    "  2  a conversion error (the threshold or a matched value is no integer) or a usage error;\n"
-    "     the file is unchanged";
+    "  2  a usage error, or a matched value that is no integer; the file is unchanged";
 
 #ifdef _WIN32
 // The path the window's field starts with.
@@ -53,7 +69,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           ->type_name("TEXT")
           ->capture_default_str();
   CLI::Option* const dry_run = app.add_flag(
-      "--dry-run", o.dry_run, "Read the file and print what a run would print, writing nothing");
+      "--dry-run", o.dry_run,
+      "Read the file, check what a run needs and print what it\nwould print, writing nothing");
   app.add_flag("--restore", o.restore,
                "Put the backup back: the file and its backup swap\ntheir contents, so a second "
                "--restore undoes the first");

@@ -10,7 +10,7 @@ namespace tervane::cli {
 // Exit statuses, as --help states them.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitRunFailed = 1;  // the run failed and the file is unchanged
-inline constexpr int kExitUsage = 2;      // a conversion or usage error; the file is unchanged
+inline constexpr int kExitUsage = 2;      // a usage or conversion error; the file is unchanged
 
 // What a run is asked to do. Texts are UTF-8 as typed; the defaults are those of the window.
 struct Options {

@@ -1,26 +1,33 @@
 #include "console_window.h"
 
 #include "console.h"
+#include "utf8.h"
 
 namespace tervane::cli {
 
-ConsoleWindow::ConsoleWindow(std::string key_name, std::string threshold, std::string replacement)
-    : key_name_(std::move(key_name)),
+ConsoleWindow::ConsoleWindow(std::string path, std::string key_name, std::string threshold,
+                             std::string replacement)
+    : path_(std::move(path)),
+      key_name_(std::move(key_name)),
       threshold_(std::move(threshold)),
       replacement_(std::move(replacement)) {}
 
 void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
   // The window shows a line up to its first 0x00 byte.
-  std::string line(utf8_line.substr(0, utf8_line.find('\0')));
+  // A path given in bytes that are no UTF-8 would make the output no UTF-8 either.
+  std::string line = ShowableUtf8(utf8_line.substr(0, utf8_line.find('\0')));
   line += '\n';
   WriteOut(line);
 }
 
 void ConsoleWindow::ShowMessage(std::string_view utf8_text, std::string_view) {
   failed_ = true;
-  std::string line(utf8_text);
-  line += '\n';
-  WriteErr(line);
+  ShowError(utf8_text);
+}
+
+void ConsoleWindow::ShowError(std::string_view utf8_text) {
+  WriteErr("tervane-line-changer-cli: " + ShowableUtf8(path_) + ": " + ShowableUtf8(utf8_text) +
+           "\n");
 }
 
 std::string ConsoleWindow::TotalLine() const { return "Всего изменено: " + total_ + "\n"; }

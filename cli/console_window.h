@@ -11,8 +11,10 @@ namespace tervane::cli {
 
 class ConsoleWindow final : public RunWindow {
  public:
-  // The three settings, as bytes in the data file's code page.
-  ConsoleWindow(std::string key_name, std::string threshold, std::string replacement);
+  // The path as given, which error lines name, and the three settings, as bytes in the data
+  // file's code page.
+  ConsoleWindow(std::string path, std::string key_name, std::string threshold,
+                std::string replacement);
 
   std::string KeyNameText() override { return key_name_; }
   std::string ThresholdText() override { return threshold_; }
@@ -24,6 +26,9 @@ class ConsoleWindow final : public RunWindow {
   // A console has no controls to enable.
   void EnableRunControls() override {}
   void ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) override;
+  // Writes an error about the file to standard error, as a tool's error line: the program's name,
+  // the file, the text.
+  void ShowError(std::string_view utf8_text);
 
   // The closing line, "Всего изменено: N", with its line end.
   std::string TotalLine() const;
@@ -31,6 +36,7 @@ class ConsoleWindow final : public RunWindow {
   bool failed() const { return failed_; }
 
  private:
+  std::string path_;
   std::string key_name_;
   std::string threshold_;
   std::string replacement_;

@@ -4,6 +4,7 @@
 
 #include "data_bytes.h"
 #include "display_text.h"
+#include "utf8.h"
 
 namespace tervane::cli {
 
@@ -25,14 +26,6 @@ const std::map<std::string, char, std::less<>>& HighBytes() {
   return table;
 }
 
-// The length of the UTF-8 sequence that lead begins; 1 for a byte that begins none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 }  // namespace
 
 bool ToDataBytes(std::string_view utf8, std::string& bytes, std::string& unmappable) {
@@ -44,7 +37,8 @@ bool ToDataBytes(std::string_view utf8, std::string& bytes, std::string& unmappa
       utf8.remove_prefix(1);
       continue;
     }
-    const std::string_view sequence = utf8.substr(0, SequenceLength(lead));
+    const std::string_view sequence = utf8.substr(0, FirstUtf8Char(utf8).length);
+    // An ill-formed sequence is in no table, as no byte is shown that way.
     const auto found = HighBytes().find(sequence);
     if (found == HighBytes().end()) {
       unmappable = sequence;

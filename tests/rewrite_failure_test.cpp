@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dry_run_file_system.h"
 #include "file_bytes.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
@@ -109,6 +110,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось заменить старую резервную копию"},
         FailureCase{"SwapIn", Step::kReplace, 1,
                     "Не удалось создать резервную копию и заменить файл"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+class PreviewFailureTest : public testing::TestWithParam<FailureCase> {};
+
+// A preview fails where the checks of the real file system say the run would, with the run's own
+// message, and writes nothing.
+TEST_P(PreviewFailureTest, FailsAsTheRunWouldAndWritesNothing) {
+  const FailureCase& c = GetParam();
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "A=1\r\nTIMER=500\r\n");
+  WriteBytes(dir.File("world.bak"), "old backup");
+  FaultyFileSystem real(c.step, c.nth);
+  DryRunFileSystem preview(real);
+  RecordingWindow window;
+
+  FileExecute(path, window, preview);
+
+  ASSERT_TRUE(real.fired());
+  EXPECT_EQ(ReadBytes(path), "A=1\r\nTIMER=500\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  const std::string text = c.what + " (injected fault). Файл оставлен без изменений.";
+  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
+  EXPECT_EQ(window.log.back(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, PreviewFailureTest,
+    testing::Values(FailureCase{"OwnerCannotBeKept", Step::kCanKeepOwner, 1,
+                                "Новому файлу нельзя дать владельца и группу этого файла"},
+                    FailureCase{"FolderNotWritable", Step::kCanTakeName, 1,
+                                "Не удалось создать временный файл"},
+                    FailureCase{"NoRoomForTheNewFile", Step::kCanHold, 1,
+                                "Не удалось записать новый файл"},
+                    FailureCase{"OldBackupCannotBeMoved", Step::kCanTakeName, 2,
+                                "Не удалось заменить старую резервную копию"},
+                    FailureCase{"FileCannotBeReplaced", Step::kCanTakeName, 3,
+                                "Не удалось создать резервную копию и заменить файл"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(RunFailureTest, FailedOpenTestSaysNotFound) {

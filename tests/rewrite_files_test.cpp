@@ -70,6 +70,45 @@ TEST(RewriteFilesTest, RefusesAnythingButARegularFile) {
   EXPECT_EQ(dir.Names(), names_before);
 }
 
+// The checks a preview makes answer from the system and write nothing.
+TEST(RewriteFilesTest, ChecksThatWriteNothing) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+
+  EXPECT_TRUE(fs->CanHold(path, 1000).ok());
+  const FsStatus full = fs->CanHold(path, std::uint64_t{1} << 62);
+  EXPECT_FALSE(full.ok());
+  EXPECT_FALSE(full.message.empty());
+  EXPECT_TRUE(fs->CanTakeName(path).ok());
+  EXPECT_TRUE(fs->CanTakeName(dir.File("new.scp")).ok());
+  EXPECT_FALSE(fs->CanTakeName(dir.File("missing/new.scp")).ok());
+  EXPECT_TRUE(fs->CanKeepOwner(path).ok());
+  EXPECT_EQ(dir.Names(), Names{"world.scp"});
+}
+
+// A save with other names (hard links) is rewritten at its own name; the other names keep the
+// former content, and the run says nothing of them.
+TEST(RewriteFilesTest, HardLinkedSaveIsSplit) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  fs::create_hard_link(fs::u8path(path), dir.path() / "copy.scp");
+  std::optional<FileInfo> info;
+  ASSERT_TRUE(MakeSystemFileSystem()->Identify(path, info).ok());
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->names, 2u);
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("copy.scp")), "TIMER=500\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
+}
+
 // A read-only save is rewritten and stays read-only; a read-only old backup is replaced.
 TEST(RewriteFilesTest, ReadOnlySaveAndReadOnlyOldBackup) {
   TempFolder dir;

@@ -133,4 +133,14 @@ FsStatus FaultyFileSystem::CanKeepOwner(const std::string& path) {
   return real_->CanKeepOwner(path);
 }
 
+FsStatus FaultyFileSystem::CanTakeName(const std::string& path) {
+  if (ShouldFail(Step::kCanTakeName)) return InjectedFault();
+  return real_->CanTakeName(path);
+}
+
+FsStatus FaultyFileSystem::CanHold(const std::string& path, std::uint64_t size) {
+  if (ShouldFail(Step::kCanHold)) return InjectedFault();
+  return real_->CanHold(path, size);
+}
+
 }  // namespace tervane::test

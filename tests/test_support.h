@@ -52,6 +52,8 @@ enum class Step {
   kRemove,
   kReplace,
   kCanKeepOwner,
+  kCanTakeName,
+  kCanHold,
 };
 
 // What happens at the nth call (from 1) of a step: it fails with the message "injected fault", or,
@@ -77,10 +79,8 @@ class FaultyFileSystem : public FileSystem {
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
   FsStatus CanKeepOwner(const std::string& path) override;
-  FsStatus CanTakeName(const std::string& path) override { return real_->CanTakeName(path); }
-  FsStatus CanHold(const std::string& path, std::uint64_t size) override {
-    return real_->CanHold(path, size);
-  }
+  FsStatus CanTakeName(const std::string& path) override;
+  FsStatus CanHold(const std::string& path, std::uint64_t size) override;
 
   // How many calls of the first fault's step were made.
   int calls() const { return calls_[static_cast<int>(faults_.front().step)]; }
@@ -93,7 +93,7 @@ class FaultyFileSystem : public FileSystem {
  private:
   std::unique_ptr<FileSystem> real_;
   std::vector<Fault> faults_;
-  int calls_[static_cast<int>(Step::kCanKeepOwner) + 1] = {};
+  int calls_[static_cast<int>(Step::kCanHold) + 1] = {};
   int fired_ = 0;
 };
 

@@ -24,4 +24,18 @@ inline constexpr char kEol[] = "\n";
 // Throws std::runtime_error when it cannot be started.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir);
 
+#ifndef _WIN32
+// A user to run the program as, which takes root: their user and group ids and the other groups
+// they belong to.
+struct OtherUser {
+  unsigned uid = 0;
+  unsigned gid = 0;
+  std::vector<unsigned> groups;
+};
+
+// The same, run as user.
+CliResult RunCliAs(const OtherUser& user, const std::vector<std::string>& args,
+                   const std::string& work_dir);
+#endif
+
 }  // namespace tervane::cli_test

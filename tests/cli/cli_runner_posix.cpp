@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,19 +18,26 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-// In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void ExecChild(char* const* args, const char* work_dir, int out_fd, int err_fd) {
+// In the child between fork and exec: only calls that are safe there. user is null to run as
+// this process's user; groups holds its other groups.
+[[noreturn]] void ExecChild(char* const* args, const char* work_dir, int out_fd, int err_fd,
+                            const OtherUser* user, const std::vector<gid_t>& groups) {
   if (::dup2(out_fd, STDOUT_FILENO) < 0 || ::dup2(err_fd, STDERR_FILENO) < 0 ||
       ::chdir(work_dir) != 0) {
     ::_exit(126);
+  }
+  if (user && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user->gid) != 0 ||
+               ::setuid(user->uid) != 0)) {
+    ::_exit(125);
   }
   ::execv(args[0], args);
   ::_exit(127);
 }
 
-}  // namespace
-
-CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir) {
+CliResult Run(const OtherUser* user, const std::vector<std::string>& args,
+              const std::string& work_dir) {
+  std::vector<gid_t> groups;
+  if (user) groups.assign(user->groups.begin(), user->groups.end());
   std::vector<std::string> argv{TERVANE_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
@@ -47,7 +55,9 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
 
   const pid_t pid = ::fork();
   if (pid < 0) Fail("fork");
-  if (pid == 0) ExecChild(pointers.data(), work_dir.c_str(), write_end.get(), err_file.get());
+  if (pid == 0) {
+    ExecChild(pointers.data(), work_dir.c_str(), write_end.get(), err_file.get(), user, groups);
+  }
   write_end.reset();
 
   CliResult result;
@@ -67,6 +77,17 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
     result.err.append(buffer, static_cast<std::size_t>(n));
   }
   return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir) {
+  return Run(nullptr, args, work_dir);
+}
+
+CliResult RunCliAs(const OtherUser& user, const std::vector<std::string>& args,
+                   const std::string& work_dir) {
+  return Run(&user, args, work_dir);
 }
 
 }  // namespace tervane::cli_test

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "cli_runner.h"
 #include "file_bytes.h"
 #include "temp_folder.h"
@@ -28,6 +33,22 @@ const Lines kSaveLog = {"Октрыли файл: world.scp...", "Поиск м 
                         "Найден TIMER в строке 3 c параметром 100"};
 // A folder where the backup would go.
 constexpr char kFolder[] = "<folder>";
+// The beginning of every error line.
+const std::string kProgram = "tervane-line-changer-cli: ";
+
+// Users of a shared folder (run as root only): the program runs as kUser, who also belongs to
+// kSharedGroup; kOtherUser is someone else.
+constexpr unsigned kUser = 4322;
+constexpr unsigned kOtherUser = 4321;
+constexpr unsigned kSharedGroup = 4330;
+
+// Whose the folder and the files are, when the program runs as kUser.
+struct Sharing {
+  unsigned folder_mode;
+  unsigned file_owner;            // world.scp's user
+  unsigned file_group;            // and group
+  unsigned backup_owner = kUser;  // world.bak's user and group
+};
 
 std::string Joined(const Lines& lines) {
   std::string text;
@@ -71,6 +92,7 @@ struct CliCase {
   Lines out;
   std::string err;  // the whole of standard error
   int exit_status;
+  std::optional<Sharing> sharing = std::nullopt;  // run as kUser in a shared folder
 };
 
 void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
@@ -97,7 +119,26 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
   Lines out;
   for (const std::string& line : c.out) out.push_back(InFolder(line, folder));
 
+#ifdef _WIN32
   const CliResult result = RunCli(args, folder);
+#else
+  if (c.sharing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.sharing->folder_mode), 0);
+    if (c.before) ASSERT_EQ(::chown(file.c_str(), c.sharing->file_owner, c.sharing->file_group), 0);
+    if (c.old_backup && c.old_backup != kFolder) {
+      ASSERT_EQ(::chown(backup.c_str(), c.sharing->backup_owner, c.sharing->backup_owner), 0);
+    }
+  }
+  const CliResult result =
+      c.sharing ? RunCliAs({kUser, kUser, {kSharedGroup}}, args, folder) : RunCli(args, folder);
+  if (c.sharing && c.after) {
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.sharing->file_owner) << "the save changed hands";
+    EXPECT_EQ(status.st_gid, c.sharing->file_group) << "the save changed its group";
+  }
+#endif
 
   EXPECT_EQ(result.out, Joined(out));
   EXPECT_EQ(result.err, WithEol(InFolder(c.err, folder)));
@@ -117,7 +158,25 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
   EXPECT_EQ(dir.Names(), names) << "files left in the folder";
 }
 
-const std::string kNotInteger = "'abc' is not a valid integer value.";
+// "[WORLD 1]", "TIMER=500" in UTF-16 LE with its byte-order mark, as some games write saves.
+std::string Utf16Save() {
+  std::string text = "\xFF\xFE";
+  for (const char c : std::string_view("[WORLD 1]\r\nTIMER=500\r\n")) {
+    text += c;
+    text += '\0';
+  }
+  return text;
+}
+
+const std::string kThresholdNotInteger = kProgram + "--above: 'abc' is not a valid integer value\n";
+const std::string kNoBreakInReplacement =
+    "the replacement cannot hold a line break (CR or LF): it would add lines to the save\n";
+const std::string kUtf16Refused =
+    "Файл записан в кодировке UTF-16, а программа переписывает только однобайтовый текст. Файл "
+    "оставлен без изменений.";
+const std::string kLoneCrRefused =
+    "Строки файла разделены одиночными символами CR, а такие переводы строк программа не "
+    "сохраняет. Файл оставлен без изменений.";
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliTest,
@@ -203,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {"Октрыли файл: world.scp...", "Поиск м замена...",
                  "Найден ТАЙМЕР в строке 1 c параметром много", "Всего изменено: 0"},
-                "'много' is not a valid integer value.\n",
+                kProgram + "world.scp: 'много' is not a valid integer value.\n",
                 2},
         CliCase{"DryRunWritesNothing",
                 {"--dry-run", "world.scp"},
@@ -223,15 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
                 With(kSaveLog, "Всего изменено: 1"),
                 "",
                 0},
-        CliCase{"DryRunConversionError",
+        CliCase{"DryRunThresholdThatIsNoInteger",
                 {"--dry-run", "-a", "abc", "world.scp"},
                 kSave,
                 std::nullopt,
                 kSave,
                 std::nullopt,
-                {"Октрыли файл: world.scp...", "Поиск м замена...",
-                 "Найден TIMER в строке 2 c параметром 500", "Всего изменено: 0"},
-                kNotInteger + "\n",
+                {},
+                kThresholdNotInteger,
                 2},
         CliCase{"DryRunFileNotFound",
                 {"--dry-run", "missing.scp"},
@@ -240,27 +298,120 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 std::nullopt,
                 {"Всего изменено: 0"},
-                "Файл не найден\n",
+                kProgram + "missing.scp: Файл не найден\n",
                 1},
-        CliCase{"ConversionError",
+        CliCase{"ThresholdThatIsNoInteger",
                 {"-a", "abc", "world.scp"},
                 kSave,
                 "old",
                 kSave,
                 "old",
-                {"Октрыли файл: world.scp...", "Поиск м замена...",
-                 "Найден TIMER в строке 2 c параметром 500", "Всего изменено: 0"},
-                kNotInteger + "\n",
+                {},
+                kThresholdNotInteger,
                 2},
-        CliCase{"InvalidThresholdWithNoMatchIsNoError",
+        // Checked before the file is opened, not at the first matching line: the old backup stays.
+        CliCase{"ThresholdThatIsNoIntegerWithNoMatch",
                 {"-a", "abc", "-k", "NONE", "world.scp"},
                 kSave,
-                std::nullopt,
-                "A=1\r\nTIMER=500\r\nTIMER=100\r\n",
+                "PRECIOUS",
                 kSave,
-                {"Октрыли файл: world.scp...", "Поиск м замена...", "Всего изменено: 0"},
+                "PRECIOUS",
+                {},
+                kThresholdNotInteger,
+                2},
+        CliCase{"ThresholdWithTrailingSpace",
+                {"-a", "100 ", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--above: '100 ' is not a valid integer value\n",
+                2},
+        CliCase{"ReplacementWithCrLf",
+                {"-s", "1\r\nGOLD=999999", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                kProgram + "--set: " + kNoBreakInReplacement,
+                2},
+        CliCase{"ReplacementWithLf",
+                {"-s", "1\nGOLD=999999", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--set: " + kNoBreakInReplacement,
+                2},
+        CliCase{"ReplacementWithCr",
+                {"--set", "1\r", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--set: " + kNoBreakInReplacement,
+                2},
+        CliCase{"KeyWithLf",
+                {"-k", "A\nTIMER", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--key: a key name cannot hold a line break (CR or LF)\n",
+                2},
+        CliCase{"KeyWithEqualsSign",
+                {"-k", "TIMER=500", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--key: a key ends at its first \"=\" after its first character, so "
+                           "\"TIMER=500\" would match no line\n",
+                2},
+        // A key's first byte may be "=": the line ==5 has the key "=".
+        CliCase{"KeyOfAnEqualsSignMatches",
+                {"-k", "=", "-a", "1", "world.scp"},
+                "==5\n",
+                std::nullopt,
+                "==1\r\n",
+                "==5\n",
+                {"Октрыли файл: world.scp...", "Поиск м замена...",
+                 "Найден = в строке 1 c параметром 5", "Изменён на 1", "Всего изменено: 1"},
                 "",
                 0},
+        CliCase{"Utf16SaveIsRefused",
+                {"world.scp"},
+                Utf16Save(),
+                "old",
+                Utf16Save(),
+                "old",
+                {"Октрыли файл: world.scp...", kUtf16Refused, "Всего изменено: 0"},
+                kProgram + "world.scp: " + kUtf16Refused + "\n",
+                1},
+        CliCase{"LoneCrSaveIsRefused",
+                {"world.scp"},
+                "A=1\rTIMER=500\rB=2\r",
+                "old",
+                "A=1\rTIMER=500\rB=2\r",
+                "old",
+                {"Октрыли файл: world.scp...", kLoneCrRefused, "Всего изменено: 0"},
+                kProgram + "world.scp: " + kLoneCrRefused + "\n",
+                1},
+        CliCase{"DryRunRefusesALoneCrSave",
+                {"--dry-run", "world.scp"},
+                "A=1\rTIMER=500\rB=2\r",
+                std::nullopt,
+                "A=1\rTIMER=500\rB=2\r",
+                std::nullopt,
+                {"Октрыли файл: world.scp...", kLoneCrRefused, "Всего изменено: 0"},
+                kProgram + "world.scp: " + kLoneCrRefused + "\n",
+                1},
         CliCase{"FileNotFound",
                 {"missing.scp"},
                 std::nullopt,
@@ -268,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 "old",
                 {"Всего изменено: 0"},
-                "Файл не найден\n",
+                kProgram + "missing.scp: Файл не найден\n",
                 1},
         CliCase{
             "FailedRunLeavesTheFile",
@@ -280,7 +431,23 @@ INSTANTIATE_TEST_SUITE_P(
             {"Октрыли файл: {dir}world.scp...",
              "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.",
              "Всего изменено: 0"},
-            "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.\n",
+            kProgram +
+                "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
+                "оставлен без изменений.\n",
+            1},
+        CliCase{
+            "DryRunFailsAsTheRunWould",
+            {"--dry-run", "{dir}world.scp"},
+            kSave,
+            kFolder,
+            kSave,
+            kFolder,
+            {"Октрыли файл: {dir}world.scp...",
+             "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.",
+             "Всего изменено: 0"},
+            kProgram +
+                "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
+                "оставлен без изменений.\n",
             1},
         CliCase{"RestoreSwapsFileAndBackup",
                 {"--restore", "{dir}world.scp"},
@@ -300,7 +467,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {"Восстановление из резервной копии: {dir}world.bak...",
                  "Резервная копия не найдена ({dir}world.bak). Файл оставлен без изменений."},
-                "Резервная копия не найдена ({dir}world.bak). Файл оставлен без изменений.\n",
+                kProgram +
+                    "{dir}world.scp: Резервная копия не найдена ({dir}world.bak). Файл оставлен "
+                    "без изменений.\n",
                 1},
         CliCase{"RestoreWithoutFile",
                 {"--restore", "world.scp"},
@@ -309,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 "old",
                 {},
-                "Файл не найден\n",
+                kProgram + "world.scp: Файл не найден\n",
                 1},
         CliCase{"RestoreTakesNoSettings",
                 {"--restore", "-s", "2", "world.scp"},
@@ -373,6 +542,131 @@ INSTANTIATE_TEST_SUITE_P(
                 2}),
     [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
 
+#ifndef _WIN32
+const std::string kOwnerRefused =
+    "Новому файлу нельзя дать владельца и группу этого файла (Operation not permitted). Файл "
+    "оставлен без изменений.";
+const std::string kFolderRefused =
+    "Не удалось создать временный файл (Permission denied). Файл оставлен без изменений.";
+const std::string kStickyBackupRefused =
+    "Не удалось заменить старую резервную копию (Operation not permitted). Файл оставлен без "
+    "изменений.";
+
+// Arguments are bytes here, and may be no UTF-8; and saves in folders shared between users.
+INSTANTIATE_TEST_SUITE_P(
+    PosixCommands, CliTest,
+    testing::Values(CliCase{"KeyThatIsNoUtf8",
+                            {"-k", "\xC1\xBF", "world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {},
+                            kProgram + "--key: the byte 0xC1 is not UTF-8\n",
+                            2},
+                    CliCase{"ReplacementEndingInAnUnfinishedCharacter",
+                            {"-s", "1\xE0\xA0", "world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {},
+                            kProgram + "--set: the bytes 0xE0 0xA0 are not UTF-8\n",
+                            2},
+                    CliCase{"FileNameThatIsNoUtf8IsShownWithAStandIn",
+                            {"\xE0.scp"},
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            {"Всего изменено: 0"},
+                            kProgram + "\xEF\xBF\xBD.scp: Файл не найден\n",
+                            1},
+                    // Whoever may write the folder may not take another user's save over.
+                    CliCase{"OtherUsersSaveIsRefused",
+                            {"world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            {"Октрыли файл: world.scp...", kOwnerRefused, "Всего изменено: 0"},
+                            kProgram + "world.scp: " + kOwnerRefused + "\n",
+                            1,
+                            Sharing{0777, kOtherUser, kOtherUser}},
+                    CliCase{"DryRunRefusesOtherUsersSave",
+                            {"--dry-run", "world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            {"Октрыли файл: world.scp...", kOwnerRefused, "Всего изменено: 0"},
+                            kProgram + "world.scp: " + kOwnerRefused + "\n",
+                            1,
+                            Sharing{0777, kOtherUser, kOtherUser}},
+                    CliCase{"OwnSaveOfAGroupNotOursIsRefused",
+                            {"world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {"Октрыли файл: world.scp...", kOwnerRefused, "Всего изменено: 0"},
+                            kProgram + "world.scp: " + kOwnerRefused + "\n",
+                            1,
+                            Sharing{0777, kUser, kOtherUser}},
+                    CliCase{"OwnSaveKeepsItsSharedGroup",
+                            {"world.scp"},
+                            kSave,
+                            "old",
+                            kSaveRewritten,
+                            kSave,
+                            With(kSaveLog, "Всего изменено: 1"),
+                            "",
+                            0,
+                            Sharing{0777, kUser, kSharedGroup}},
+                    CliCase{"FolderNotWritable",
+                            {"world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {"Октрыли файл: world.scp...", kFolderRefused, "Всего изменено: 0"},
+                            kProgram + "world.scp: " + kFolderRefused + "\n",
+                            1,
+                            Sharing{0755, kUser, kUser}},
+                    CliCase{"DryRunInAFolderNotWritable",
+                            {"--dry-run", "world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {"Октрыли файл: world.scp...", kFolderRefused, "Всего изменено: 0"},
+                            kProgram + "world.scp: " + kFolderRefused + "\n",
+                            1,
+                            Sharing{0755, kUser, kUser}},
+                    // In a sticky folder only its owner may move another user's old backup.
+                    CliCase{"OtherUsersOldBackupInAStickyFolder",
+                            {"world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            With(With(kSaveLog, kStickyBackupRefused), "Всего изменено: 0"),
+                            kProgram + "world.scp: " + kStickyBackupRefused + "\n",
+                            1,
+                            Sharing{01777, kUser, kUser, kOtherUser}},
+                    CliCase{"DryRunWithOtherUsersOldBackupInAStickyFolder",
+                            {"--dry-run", "world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            With(With(kSaveLog, kStickyBackupRefused), "Всего изменено: 0"),
+                            kProgram + "world.scp: " + kStickyBackupRefused + "\n",
+                            1,
+                            Sharing{01777, kUser, kUser, kOtherUser}}),
+    [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+#endif
+
 // The preview prints exactly what the run that follows it prints.
 TEST(CliDryRunTest, PrintsWhatTheRunThenPrints) {
   TempFolder dir;
@@ -390,6 +684,38 @@ TEST(CliDryRunTest, PrintsWhatTheRunThenPrints) {
   EXPECT_EQ(preview.err, run.err);
   EXPECT_NE(run.out.find("Всего изменено: 499"), std::string::npos);
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), save);
+}
+
+// A save with other names (hard links) is rewritten at the name given, as in the window, and the
+// command line warns that the other names keep the former content; a preview warns the same.
+TEST(CliHardLinkTest, WarnsOfTheOtherNames) {
+  TempFolder dir;
+  WriteBytes(dir.File("world.scp"), "TIMER=500\n");
+  std::filesystem::create_hard_link(dir.path() / "world.scp", dir.path() / "copy.scp");
+  const std::string one = kProgram +
+                          "world.scp: warning: the file has 1 other name (a hard link), which "
+                          "keeps the former content; only this name gets the new one" +
+                          kEol;
+
+  const CliResult preview = RunCli({"--dry-run", "world.scp"}, dir.File(""));
+  EXPECT_EQ(preview.err, one);
+  EXPECT_EQ(preview.exit_status, 0);
+  std::filesystem::create_hard_link(dir.path() / "world.scp", dir.path() / "copy2.scp");
+  const CliResult run = RunCli({"world.scp"}, dir.File(""));
+
+  EXPECT_EQ(run.err, kProgram +
+                         "world.scp: warning: the file has 2 other names (hard links), which keep "
+                         "the former content; only this name gets the new one" +
+                         kEol);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, Joined({"Октрыли файл: world.scp...", "Поиск м замена...",
+                             "Найден TIMER в строке 1 c параметром 500", "Изменён на 1",
+                             "Всего изменено: 1"}));
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("copy.scp")), "TIMER=500\n");
+  EXPECT_EQ(ReadBytes(dir.File("copy2.scp")), "TIMER=500\n");
+  // The file is now one of its own; the backup is the old content's third name.
+  EXPECT_EQ(RunCli({"world.scp"}, dir.File("")).err, "");
 }
 
 // The file's name reaches the file system and the log intact, Russian letters included.
@@ -433,7 +759,9 @@ TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
   for (const char* text :
        {"Usage: tervane-line-changer-cli [OPTIONS] ", "-k,--key NAME=TIMER", "-a,--above N=100",
         "-s,--set TEXT=1", "--dry-run", "--version", "Exit status:", "  0  success",
-        "  1  the run failed", "  2  a conversion error"}) {
+        "  1  the run failed", "  2  a usage error, or a matched value that is no integer",
+        "UTF-16 or UTF-32 byte-order mark", "CR but no LF", "owner and group", "hard links",
+        "holding a line break", "It cannot foresee"}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
 }
