@@ -101,7 +101,8 @@ TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
 
   EXPECT_EQ(RunOnConsole(L"missing.scp", dir.File("")), 1u);
 
-  EXPECT_EQ(console.Screen(), (Lines{"Файл не найден", "Всего изменено: 0"}));
+  EXPECT_EQ(console.Screen(),
+            (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден", "Всего изменено: 0"}));
 }
 
 // Without a file the program takes the path the window's field starts with.

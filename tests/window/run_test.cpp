@@ -175,6 +175,64 @@ INSTANTIATE_TEST_SUITE_P(
                     UnopenablePath{"OneSpace", Typed(" ")}, UnopenablePath{"Empty", Typed("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RefusedSave {
+  const char* name;
+  std::string bytes;
+  const wchar_t* message;
+};
+
+void PrintTo(const RefusedSave& save, std::ostream* out) { *out << save.name; }
+
+class RefusedSaveTest : public testing::TestWithParam<RefusedSave> {};
+
+// A save the rewrite would mangle is refused with a box of its own; the file and its old backup
+// stay as they were, and the counter as it was.
+TEST_P(RefusedSaveTest, ShowsWhyAndLeavesFileAndBackup) {
+  const RefusedSave& save = GetParam();
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteBytes(path, save.bytes);
+  WriteBytes(folder.File(L"world.bak"), "old backup");
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+
+  const std::optional<MessageBoxView> box = app.Run();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->caption, L"Ошибка");
+  EXPECT_EQ(box->text, save.message);
+  EXPECT_EQ(box->buttons, std::vector<int>{IDOK});
+  EXPECT_FALSE(box->has_icon);
+  app.Answer(*box, IDOK);
+  app.WaitUntilIdle();
+
+  ExpectAllEnabled(app);
+  EXPECT_EQ(app.LogLines(), Ended({OpenedLine(path), save.message}));
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"0");
+  EXPECT_TRUE(ReadBytes(path) == save.bytes) << "the file was changed";
+  EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), "old backup");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
+}
+
+// kSave in UTF-16 LE after its byte-order mark.
+std::string Utf16Save() {
+  std::string text = "\xFF\xFE";
+  for (const char c : std::string_view(kSave)) {
+    text += c;
+    text += '\0';
+  }
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, RefusedSaveTest,
+    testing::Values(RefusedSave{"Utf16", Utf16Save(),
+                                L"Файл записан в кодировке UTF-16, а программа переписывает только "
+                                L"однобайтовый текст. Файл оставлен без изменений."},
+                    RefusedSave{"LoneCrBreaks", "[WORLD 1]\rTIMER=500\rEND\r",
+                                L"Строки файла разделены одиночными символами CR, а такие переводы "
+                                L"строк программа не сохраняет. Файл оставлен без изменений."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ConversionCase {
   const char* name;
   const wchar_t* threshold;
