@@ -139,6 +139,9 @@ class Run {
   RunWindow& window_;
   FileSystem& fs_;
   std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
+  // The new content's own claim, taken before it takes the file's name: a run that finds it there
+  // waits until this run has cleaned up.
+  std::unique_ptr<RunLock> new_file_lock_;
   WorkNames names_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
@@ -412,6 +415,8 @@ void Run::CheckContentUnchanged() {
 // The file becomes the backup and the new content takes its name, unless another program changed
 // or replaced the file, or the backup (when it is the source), since they were read.
 void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read) {
+  // The last moment at which the run can still end with nothing changed, after the long flush.
+  window_.StillWorking();
   // The old backup steps aside rather than being deleted, so a failed swap can put it back.
   std::optional<FileInfo> backup;
   Check(fs_.Identify(backup_, backup), kCannotCheck);
@@ -427,6 +432,8 @@ void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& ba
   if (!file || !file->UnchangedSince(file_as_read)) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
+  FileInfo new_file;
+  Check(fs_.LockRuns(names_.temp, new_file_lock_, new_file), kCannotLock);
   Check(fs_.Replace(file_, names_.temp, backup_), kCannotSwap);
   temp_made_ = false;
   if (aside_made_) {

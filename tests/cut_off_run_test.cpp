@@ -77,7 +77,8 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
     const CutCase& c = GetParam();
     const WorkNames names = WorkNamesFor(path_);
     std::function<void()> half_step;
-    if (c.half_step == HalfStep::kBackupLinkedAside) half_step = [=] { Link(backup_, names.aside); };
+    if (c.half_step == HalfStep::kBackupLinkedAside)
+      half_step = [=] { Link(backup_, names.aside); };
     if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [=] { Link(path_, backup_); };
     return FaultyFileSystem(std::vector<Fault>{{c.step, c.nth, half_step, true}});
   }
@@ -154,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найден временный файл прерванного запуска"},
         CutCase{"AfterTheFlush", Step::kDescribe, 2, HalfStep::kNone, false,
                 "Найден временный файл прерванного запуска"},
-        CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside, false,
-                "Найдено лишнее имя резервной копии"},
+        CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
+                false, "Найдено лишнее имя резервной копии"},
         CutCase{"OldBackupAside", Step::kIdentify, 6, HalfStep::kNone, false,
                 "Найдена резервная копия, отложенная прерванным запуском"},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
