@@ -45,6 +45,8 @@ constexpr std::string_view kFoundReplaced =
     "Найдена старая резервная копия, которую прерванный запуск уже заменил, удалена: ";
 constexpr std::string_view kFoundSecondName =
     "Найдено лишнее имя резервной копии, оставленное прерванным запуском, удалено: ";
+constexpr std::string_view kFoundFileAsBackup =
+    "Файл стоял под именем резервной копии после прерванного запуска, возвращён на место: ";
 constexpr std::string_view kFoundBackupAsFile =
     "Резервная копия оказалась вторым именем самого файла после прерванного запуска; это имя "
     "удалено: ";
@@ -114,6 +116,7 @@ class Run {
 
  private:
   bool PassesOpenTest();
+  bool PutBackFileOfCutOffSwap();
   void LockFile();
   void FindFileAndBackup();
   bool BackupIsLeftoverNameOfFile();
@@ -154,6 +157,26 @@ class Run {
 bool Run::PassesOpenTest() {
   std::unique_ptr<InputFile> probe;
   return !path_.empty() && fs_.OpenRead(path_, probe).ok();
+}
+
+// A swap cut off between its two steps (on Windows, or on a file system without hard links)
+// leaves the file under its backup name, its own name free, beside the cut-off run's temporary
+// file. Gives the file its name back; false when that is not what stands there.
+bool Run::PutBackFileOfCutOffSwap() {
+  const std::string backup = BackupPath(path_);
+  std::optional<FileInfo> file, at_backup, temp;
+  if (!fs_.Identify(path_, file).ok() || file || backup == path_ ||
+      !fs_.Identify(backup, at_backup).ok() || !at_backup ||
+      at_backup->kind != FileKind::kRegular ||
+      !fs_.Identify(WorkNamesFor(path_).temp, temp).ok() || !temp) {
+    return false;
+  }
+  // Another run that found the same is kept out until the file has its name back.
+  std::unique_ptr<RunLock> lock;
+  FileInfo locked;
+  if (!fs_.LockRuns(backup, lock, locked).ok() || !fs_.Rename(backup, path_).ok()) return false;
+  window_.AddLogLine(std::string(kFoundFileAsBackup) + path_);
+  return true;
 }
 
 // Claims the file against other runs of this program, waiting a while for one that holds it, and
@@ -229,7 +252,7 @@ void Run::ClearLeftovers() {
 // conversion error among them), which goes on to the caller.
 template <typename Body>
 void Run::Carry(Body body) {
-  if (!PassesOpenTest()) {
+  if (!PassesOpenTest() && !(PutBackFileOfCutOffSwap() && PassesOpenTest())) {
     window_.ShowMessage(kNotFound, kErrorCaption);
     window_.EnableRunControls();
     return;

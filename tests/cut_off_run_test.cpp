@@ -37,7 +37,8 @@ constexpr std::string_view kOldBackup = "old backup\r\n";
 enum class HalfStep {
   kNone,
   kBackupLinkedAside,  // moving the old backup aside: its new name made, its old one not yet gone
-  kFileLinkedAsBackup  // swapping in: the file's backup name made, the new content not yet in
+  kFileLinkedAsBackup,  // swapping in: the file's backup name made, the new content not yet in
+  kFileMovedToBackup    // swapping in where there are no hard links (Windows): the file renamed
 };
 
 struct CutCase {
@@ -80,6 +81,11 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
     if (c.half_step == HalfStep::kBackupLinkedAside)
       half_step = [=] { Link(backup_, names.aside); };
     if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [=] { Link(path_, backup_); };
+    if (c.half_step == HalfStep::kFileMovedToBackup) {
+      half_step = [=] {
+        std::filesystem::rename(std::filesystem::u8path(path_), std::filesystem::u8path(backup_));
+      };
+    }
     return FaultyFileSystem(std::vector<Fault>{{c.step, c.nth, half_step, true}});
   }
 
@@ -161,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найдена резервная копия, отложенная прерванным запуском"},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
                 "Резервная копия оказалась вторым именем самого файла"},
+        CutCase{"InsideTheSwapWithoutHardLinks", Step::kReplace, 1, HalfStep::kFileMovedToBackup,
+                false, "Файл стоял под именем резервной копии после прерванного запуска"},
         CutCase{"AfterTheSwap", Step::kRemove, 1, HalfStep::kNone, true,
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил"}),
     [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
