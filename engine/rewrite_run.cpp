@@ -159,24 +159,34 @@ bool Run::PassesOpenTest() {
   return !path_.empty() && fs_.OpenRead(path_, probe).ok();
 }
 
-// A swap cut off between its two steps (on Windows, or on a file system without hard links)
-// leaves the file under its backup name, its own name free, beside the cut-off run's temporary
-// file. Gives the file its name back; false when that is not what stands there.
+// A swap between its two steps (on Windows, or on a file system without hard links) leaves the
+// file under its backup name, its own name free, beside the run's temporary file. While another
+// run is inside it, waits for its end; after a run cut off there, gives the file its name back.
+// False when the file is still not there.
 bool Run::PutBackFileOfCutOffSwap() {
   const std::string backup = BackupPath(path_);
-  std::optional<FileInfo> file, at_backup, temp;
-  if (!fs_.Identify(path_, file).ok() || file || backup == path_ ||
-      !fs_.Identify(backup, at_backup).ok() || !at_backup ||
-      at_backup->kind != FileKind::kRegular ||
-      !fs_.Identify(WorkNamesFor(path_).temp, temp).ok() || !temp) {
-    return false;
+  const std::string temp = WorkNamesFor(path_).temp;
+  const auto deadline = std::chrono::steady_clock::now() + kRunWait;
+  for (;;) {
+    std::optional<FileInfo> file, at_backup, at_temp;
+    if (backup == path_ || !fs_.Identify(path_, file).ok() || file ||
+        !fs_.Identify(backup, at_backup).ok() || !at_backup ||
+        at_backup->kind != FileKind::kRegular || !fs_.Identify(temp, at_temp).ok() || !at_temp) {
+      return false;
+    }
+    std::unique_ptr<RunLock> lock;
+    FileInfo locked;
+    const FsStatus status = fs_.LockRuns(backup, lock, locked);
+    if (status.ok()) {
+      if (!fs_.Rename(backup, path_).ok()) return PassesOpenTest();
+      window_.AddLogLine(std::string(kFoundFileAsBackup) + path_);
+      return PassesOpenTest();
+    }
+    if (status.errc != FsErrc::kBusy || std::chrono::steady_clock::now() >= deadline) return false;
+    window_.StillWorking();
+    std::this_thread::sleep_for(kRunWaitStep);
+    if (PassesOpenTest()) return true;
   }
-  // Another run that found the same is kept out until the file has its name back.
-  std::unique_ptr<RunLock> lock;
-  FileInfo locked;
-  if (!fs_.LockRuns(backup, lock, locked).ok() || !fs_.Rename(backup, path_).ok()) return false;
-  window_.AddLogLine(std::string(kFoundFileAsBackup) + path_);
-  return true;
 }
 
 // Claims the file against other runs of this program, waiting a while for one that holds it, and
@@ -192,6 +202,10 @@ void Run::LockFile() {
       FindFileAndBackup();
       if (file_info_ && file_info_->SameFileAs(locked)) return;
       lock_.reset();
+    } else if (status.errc == FsErrc::kNotFound) {
+      // Gone for an instant inside another run's swap (Windows swaps in two steps); a file that
+      // stays away is reported at the deadline.
+      if (std::chrono::steady_clock::now() >= deadline) Check(status, kCannotLock);
     } else if (status.errc != FsErrc::kBusy) {
       Check(status, kCannotLock);
     } else if (!told) {
@@ -252,7 +266,7 @@ void Run::ClearLeftovers() {
 // conversion error among them), which goes on to the caller.
 template <typename Body>
 void Run::Carry(Body body) {
-  if (!PassesOpenTest() && !(PutBackFileOfCutOffSwap() && PassesOpenTest())) {
+  if (!PassesOpenTest() && !PutBackFileOfCutOffSwap()) {
     window_.ShowMessage(kNotFound, kErrorCaption);
     window_.EnableRunControls();
     return;

@@ -169,8 +169,9 @@ start_and_signal() {  # start_and_signal SIGNAL OPERATION SAVE
   [ "$mode" = wine ] && most=900
   sleep "0.$(printf '%03d' $((10 + RANDOM % most)))"
   if [ "$mode" = wine ]; then
-    # The Windows program is a process of its own under Wine's loader.
-    pkill "-$1" -f "$(basename "$program")" 2>/dev/null
+    # The Windows program is a process of its own under Wine's loader, told by the test's folder
+    # in its arguments.
+    pkill "-$1" -f "wine.*$(basename "$root")" 2>/dev/null
   else
     kill "-$1" "$pid" 2>/dev/null
   fi
