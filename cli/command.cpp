@@ -14,6 +14,7 @@
 #include "file_system.h"
 #include "int_convert.h"
 #include "rewrite_run.h"
+#include "stop_request.h"
 #include "utf8.h"
 
 namespace tervane::cli {
@@ -109,6 +110,12 @@ void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
            " the former content; only this name gets the new one\n");
 }
 
+// A run stopped from outside left the file as it was.
+std::string StoppedText(const std::string& path) {
+  return std::string(kProgram) + ShowableUtf8(path) +
+         ": Работа прервана. Файл оставлен без изменений.\n";
+}
+
 int Rewrite(const Options& options) {
   std::string key_name, threshold, replacement;
   if (!ToDataBytesOrExplain("--key", options.key_name, key_name) ||
@@ -128,6 +135,9 @@ int Rewrite(const Options& options) {
     WriteOut(window.TotalLine());
     window.ShowError(ConversionErrorText(error));
     return kExitUsage;
+  } catch (const RunStopped&) {
+    WriteErr(StoppedText(options.path));
+    return kExitRunFailed;
   }
   WriteOut(window.TotalLine());
   return window.failed() ? kExitRunFailed : kExitSuccess;
@@ -137,7 +147,12 @@ int Restore(const Options& options) {
   ConsoleWindow window(options.path, {}, {}, {});
   const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
   WarnOfOtherNames(options.path, *system);
-  RestoreBackup(options.path, window, *system);
+  try {
+    RestoreBackup(options.path, window, *system);
+  } catch (const RunStopped&) {
+    WriteErr(StoppedText(options.path));
+    return kExitRunFailed;
+  }
   return window.failed() ? kExitRunFailed : kExitSuccess;
 }
 

@@ -2,36 +2,35 @@
 // exactly what it would do to the file while the disk stays untouched.
 #pragma once
 
-#include "file_system.h"
+#include <set>
+
+#include "forwarding_file_system.h"
 
 namespace tervane {
 
-// Opens, reads, identifies and follows links through the real file system. Each writing step
-// succeeds without writing where the real file system's checks (CanTakeName, CanHold,
-// CanKeepOwner) say it could be taken, and fails with their message otherwise: creating a file
-// at a taken name or in a folder this user cannot write; flushing a new file for which the disk
-// has no room; moving aside or replacing what this user may not move. Other failures of writing
-// steps (a disk that fails, another program holding a file) cannot be foreseen.
-class DryRunFileSystem : public FileSystem {
+// Opens, reads, claims, identifies and follows links through the real file system. Creating a file
+// gives an output that takes every byte and keeps none, and fails like a real creation where a name
+// is taken (unless the preview removed it), and claiming such a file always succeeds. Each writing
+// step succeeds without writing where the real file system's checks (CanTakeName, CanHold,
+// CanKeepOwner) say the run could take it, and fails with their message otherwise: creating a file
+// in a folder this user cannot write; flushing a new file for which the disk has no room; moving
+// aside or replacing what this user may not move. Other failures of writing steps (a disk that
+// fails, another program holding a file meanwhile) cannot be foreseen.
+class DryRunFileSystem : public ForwardingFileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& real) : real_(real) {}
+  explicit DryRunFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
 
-  FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
+  FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                    FileInfo& locked) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
-  FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
-  FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
-  FsStatus CanKeepOwner(const std::string& path) override { return real_.CanKeepOwner(path); }
-  FsStatus CanTakeName(const std::string& path) override { return real_.CanTakeName(path); }
-  FsStatus CanHold(const std::string& path, std::uint64_t size) override {
-    return real_.CanHold(path, size);
-  }
 
  private:
-  FileSystem& real_;
+  std::set<std::string> removed_;  // names a run would have freed
+  std::set<std::string> created_;  // and the files it would have made
 };
 
 }  // namespace tervane
