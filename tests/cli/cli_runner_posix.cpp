@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "cli_runner.h"
 #include "handles_posix.h"
+#include "temp_folder.h"
 
 namespace tervane::cli_test {
 
@@ -34,11 +36,11 @@ namespace {
   ::_exit(127);
 }
 
-CliResult Run(const OtherUser* user, const std::vector<std::string>& args,
-              const std::string& work_dir) {
+CliResult Run(const std::string& program, const OtherUser* user,
+              const std::vector<std::string>& args, const std::string& work_dir) {
   std::vector<gid_t> groups;
   if (user) groups.assign(user->groups.begin(), user->groups.end());
-  std::vector<std::string> argv{TERVANE_CLI_PATH};
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
@@ -82,12 +84,19 @@ CliResult Run(const OtherUser* user, const std::vector<std::string>& args,
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir) {
-  return Run(nullptr, args, work_dir);
+  return Run(TERVANE_CLI_PATH, nullptr, args, work_dir);
 }
 
 CliResult RunCliAs(const OtherUser& user, const std::vector<std::string>& args,
                    const std::string& work_dir) {
-  return Run(&user, args, work_dir);
+  // The build folder may be closed to other users: they get a copy in a folder open to all.
+  test::TempFolder folder;
+  const std::string program = folder.File("tervane-line-changer-cli");
+  namespace fs = std::filesystem;
+  fs::copy_file(TERVANE_CLI_PATH, program);
+  fs::permissions(folder.path(), fs::perms(0755));
+  fs::permissions(program, fs::perms(0755));
+  return Run(program, &user, args, work_dir);
 }
 
 }  // namespace tervane::cli_test

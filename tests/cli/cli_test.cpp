@@ -124,6 +124,13 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
 #else
   if (c.sharing) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
+    for (auto folder = dir.path().parent_path(); folder != folder.root_path();
+         folder = folder.parent_path()) {
+      struct stat status {};
+      if (::stat(folder.c_str(), &status) != 0 || !(status.st_mode & S_IXOTH)) {
+        GTEST_SKIP() << "other users cannot reach " << folder;
+      }
+    }
     ASSERT_EQ(::chmod(dir.path().c_str(), c.sharing->folder_mode), 0);
     if (c.before) ASSERT_EQ(::chown(file.c_str(), c.sharing->file_owner, c.sharing->file_group), 0);
     if (c.old_backup && c.old_backup != kFolder) {
