@@ -1,6 +1,6 @@
 #include "int_convert.h"
 
-#include <charconv>
+#include <cstdint>
 
 #include "display_text.h"
 
@@ -72,8 +72,18 @@ std::int32_t StrToInt(std::string_view text) {
 }
 
 std::string_view IntToStr(std::int64_t value, char (&buffer)[kDecimalTextSize]) {
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+  // Digits from the end of the buffer back; a run writes one number per logged line, and this is
+  // several times quicker than std::to_chars here.
+  char* const end = buffer + kDecimalTextSize;
+  char* p = end;
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  return {p, static_cast<std::size_t>(end - p)};
 }
 
 std::string IntToStr(std::int64_t value) {
