@@ -67,7 +67,7 @@ class LinePass {
   const std::string key_name_;
   const std::string threshold_text_;
   const std::string replacement_;
-  const std::string key_name_shown_;
+  const std::string found_prefix_;  // the start of a match's log line
   const std::string replaced_line_;
   const std::string replaced_;  // a replaced line as it is written
   const KeyFilter filter_;
@@ -95,7 +95,7 @@ LinePass::LinePass(InputFile& input, OutputFile& output, RunWindow& window, std:
       key_name_(window.KeyNameText()),
       threshold_text_(window.ThresholdText()),
       replacement_(window.ReplacementText()),
-      key_name_shown_(DisplayText(key_name_)),
+      found_prefix_("Найден " + DisplayText(key_name_) + " в строке "),
       replaced_line_("Изменён на " + DisplayText(replacement_)),
       replaced_(key_name_ + "=" + replacement_ + std::string(kBreak)),
       filter_(KeyFilter::For(key_name_)) {
@@ -274,9 +274,7 @@ bool LinePass::Replaces(std::string_view line) {
     return false;
   }
   char number[kDecimalTextSize];
-  log_line_.assign("Найден ");
-  log_line_ += key_name_shown_;
-  log_line_ += " в строке ";
+  log_line_.assign(found_prefix_);
   log_line_ += IntToStr(line_number_, number);
   log_line_ += " c параметром ";
   AppendDisplayText(value.substr(0, value.find('\0')), log_line_);
