@@ -10,7 +10,7 @@
 namespace tervane {
 
 // The size of the blocks in which a run reads and writes.
-constexpr std::size_t kLineBlockSize = 1 << 18;
+constexpr std::size_t kLineBlockSize = 1 << 20;
 
 // What the pass learnt besides its outcome.
 struct LinePassInfo {
