@@ -10,11 +10,9 @@ ConsoleWindow::ConsoleWindow(std::string key_name, std::string threshold, std::s
       replacement_(std::move(replacement)) {}
 
 void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
-  // The window shows a line up to its first 0x00 byte. A run may log a million lines: the line is
-  // put together in storage kept from one to the next.
-  line_.assign(utf8_line.substr(0, utf8_line.find('\0')));
-  line_ += '\n';
-  WriteOut(line_);
+  // The window shows a line up to its first 0x00 byte.
+  WriteOut(utf8_line.substr(0, utf8_line.find('\0')));
+  WriteOut("\n");
 }
 
 void ConsoleWindow::ShowMessage(std::string_view utf8_text, std::string_view) {

@@ -37,7 +37,6 @@ class ConsoleWindow final : public RunWindow {
   // A console starts with a count of 0, as the window does.
   const std::string total_at_start_ = "0";
   std::string total_ = total_at_start_;
-  std::string line_;  // the log line being written
   bool failed_ = false;
 };
 

@@ -30,6 +30,16 @@ void AppendWithoutCr(const char* p, const char* end, std::string& out) {
   }
 }
 
+// The LF that ends the line in which p stands, or null when end comes first; first_cr is set to
+// the first CR from p on before it, or null.
+const char* FindLf(const char* p, const char* end, const char*& first_cr) {
+  const auto* lf =
+      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* stop = lf ? lf : end;
+  first_cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+  return lf;
+}
+
 // The pass over the lines, a block at a time. Most lines need nothing but a copy: the scan finds
 // the few bytes that need more (a line that may match, a LF without its CR, a lone CR), and
 // everything between them goes to the output as it stands, in one piece. A line longer than the
@@ -46,7 +56,8 @@ class LinePass {
 
   std::size_t Process(std::size_t size, bool at_end, bool input_empty);
   const char* ContinueLongLine(const char* p, const char* end, bool at_end);
-  void TakeLine(const char*& run, const char* start, const char* stop, bool has_break);
+  void TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
+                const char* first_cr);
   bool Replaces(std::string_view line);
   void Emit(const char* bytes, std::size_t size);
   void Emit(std::string_view bytes) { Emit(bytes.data(), bytes.size()); }
@@ -163,16 +174,17 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
     }
     const char* start = event;
     if (*event == '\r') {
-      // Without the CR the line's key may match: the whole line needs a look.
+      // Without the CR the line's key may match: the whole line needs a look. Its bytes before
+      // the CR hold no CR, or the scan would have stopped there.
       while (start != run && start[-1] != '\n') --start;
     }
-    const auto* lf =
-        static_cast<const char*>(std::memchr(event, '\n', static_cast<std::size_t>(end - event)));
+    const char* first_cr = nullptr;
+    const char* lf = FindLf(event, end, first_cr);
     if (!lf) {
       tail = start;
       break;
     }
-    TakeLine(run, start, lf, true);
+    TakeLine(run, start, lf, true, first_cr);
     ++line_number_;
     p = lf + 1;
   }
@@ -183,7 +195,11 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
   Emit(run, static_cast<std::size_t>(tail - run));
   if (at_end) {
     // The last line has no LF; an empty input is one empty line.
-    if (tail != end || input_empty) TakeLine(tail, tail, end, false);
+    if (tail != end || input_empty) {
+      const char* first_cr = nullptr;
+      FindLf(tail, end, first_cr);
+      TakeLine(tail, tail, end, false, first_cr);
+    }
     return size;
   }
   if (tail == data_ && size == block_size_) {
@@ -236,12 +252,13 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   return lf + 1;
 }
 
-// Takes the line [start, stop), stop being its LF when it has one. A line that stays and stands
-// as it is written (no CR but the one of its CR LF) is left in the run from run on; otherwise
-// the run up to the line goes out, then the line as it is written, and run moves past it.
-void LinePass::TakeLine(const char*& run, const char* start, const char* stop, bool has_break) {
+// Takes the line [start, stop), stop being its LF when it has one, and cr its first CR or null. A
+// line that stays and stands as it is written (no CR but the one of its CR LF) is left in the run
+// from run on; otherwise the run up to the line goes out, then the line as it is written, and run
+// moves past it.
+void LinePass::TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
+                        const char* cr) {
   std::string_view line(start, static_cast<std::size_t>(stop - start));
-  const auto* cr = static_cast<const char*>(std::memchr(start, '\r', line.size()));
   bool as_it_stands = false;
   if (cr) {
     saw_cr_ = true;
