@@ -127,6 +127,9 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
         EXPECT_EQ(window.totals, expected.totals);
         if (expected.error.empty()) {
           EXPECT_EQ(out.bytes, expected.output);
+          EXPECT_EQ(info.saw_lf, input.find('\n') != std::string::npos);
+          EXPECT_EQ(info.saw_cr, input.find('\r') != std::string::npos);
+          EXPECT_FALSE(info.write_failed);
         }
         if (HasFailure()) return;
       }
