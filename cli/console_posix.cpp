@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console.h"
+#include "stop_request.h"
 
 namespace tervane::cli {
 
@@ -14,6 +15,11 @@ constexpr std::size_t kOutBlock = 64 * 1024;
 std::string& PendingOut() {
   static std::string pending;
   return pending;
+}
+
+// A reader that went away (`| head -1`) ends the run as Ctrl+C would.
+void StopIfClosed() {
+  if (std::ferror(stdout)) RequestStop();
 }
 
 }  // namespace
@@ -33,8 +39,9 @@ void WriteErr(std::string_view utf8) {
 void FlushOut() {
   std::string& pending = PendingOut();
   std::fwrite(pending.data(), 1, pending.size(), stdout);
-  std::fflush(stdout);
   pending.clear();
+  std::fflush(stdout);
+  StopIfClosed();
 }
 
 }  // namespace tervane::cli
