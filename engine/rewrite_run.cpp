@@ -343,9 +343,9 @@ void Run::CreateTemp() {
 }
 
 void Run::RewriteLines() {
-  bool write_failed = false;
-  const FsStatus status = tervane::RewriteLines(*input_, *output_, window_, write_failed);
-  Check(status, write_failed ? kCannotWrite : kCannotRead);
+  LinePassInfo info;
+  const FsStatus status = tervane::RewriteLines(*input_, *output_, window_, info);
+  Check(status, info.write_failed ? kCannotWrite : kCannotRead);
 }
 
 void Run::CopyBytes() {
