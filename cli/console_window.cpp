@@ -15,10 +15,15 @@ ConsoleWindow::ConsoleWindow(std::string path, std::string key_name, std::string
 
 void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
   // The window shows a line up to its first 0x00 byte.
-  // A path given in bytes that are no UTF-8 would make the output no UTF-8 either.
-  std::string line = ShowableUtf8(utf8_line.substr(0, utf8_line.find('\0')));
-  line += '\n';
-  WriteOut(line);
+  const std::string_view line = utf8_line.substr(0, utf8_line.find('\0'));
+  // A path in bytes that are no UTF-8 (given so, or where a link leads) would make the output no
+  // UTF-8 either.
+  if (IsUtf8(line)) {
+    WriteOut(line);
+  } else {
+    WriteOut(ShowableUtf8(line));
+  }
+  WriteOut("\n");
 }
 
 void ConsoleWindow::StillWorking() {

@@ -36,6 +36,19 @@ Utf8Char FirstUtf8Char(std::string_view text) {
   return {length, code_point, true};
 }
 
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    if (static_cast<unsigned char>(text.front()) < 0x80) {
+      text.remove_prefix(1);
+      continue;
+    }
+    const Utf8Char c = FirstUtf8Char(text);
+    if (!c.well_formed) return false;
+    text.remove_prefix(c.length);
+  }
+  return true;
+}
+
 std::string ShowableUtf8(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());

@@ -19,6 +19,9 @@ struct Utf8Char {
 // code points above U+10FFFF are ill-formed.
 Utf8Char FirstUtf8Char(std::string_view text);
 
+// Whether the whole of text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
 // text with every byte that forms no character replaced by U+FFFD, so that it can be shown.
 std::string ShowableUtf8(std::string_view text);
 
