@@ -9,7 +9,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "rewrite the key=value lines of a game save file in place, keeping a backup")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
-set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 1)
 # The same bytes from every build of one commit: files and folders get fixed permissions and the
 # release's time (cmake/package_files.cmake) before they are packed.
@@ -31,6 +30,9 @@ if(WIN32)
   set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}")
 else()
   set(CPACK_GENERATOR DEB)
+  # The Windows programs are stripped when linked (preset package-windows): strip would give
+  # their headers a time stamp again.
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_NAME tervane-line-changer-cli)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
