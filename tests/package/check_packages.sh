@@ -77,7 +77,7 @@ check "the console program starts under Wine and prints its version" \
 check "the window program starts under Wine, shows its window and closes" \
   env TERVANE_PROGRAM="$(winepath -w "$work/zip/tervane-line-changer.exe" 2>/dev/null)" \
     LC_ALL=ru_RU.UTF-8 wine "$window_tests" \
-    --gtest_filter='StartTest.WindowOpensCentredWithItsDefaultsAndStartFocused:CloseTest.*:ProgramFileTest.*' \
+    --gtest_filter='StartTest.WindowOpensCentredWithItsDefaultsAndStartFocused:*/CloseTest.*:ProgramFileTest.*' \
     --gtest_brief=1
 
 # --- The Debian package ---
