@@ -1,6 +1,7 @@
 #include "console_window.h"
 
 #include "console.h"
+#include "stop_request.h"
 
 namespace tervane::cli {
 
@@ -11,9 +12,12 @@ ConsoleWindow::ConsoleWindow(std::string key_name, std::string threshold, std::s
 
 void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
   // The window shows a line up to its first 0x00 byte.
-  std::string line(utf8_line.substr(0, utf8_line.find('\0')));
-  line += '\n';
-  WriteOut(line);
+  WriteOut(utf8_line.substr(0, utf8_line.find('\0')));
+  WriteOut("\n");
+}
+
+void ConsoleWindow::StillWorking() {
+  if (StopRequested()) throw RunStopped{};
 }
 
 void ConsoleWindow::ShowMessage(std::string_view utf8_text, std::string_view) {

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev
+bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev strace
 
 cmake --preset native
 cmake --build --preset native -j 2
