@@ -11,3 +11,7 @@ cmake --build --preset native -j 2
 ctest --preset native -j 2
 
 bash scripts/test-windows.sh
+
+# The release: scripts/package.sh twice, in two fresh clones, compared byte for byte, and what the
+# zip and the .deb hold.
+bash scripts/test-package.sh
