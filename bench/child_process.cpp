@@ -14,7 +14,9 @@ namespace tervane::bench {
 
 namespace {
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void ExecChild(char* const* args, int out_fd) {

@@ -177,18 +177,18 @@ class PosixFileSystem final : public FileSystem {
     // until the new content takes the name over in one atomic rename.
     if (::link(path.c_str(), backup.c_str()) == 0) {
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
-        const FsStatus status = LastErrno();
+        const FsStatus error = LastErrno();
         ::unlink(backup.c_str());
-        return status;
+        return error;
       }
     } else {
       if (errno == EEXIST) return LastErrno();
       // File systems without hard links: rename, and rename back if the second step fails.
       if (::rename(path.c_str(), backup.c_str()) != 0) return LastErrno();
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
-        const FsStatus status = LastErrno();
+        const FsStatus error = LastErrno();
         ::rename(backup.c_str(), path.c_str());
-        return status;
+        return error;
       }
     }
     SyncFolderOf(path);

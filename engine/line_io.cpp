@@ -12,7 +12,8 @@ namespace {
 void AppendWithoutCr(const char* data, std::size_t size, std::string& out) {
   const char* end = data + size;
   while (data < end) {
-    const char* cr = static_cast<const char*>(std::memchr(data, '\r', end - data));
+    const char* cr =
+        static_cast<const char*>(std::memchr(data, '\r', static_cast<std::size_t>(end - data)));
     const char* stop = cr ? cr : end;
     out.append(data, stop);
     data = cr ? cr + 1 : end;

@@ -14,7 +14,8 @@ constexpr char UpCaseByte(char c) {
 // Parses a line (without its break). Returns false when the line yields no key and is no empty
 // line. key and value are set to views into line (or to the literal keys ";" and "[]"); key is
 // empty when the line yields no key, and is never empty otherwise.
-bool ExtractLine(std::string_view line, std::string_view& key, std::string_view& value);
+[[nodiscard]] bool ExtractLine(std::string_view line, std::string_view& key,
+                               std::string_view& value);
 
 // Replaces every byte "a".."z" by "A".."Z", leaving every other byte as it is.
 std::string UpCaseStr(std::string_view text);
@@ -23,11 +24,11 @@ std::string UpCaseStr(std::string_view text);
 void UpCaseStr(std::string_view text, std::string& out);
 
 // Whether UpCaseStr(text) equals upper, without making the upper-cased copy.
-bool UpCaseEquals(std::string_view text, std::string_view upper);
+[[nodiscard]] bool UpCaseEquals(std::string_view text, std::string_view upper);
 
 // A quick test that is false only when ExtractLine(line) cannot yield a key whose UpCaseStr is
 // upper_key, so that most lines need no parsing at all. Never fails.
-inline bool MayYieldKey(std::string_view line, std::string_view upper_key) {
+[[nodiscard]] inline bool MayYieldKey(std::string_view line, std::string_view upper_key) {
   // The fixed keys of comments and section heads are no prefix of their lines.
   if (upper_key == ";" || upper_key == "[]") return true;
   // Any other key is the line's bytes before its first "=" (from the second byte on).

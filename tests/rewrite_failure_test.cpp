@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось заменить старую резервную копию"},
         FailureCase{"SwapIn", Step::kReplace, 1,
                     "Не удалось создать резервную копию и заменить файл"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
 TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
   TempFolder dir;
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 3, ReplaceFile},
         ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 4, ReplaceFile},
         ChangeCase{"RewritesItBeforeTheSwap", Step::kIdentify, 3, RunAnotherRewrite}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can
 // keep them out (Windows); elsewhere their writing is noticed.
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, WindowThrowsTest,
     testing::Values(ThrowCase{"OpenedLine", "log", 1}, ThrowCase{"FoundLine", "log", 3},
                     ThrowCase{"ChangedLine", "log", 4}, ThrowCase{"Total", "total", 0}),
-    [](const testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ThrowCase>& param_info) { return param_info.param.name; });
 
 // Each step of a restore made to fail in turn: the file and the backup keep their content.
 class RestoreFailureTest : public testing::TestWithParam<FailureCase> {};
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось заменить старую резервную копию"},
         FailureCase{"SwapIn", Step::kReplace, 1,
                     "Не удалось создать резервную копию и заменить файл"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace tervane

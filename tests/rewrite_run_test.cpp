@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"CyrillicBytesCopiedAsTheyAre", "TIMER", "100", "1",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=101\r\n",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=1\r\n", 1}),
-    [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RewriteCase>& param_info) { return param_info.param.name; });
 
 TEST(RewriteRunTest, LogShowsValueUpToNulAndCountsEveryLine) {
   TempFolder dir;
