@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "backup_name.h"
-#include "display_text.h"
-#include "int_convert.h"
-#include "line_io.h"
-#include "line_parser.h"
+#include "line_rewrite.h"
 #include "scope_exit.h"
 
 namespace tervane {
@@ -73,7 +70,7 @@ class Run {
   void RefuseBackupThatIsNoFile();
   void OpenInput(const std::string& path, FileInfo& opened);
   void CreateTemp();
-  void RewriteLines(LineReader& reader, LineWriter& writer);
+  void RewriteLines();
   void CopyBytes();
   void FinishTemp(const FileInfo& opened);
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read);
@@ -153,12 +150,7 @@ void Run::Rewrite() {
     OpenInput(file_, opened);
     CreateTemp();
     window_.AddLogLine("Поиск м замена...");
-    {
-      LineReader reader(*input_);
-      LineWriter writer(*output_);
-      RewriteLines(reader, writer);
-      Check(writer.Commit(), kCannotWrite);
-    }
+    RewriteLines();
     FinishTemp(opened);
     SwapIn(opened, std::nullopt);
   });
@@ -222,60 +214,10 @@ void Run::CreateTemp() {
                        kCannotCreate);
 }
 
-void Run::RewriteLines(LineReader& reader, LineWriter& writer) {
-  // The fields stay disabled for the whole run, so their texts are read once.
-  const std::string key_name = window_.KeyNameText();
-  const std::string threshold_text = window_.ThresholdText();
-  const std::string replacement = window_.ReplacementText();
-  const std::string key_name_shown = DisplayText(key_name);
-  const std::string replaced_line = "Изменён на " + DisplayText(replacement);
-  std::optional<std::int32_t> threshold;  // converted at the first match, as its error shows there
-  std::string log_line;
-  char number[kDecimalTextSize];
-  std::int64_t line_number = 1;
-  std::int64_t changes = 0;
-  // Unchanged lines are copied straight from the read block; the writer must take them before
-  // the block is read over, and a failure there is a write error.
+void Run::RewriteLines() {
   bool write_failed = false;
-  reader.SetBeforeRefill([this, &writer, &write_failed] {
-    window_.StillWorking();
-    FsStatus status = writer.FlushPending();
-    write_failed = !status.ok();
-    return status;
-  });
-  const auto check_read = [&write_failed](const FsStatus& status) {
-    Check(status, write_failed ? kCannotWrite : kCannotRead);
-  };
-  bool at_end = false;
-  do {
-    std::string_view line, key, value;
-    bool ends_in_crlf = false;
-    check_read(reader.ReadLine(line, ends_in_crlf));
-    bool replace = false;
-    if (MayYieldKey(line, key_name) && ExtractLine(line, key, value) && !key.empty() &&
-        UpCaseEquals(key, key_name)) {
-      log_line.assign("Найден ");
-      log_line += key_name_shown;
-      log_line += " в строке ";
-      log_line += IntToStr(line_number, number);
-      log_line += " c параметром ";
-      AppendDisplayText(value.substr(0, value.find('\0')), log_line);
-      window_.AddLogLine(log_line);
-      if (!threshold) threshold = StrToInt(threshold_text);
-      replace = StrToInt(value) > *threshold;
-    }
-    if (replace) {
-      window_.AddLogLine(replaced_line);
-      window_.SetTotal(IntToStr(++changes, number));
-      Check(writer.WriteLine(key_name, "=", replacement), kCannotWrite);
-    } else if (ends_in_crlf) {
-      Check(writer.WriteKept(line.data(), line.size() + 2), kCannotWrite);
-    } else {
-      Check(writer.WriteLine(line), kCannotWrite);
-    }
-    ++line_number;
-    check_read(reader.AtEnd(at_end));
-  } while (!at_end);
+  const FsStatus status = tervane::RewriteLines(*input_, *output_, window_, write_failed);
+  Check(status, write_failed ? kCannotWrite : kCannotRead);
 }
 
 void Run::CopyBytes() {

@@ -1,0 +1,138 @@
+// The engine's pass over the lines against the plain line-by-line model, on random inputs read and
+// written in blocks of many sizes, so that every line break, CR LF pair and line falls across a
+// block edge somewhere.
+#include "line_rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "int_convert.h"
+#include "memory_files.h"
+#include "model_rewrite.h"
+#include "test_support.h"
+
+namespace tervane {
+namespace {
+
+using test::MemoryInput;
+using test::MemoryOutput;
+using test::ModelLines;
+using test::ModelResult;
+using test::ModelRewrite;
+using test::ModelSettings;
+using test::RecordingWindow;
+
+// The model's own reading of lines, on the cases that define it.
+TEST(ModelRewriteTest, SplitsLinesByTheRules) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(ModelLines(""), (Lines{""}));
+  EXPECT_EQ(ModelLines("\n"), (Lines{""}));
+  EXPECT_EQ(ModelLines("a\r\nb"), (Lines{"a", "b"}));
+  EXPECT_EQ(ModelLines("a\rb\r\r\n\r"), (Lines{"ab", ""}));
+  EXPECT_EQ(ModelLines(std::string("n\0l\n\n", 5)), (Lines{std::string("n\0l", 3), ""}));
+  const ModelResult result = ModelRewrite("A=1\ntimer=500\r\nTIMER=7", {});
+  EXPECT_EQ(result.output, "A=1\r\nTIMER=1\r\nTIMER=7\r\n");
+  EXPECT_EQ(result.totals, (Lines{"1"}));
+  EXPECT_EQ(result.log.size(), 3u);
+  EXPECT_TRUE(result.error.empty());
+}
+
+// Pieces that random inputs are made of: keys that match and nearly match, the bytes the parser
+// and the reader look at, values above, at and below the threshold, and text that is no integer.
+const std::vector<std::string> kPieces = {"TIMER",
+                                          "timer",
+                                          "TiMeR",
+                                          "TIMERS",
+                                          "XTIMER",
+                                          "=",
+                                          "\n",
+                                          "\r",
+                                          "\r\n",
+                                          "\r\r\n",
+                                          "500",
+                                          "100",
+                                          "99",
+                                          "0x1F4",
+                                          "$64",
+                                          " ",
+                                          ";",
+                                          "//",
+                                          "[",
+                                          "]",
+                                          "A",
+                                          "x",
+                                          "\xC6",
+                                          "\x1A",
+                                          "9z",
+                                          "TIMER=",
+                                          "TIMER=",
+                                          "\r\n",
+                                          "\n\n",
+                                          std::string("\0", 1),
+                                          std::string(300, 'L')};
+
+std::string RandomInput(std::mt19937& random) {
+  std::string input;
+  const int pieces = static_cast<int>(random() % 40);
+  for (int i = 0; i < pieces; ++i) input += kPieces[random() % kPieces.size()];
+  return input;
+}
+
+ModelSettings RandomSettings(std::mt19937& random) {
+  static const std::vector<ModelSettings> kSettings = {
+      {},
+      {"TIMER", "100", ""},
+      {"TIMER", "-5", "\xC6\xC6"},
+      {";", "0", "1"},
+      {"[]", "100", "1"},
+      {"timer", "100", "1"},
+      {"", "100", "1"},
+      {"TIMER", "abc", "1"},
+  };
+  // The defaults most of the time, since most of the variety is in the input.
+  return random() % 2 == 0 ? kSettings[0] : kSettings[random() % kSettings.size()];
+}
+
+std::string Shown(const std::string& bytes) { return testing::PrintToString(bytes); }
+
+TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
+  std::mt19937 random(15);
+  for (int round = 0; round < 300; ++round) {
+    const std::string input = RandomInput(random);
+    const ModelSettings settings = RandomSettings(random);
+    const ModelResult expected = ModelRewrite(input, settings);
+    for (const std::size_t block : {1, 2, 3, 4, 5, 7, 8, 16, 33, 64, 1 << 20}) {
+      for (const std::size_t chunk : {block, std::size_t{3}}) {
+        SCOPED_TRACE("input " + Shown(input) + " key " + Shown(settings.key_name) + " block " +
+                     std::to_string(block) + " chunk " + std::to_string(chunk));
+        MemoryInput in(input, chunk);
+        MemoryOutput out;
+        RecordingWindow window;
+        window.key_name = settings.key_name;
+        window.threshold = settings.threshold;
+        window.replacement = settings.replacement;
+        bool write_failed = false;
+        std::string error;
+        try {
+          ASSERT_TRUE(RewriteLines(in, out, window, write_failed, block).ok());
+          EXPECT_TRUE(out.committed);
+        } catch (const EConvertError& e) {
+          error = e.what();
+        }
+        EXPECT_EQ(error, expected.error);
+        EXPECT_EQ(window.log, expected.log);
+        EXPECT_EQ(window.totals, expected.totals);
+        if (expected.error.empty()) {
+          EXPECT_EQ(out.bytes, expected.output);
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tervane

@@ -1,0 +1,36 @@
+// A plain model of the rewrite of a save's lines, written line by line for clarity rather than
+// speed, against which tests (and the fuzz target) check the engine's block-wise rewrite. It
+// shares with the engine only the integer conversions and the display of data-file bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tervane::test {
+
+// The three texts of the window's fields that a rewrite uses, as data-file bytes.
+struct ModelSettings {
+  std::string key_name = "TIMER";
+  std::string threshold = "100";
+  std::string replacement = "1";
+};
+
+// What the rewrite of one input gives.
+struct ModelResult {
+  std::string output;               // the bytes written, up to a conversion error
+  std::vector<std::string> log;     // the log lines added by the pass over the lines (UTF-8)
+  std::vector<std::string> totals;  // the counter's texts, one per replaced line
+  std::string error;                // the conversion error's message when one ended the pass
+};
+
+// The input's lines split at LF, with every CR dropped (one before LF belongs to the break; any
+// other is a lone CR); no empty line after a final LF; an empty input is one empty line.
+std::vector<std::string> ModelLines(std::string_view input);
+
+// Rewrites input line by line: each line is written with CR LF, a line whose upper-cased key equals
+// the key name and whose value is greater than the threshold as "name=replacement". Never throws:
+// a conversion error ends the pass and is put in the result.
+ModelResult ModelRewrite(std::string_view input, const ModelSettings& settings);
+
+}  // namespace tervane::test
