@@ -1,7 +1,7 @@
 #include "bench_files.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX declares mkdtemp here
 
 #include <algorithm>
 #include <cerrno>

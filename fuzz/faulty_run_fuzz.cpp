@@ -1,7 +1,8 @@
 // Fuzzes a whole run on real files through the tests' failure-injection file system: a fuzzed
 // save, old backup, settings, and one or two file-system calls made to fail. Whatever fails, the
 // save and the old backup keep their content and nothing stray is left unnamed; a run that
-// succeeds writes what the same run writes undisturbed, and keeps the former content as backup.
+// succeeds writes what the plain model of the rewrite writes, and keeps the former content as
+// backup.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "file_bytes.h"
 #include "fuzz_check.h"
 #include "int_convert.h"
+#include "model_rewrite.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
 #include "test_support.h"
@@ -23,6 +25,7 @@ using tervane::EConvertError;
 using tervane::FileExecute;
 using tervane::test::Fault;
 using tervane::test::FaultyFileSystem;
+using tervane::test::ModelRewrite;
 using tervane::test::ReadBytes;
 using tervane::test::RecordingWindow;
 using tervane::test::Step;
@@ -97,16 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.ConsumeBool()) old_backup = input.ConsumeRandomLengthString(16);
   const std::string original = input.ConsumeRemainingBytesAsString();
 
-  // The same run with nothing disturbed, for what a successful run must write.
-  Outcome undisturbed;
-  std::string rewritten;
-  {
-    TempFolder dir;
-    WriteBytes(dir.File("world.scp"), original);
-    FaultyFileSystem fs(Step::kOpenRead, 0);
-    Run(dir.File("world.scp"), settings, fs, undisturbed);
-    rewritten = ReadBytes(dir.File("world.scp"));
-  }
+  tervane::test::ModelSettings model_settings;
+  model_settings.key_name = settings.key_name;
+  model_settings.threshold = settings.threshold;
+  model_settings.replacement = settings.replacement;
+  const tervane::test::ModelResult expected = ModelRewrite(original, model_settings);
 
   TempFolder dir;
   const std::string path = dir.File("world.scp");
@@ -130,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outcome.Names(dir.File(name)));
     if (old_backup && ReadBytes(dir.File(name)) == *old_backup) old_backup_kept = true;
   }
+  // The run throws a conversion error only where the model meets one.
+  FUZZ_CHECK(!outcome.threw || !expected.error.empty());
   if (outcome.failed()) {
     FUZZ_CHECK(ReadBytes(path) == original);
     if (old_backup) {
@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!present("world.bak"));
     }
   } else {
-    FUZZ_CHECK(!undisturbed.failed());
-    FUZZ_CHECK(ReadBytes(path) == rewritten);
+    FUZZ_CHECK(expected.error.empty());
+    FUZZ_CHECK(ReadBytes(path) == expected.output);
     FUZZ_CHECK(ReadBytes(backup) == original);
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_bytes.h"
@@ -142,7 +143,7 @@ TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
   EXPECT_TRUE(window.messages.empty());
   const Names names = dir.Names();
   ASSERT_EQ(names.size(), 3u);
-  const std::string leftover = names[2];  // sorted after world.bak and world.scp
+  const std::string& leftover = names[2];  // sorted after world.bak and world.scp
   EXPECT_EQ(leftover.rfind("~tervane-", 0), 0u);
   EXPECT_EQ(ReadBytes(dir.File(leftover)), "old backup");
   EXPECT_EQ(window.log.back(), "Не удалось удалить временный файл: " + dir.File(leftover));
@@ -308,7 +309,7 @@ void PrintTo(const ThrowCase& c, std::ostream* out) { *out << c.name; }
 
 class ThrowingWindow : public RecordingWindow {
  public:
-  explicit ThrowingWindow(const ThrowCase& c) : case_(c) {}
+  explicit ThrowingWindow(ThrowCase c) : case_(std::move(c)) {}
   void AddLogLine(std::string_view line) override {
     RecordingWindow::AddLogLine(line);
     if (case_.throw_at == "log" && static_cast<int>(log.size()) == case_.nth)
