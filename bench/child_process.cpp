@@ -29,6 +29,7 @@ double Seconds(const timeval& t) {
 
 ChildMeasure RunChild(const std::vector<std::string>& argv, const std::string& stdout_path) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 

@@ -145,13 +145,12 @@ class PosixFileSystem final : public FileSystem {
     // link + unlink refuses to replace a file that appeared at the new name meanwhile.
     if (::link(from.c_str(), to.c_str()) == 0) {
       if (::unlink(from.c_str()) != 0) {
-        const FsStatus status = LastErrno();
+        FsStatus status = LastErrno();
         ::unlink(to.c_str());
         return status;
       }
-    } else if (errno == EEXIST) {
-      return LastErrno();
-    } else if (::rename(from.c_str(), to.c_str()) != 0) {  // a file system without hard links
+    } else if (errno == EEXIST || ::rename(from.c_str(), to.c_str()) != 0) {
+      // A name that is taken stays taken; a file system without hard links renames.
       return LastErrno();
     }
     SyncFolderOf(to);
@@ -177,7 +176,7 @@ class PosixFileSystem final : public FileSystem {
     // until the new content takes the name over in one atomic rename.
     if (::link(path.c_str(), backup.c_str()) == 0) {
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
-        const FsStatus error = LastErrno();
+        FsStatus error = LastErrno();
         ::unlink(backup.c_str());
         return error;
       }
@@ -186,7 +185,7 @@ class PosixFileSystem final : public FileSystem {
       // File systems without hard links: rename, and rename back if the second step fails.
       if (::rename(path.c_str(), backup.c_str()) != 0) return LastErrno();
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
-        const FsStatus error = LastErrno();
+        FsStatus error = LastErrno();
         ::rename(backup.c_str(), path.c_str());
         return error;
       }

@@ -70,7 +70,7 @@ FsStatus LineReader::ReadLineSlow(std::string_view& line) {
       begin_ = end_;
       continue;
     }
-    const std::size_t length = static_cast<std::size_t>(lf - data);
+    const auto length = static_cast<std::size_t>(lf - data);
     begin_ += length + 1;
     // The common line lies whole in the block with at most a CR before its LF: hand out a view.
     std::size_t body = length;

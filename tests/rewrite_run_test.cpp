@@ -239,9 +239,9 @@ TEST(RewriteRunTest, RefusesWhenBackupWouldBeTheFileItself) {
   // Another name of the same file.
   WriteBytes(dir.File("linked.scp"), "TIMER=500\r\n");
   std::filesystem::create_hard_link(dir.File("linked.scp"), dir.File("linked.bak"));
-  cases.push_back({"linked.scp", "linked.bak"});
+  cases.emplace_back("linked.scp", "linked.bak");
 #ifdef _WIN32
-  cases.push_back({"World.BAK", "world.bak"});  // the file system ignores case
+  cases.emplace_back("World.BAK", "world.bak");  // the file system ignores case
 #endif
   WriteBytes(dir.File("world.bak"), "TIMER=500\r\n");
   for (const auto& [name, stored] : cases) {

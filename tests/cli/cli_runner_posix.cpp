@@ -33,6 +33,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
   std::vector<std::string> argv{TERVANE_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
 
