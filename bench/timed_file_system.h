@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "file_system.h"
+#include "forwarding_file_system.h"
 
 namespace tervane::bench {
 
@@ -23,9 +23,10 @@ struct PhaseTimes {
   std::uint64_t writes = 0;
 };
 
-class TimedFileSystem final : public FileSystem {
+class TimedFileSystem final : public ForwardingFileSystem {
  public:
-  TimedFileSystem(FileSystem& inner, PhaseTimes& times) : inner_(inner), times_(times) {}
+  TimedFileSystem(FileSystem& inner, PhaseTimes& times)
+      : ForwardingFileSystem(inner), inner_(inner), times_(times) {}
 
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;

@@ -13,6 +13,7 @@
 #include "file_system.h"
 #include "int_convert.h"
 #include "rewrite_run.h"
+#include "stop_request.h"
 
 namespace tervane::cli {
 
@@ -63,6 +64,11 @@ std::string ConversionErrorText(const EConvertError& error) {
   return text + "\n";
 }
 
+// A run stopped from outside left the file as it was.
+std::string StoppedText(const std::string& path) {
+  return "tervane-line-changer-cli: " + path + ": Работа прервана. Файл оставлен без изменений.\n";
+}
+
 int Rewrite(const Options& options) {
   std::string key_name, threshold, replacement;
   if (!ToDataBytesOrExplain("--key", options.key_name, key_name) ||
@@ -79,6 +85,9 @@ int Rewrite(const Options& options) {
     WriteOut(window.TotalLine());
     WriteErr(ConversionErrorText(error));
     return kExitUsage;
+  } catch (const RunStopped&) {
+    WriteErr(StoppedText(options.path));
+    return kExitRunFailed;
   }
   WriteOut(window.TotalLine());
   return window.failed() ? kExitRunFailed : kExitSuccess;
@@ -86,7 +95,12 @@ int Rewrite(const Options& options) {
 
 int Restore(const Options& options) {
   ConsoleWindow window({}, {}, {});
-  RestoreBackup(options.path, window);
+  try {
+    RestoreBackup(options.path, window);
+  } catch (const RunStopped&) {
+    WriteErr(StoppedText(options.path));
+    return kExitRunFailed;
+  }
   return window.failed() ? kExitRunFailed : kExitSuccess;
 }
 

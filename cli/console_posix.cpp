@@ -1,10 +1,23 @@
 #include <cstdio>
 
 #include "console.h"
+#include "stop_request.h"
 
 namespace tervane::cli {
 
-void WriteOut(std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stdout); }
+namespace {
+
+// A reader that went away (`| head -1`) ends the run as Ctrl+C would.
+void StopIfClosed() {
+  if (std::ferror(stdout)) RequestStop();
+}
+
+}  // namespace
+
+void WriteOut(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  StopIfClosed();
+}
 
 void WriteErr(std::string_view utf8) {
   FlushOut();
@@ -12,6 +25,9 @@ void WriteErr(std::string_view utf8) {
   std::fflush(stderr);
 }
 
-void FlushOut() { std::fflush(stdout); }
+void FlushOut() {
+  std::fflush(stdout);
+  StopIfClosed();
+}
 
 }  // namespace tervane::cli

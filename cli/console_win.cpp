@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console.h"
+#include "stop_request.h"
 #include "utf16_win.h"
 
 namespace tervane::cli {
@@ -53,6 +54,8 @@ void Write(DWORD which, std::string_view utf8) {
     if (!::WriteFile(stream, text.data() + at, static_cast<DWORD>(text.size() - at), &written,
                      nullptr) ||
         written == 0) {
+      // A reader that went away (`| more` closed) ends the run as Ctrl+C would.
+      if (which == STD_OUTPUT_HANDLE) RequestStop();
       return;
     }
   }

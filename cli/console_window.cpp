@@ -1,6 +1,7 @@
 #include "console_window.h"
 
 #include "console.h"
+#include "stop_request.h"
 
 namespace tervane::cli {
 
@@ -14,6 +15,10 @@ void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
   std::string line(utf8_line.substr(0, utf8_line.find('\0')));
   line += '\n';
   WriteOut(line);
+}
+
+void ConsoleWindow::StillWorking() {
+  if (StopRequested()) throw RunStopped{};
 }
 
 void ConsoleWindow::ShowMessage(std::string_view utf8_text, std::string_view) {

@@ -20,7 +20,8 @@ class ConsoleWindow final : public RunWindow {
   void AddLogLine(std::string_view utf8_line) override;
   void SetTotal(std::string_view text) override { total_ = text; }
   void RestoreTotal() override { total_ = total_at_start_; }
-  void StillWorking() override {}
+  // Throws RunStopped once a stop was requested.
+  void StillWorking() override;
   // A console has no controls to enable.
   void EnableRunControls() override {}
   void ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) override;

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "command.h"
+#include "stop_request.h"
 
 int main(int argc, char** argv) {
+  tervane::cli::WatchStopRequests();
   return tervane::cli::RunCommand(std::vector<std::string>(argv, argv + argc));
 }

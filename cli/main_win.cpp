@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "command.h"
+#include "stop_request.h"
 #include "utf16_win.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(tervane::WideToUtf8(argv[i]));
+  tervane::cli::WatchStopRequests();
   return tervane::cli::RunCommand(args);
 }

@@ -1,5 +1,9 @@
 #include "backup_name.h"
 
+#include <cstdint>
+
+#include "line_parser.h"
+
 namespace tervane {
 
 void SharePath(std::string_view path, std::string& folder, std::string& base_name) {
@@ -19,6 +23,20 @@ std::string BackupPath(std::string_view path) {
   std::string folder, base_name;
   SharePath(path, folder, base_name);
   return folder + base_name + ".bak";
+}
+
+WorkNames WorkNamesFor(std::string_view path) {
+  std::string folder, base_name;
+  SharePath(path, folder, base_name);
+  // FNV-1a over the file's whole name: 64 bits, so that two saves in one folder never share names.
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : path.substr(folder.size())) {
+    hash = (hash ^ static_cast<unsigned char>(UpCaseByte(c))) * 0x100000001b3ull;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string stem = folder + "~tervane-";
+  for (int shift = 60; shift >= 0; shift -= 4) stem += kDigits[(hash >> shift) & 15];
+  return {stem + ".tmp", stem + ".old"};
 }
 
 }  // namespace tervane

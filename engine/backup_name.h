@@ -14,4 +14,14 @@ void SharePath(std::string_view path, std::string& folder, std::string& base_nam
 // folder + base name + ".bak".
 std::string BackupPath(std::string_view path);
 
+// The names a run on a file works with beside it: the new content until it is swapped in, and the
+// old backup while it steps aside. Short, so that they fit wherever the file's name fits, and the
+// same for every run on that file name (letter case aside), so that a run finds what a run cut off
+// before it left.
+struct WorkNames {
+  std::string temp;   // folder + "~tervane-" + 16 hex digits + ".tmp"
+  std::string aside;  // the same with ".old"
+};
+WorkNames WorkNamesFor(std::string_view path);
+
 }  // namespace tervane

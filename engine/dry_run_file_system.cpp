@@ -12,30 +12,30 @@ class DiscardedOutput : public OutputFile {
 
 }  // namespace
 
-FsStatus DryRunFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
-  return real_.OpenRead(path, file);
+FsStatus DryRunFileSystem::LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                                    FileInfo& locked) {
+  if (!created_.contains(path)) return next().LockRuns(path, lock, locked);
+  lock = std::make_unique<RunLock>();
+  locked = FileInfo{};
+  return FsStatus::Ok();
 }
 
 FsStatus DryRunFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
   // A real creation fails on an existing name; the preview must not pass where the run would not.
   std::optional<FileInfo> existing;
-  if (FsStatus status = real_.Identify(path, existing); !status.ok()) return status;
-  if (existing) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
+  if (FsStatus status = next().Identify(path, existing); !status.ok()) return status;
+  if (existing && !removed_.contains(path)) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
   file = std::make_unique<DiscardedOutput>();
+  created_.insert(path);
   return FsStatus::Ok();
-}
-
-FsStatus DryRunFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
-  return real_.Identify(path, info);
-}
-
-FsStatus DryRunFileSystem::ResolveLink(const std::string& path, std::string& target) {
-  return real_.ResolveLink(path, target);
 }
 
 FsStatus DryRunFileSystem::Rename(const std::string&, const std::string&) { return FsStatus::Ok(); }
 
-FsStatus DryRunFileSystem::Remove(const std::string&) { return FsStatus::Ok(); }
+FsStatus DryRunFileSystem::Remove(const std::string& path) {
+  removed_.insert(path);
+  return FsStatus::Ok();
+}
 
 FsStatus DryRunFileSystem::Replace(const std::string&, const std::string&, const std::string&) {
   return FsStatus::Ok();

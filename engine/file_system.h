@@ -10,7 +10,7 @@
 
 namespace tervane {
 
-enum class FsErrc { kNone, kNotFound, kAlreadyExists, kNotRegularFile, kOther };
+enum class FsErrc { kNone, kNotFound, kAlreadyExists, kNotRegularFile, kBusy, kOther };
 
 // The outcome of one call: ok, or the kind of failure and the system's own description of it.
 // A call whose status is dropped does not compile.
@@ -33,6 +33,9 @@ struct FileInfo {
   std::uint64_t index = 0;
   std::uint64_t size = 0;
   std::int64_t last_write = 0;  // in the system's own units
+  // The file system keeps whole seconds only (or coarser), so a write in the same second as the
+  // one before it leaves last_write as it was.
+  bool coarse_time = false;
 
   bool SameFileAs(const FileInfo& other) const {
     return volume == other.volume && index == other.index;
@@ -61,6 +64,12 @@ class OutputFile {
   virtual FsStatus Commit() = 0;
 };
 
+// This program's claim on one file for the length of a run; dropping it lets the next run go on.
+class RunLock {
+ public:
+  virtual ~RunLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -69,6 +78,12 @@ class FileSystem {
   // programs may read it but not write it while it is open. Anything else that stands at path (a
   // folder, a device, a pipe) fails with kNotRegularFile.
   virtual FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) = 0;
+  // Claims the file that path leads to for one run of this program, so that runs on one file
+  // never overlap, whichever of its names or path forms they were given. Fails with kBusy at once
+  // when another run holds it; the claim ends with the lock, or with its process however it ends.
+  // locked tells which file was claimed.
+  virtual FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                            FileInfo& locked) = 0;
   // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing, readable by
   // its owner only until Replace gives it the mode of the file it replaces.
   virtual FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;

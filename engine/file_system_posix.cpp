@@ -1,5 +1,6 @@
 // The file system on POSIX systems.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +36,10 @@ FileInfo InfoOf(const struct stat& status) {
   return FileInfo{
       KindOf(status.st_mode), static_cast<std::uint64_t>(status.st_dev),
       static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+      // A file system with finer times shows a write at a whole second only once in 10^9 writes,
+      // and the run then merely reads the file once more.
+      status.st_mtim.tv_nsec == 0};
 }
 
 // Makes a rename or link in the file's folder durable.
@@ -62,6 +66,16 @@ class PosixInputFile final : public InputFile {
     info = InfoOf(status);
     return FsStatus::Ok();
   }
+
+ private:
+  UniqueFd fd_;
+};
+
+// flock() on the file itself: the kernel keys it on the file, whatever name or link opened it,
+// and drops it when the descriptor closes, however the process ends.
+class PosixRunLock final : public RunLock {
+ public:
+  explicit PosixRunLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
  private:
   UniqueFd fd_;
@@ -104,6 +118,22 @@ class PosixFileSystem final : public FileSystem {
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) return LastErrno();
     file = std::make_unique<PosixInputFile>(std::move(fd));
+    return FsStatus::Ok();
+  }
+
+  FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                    FileInfo& locked) override {
+    UniqueFd fd(RetryOnEintr(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    if (!fd) return LastErrno();
+    if (RetryOnEintr([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
+      if (errno == EWOULDBLOCK) return FsStatus::Fail(FsErrc::kBusy, std::strerror(errno));
+      return LastErrno();
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return LastErrno();
+    locked = InfoOf(status);
+    lock = std::make_unique<PosixRunLock>(std::move(fd));
     return FsStatus::Ok();
   }
 

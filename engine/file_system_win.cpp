@@ -111,10 +111,17 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type) {
   const auto join = [](DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
   };
-  return FileInfo{kind, info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+  const auto last_write = static_cast<std::int64_t>(
+      join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  // In units of 100 ns: FAT keeps 2 s. NTFS shows a whole second only once in 10^7 writes, and the
+  // run then merely reads the file once more.
+  constexpr std::int64_t kSecond = 10'000'000;
+  return FileInfo{kind,
+                  info.dwVolumeSerialNumber,
+                  join(info.nFileIndexHigh, info.nFileIndexLow),
                   join(info.nFileSizeHigh, info.nFileSizeLow),
-                  static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
-                                                 info.ftLastWriteTime.dwLowDateTime))};
+                  last_write,
+                  last_write % kSecond == 0};
 }
 
 FsStatus DescribeHandle(HANDLE handle, FileInfo& info) {
@@ -142,6 +149,32 @@ class WinInputFile final : public InputFile {
  private:
   UniqueFile file_;
 };
+
+// A named mutex per file, named after its volume and index: the same for every name and path form
+// of the file. A mutex whose process ended is abandoned, and the next run takes it over.
+class WinRunLock final : public RunLock {
+ public:
+  explicit WinRunLock(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+  ~WinRunLock() override { ::ReleaseMutex(mutex_.get()); }
+  WinRunLock(const WinRunLock&) = delete;
+  WinRunLock& operator=(const WinRunLock&) = delete;
+
+ private:
+  UniqueHandle mutex_;
+};
+
+std::wstring RunMutexName(const FileInfo& file) {
+  std::wstring name = L"Local\\tervane-line-changer-run-";
+  const auto append_hex = [&name](std::uint64_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+      name += L"0123456789abcdef"[(value >> shift) & 15];
+    }
+  };
+  append_hex(file.volume, 8);
+  name += L'-';
+  append_hex(file.index, 16);
+  return name;
+}
 
 class WinOutputFile final : public OutputFile {
  public:
@@ -206,6 +239,23 @@ class WinFileSystem final : public FileSystem {
       return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
     }
     file = std::make_unique<WinInputFile>(std::move(handle));
+    return FsStatus::Ok();
+  }
+
+  FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                    FileInfo& locked) override {
+    // No access asked for: the file is only identified, so no program's sharing refuses it.
+    const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return LastError();
+    if (FsStatus status = DescribeHandle(file.get(), locked); !status.ok()) return status;
+    UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, RunMutexName(locked).c_str()));
+    if (!mutex) return LastError();
+    const DWORD waited = ::WaitForSingleObject(mutex.get(), 0);
+    if (waited == WAIT_TIMEOUT) return FsStatus::Fail(FsErrc::kBusy, "busy");
+    if (waited == WAIT_FAILED) return LastError();
+    lock = std::make_unique<WinRunLock>(std::move(mutex));
     return FsStatus::Ok();
   }
 

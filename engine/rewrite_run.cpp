@@ -1,8 +1,9 @@
 #include "rewrite_run.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
-#include <random>
+#include <thread>
 #include <vector>
 
 #include "backup_name.h"
@@ -30,17 +31,33 @@ constexpr std::string_view kBackupIsFolder = "На месте резервной
 constexpr std::string_view kBackupIsNoFile = "На месте резервной копии стоит не файл";
 constexpr std::string_view kNoBackup = "Резервная копия не найдена";
 constexpr std::string_view kChangedMeanwhile = "Файл изменён другой программой во время работы";
-constexpr std::string_view kNoFreeName = "Не удалось подобрать свободное имя";
+constexpr std::string_view kCannotLock = "Не удалось занять файл для работы";
+constexpr std::string_view kWaiting = "Файл занят другим запуском программы, ждём...";
+constexpr std::string_view kBusy = "Файл занят другим запуском программы";
+constexpr std::string_view kCannotClear = "Не удалось убрать то, что оставил прерванный запуск";
+constexpr std::string_view kFoundTemp = "Найден временный файл прерванного запуска, удалён: ";
+constexpr std::string_view kFoundAside =
+    "Найдена резервная копия, отложенная прерванным запуском, возвращена на место: ";
+constexpr std::string_view kFoundReplaced =
+    "Найдена старая резервная копия, которую прерванный запуск уже заменил, удалена: ";
+constexpr std::string_view kFoundSecondName =
+    "Найдено лишнее имя резервной копии, оставленное прерванным запуском, удалено: ";
+constexpr std::string_view kFoundFileAsBackup =
+    "Файл стоял под именем резервной копии после прерванного запуска, возвращён на место: ";
+constexpr std::string_view kFoundBackupAsFile =
+    "Резервная копия оказалась вторым именем самого файла после прерванного запуска; это имя "
+    "удалено: ";
 constexpr std::string_view kCannotMoveOldBackup = "Не удалось заменить старую резервную копию";
 constexpr std::string_view kCannotSwap = "Не удалось создать резервную копию и заменить файл";
 constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";
 constexpr std::string_view kLeftover = "Не удалось удалить временный файл: ";
 constexpr std::string_view kRestoring = "Восстановление из резервной копии: ";
 constexpr std::string_view kRestored = "Файл и резервная копия поменялись местами.";
-// Random names collide with nothing in practice; the bound only keeps a strange folder (one in
-// which every name seems taken) from holding the run for ever.
-constexpr int kNameTries = 100;
 constexpr std::size_t kCopyBlock = 1 << 20;
+// How long a run waits for another run of this program on the same file to end: long enough for
+// a large save, short enough that a person or a script is not kept waiting without a word.
+constexpr auto kRunWait = std::chrono::seconds(10);
+constexpr auto kRunWaitStep = std::chrono::milliseconds(50);
 
 // A failure after the open test; the run undoes what it did and reports it.
 struct RunFailure {
@@ -53,10 +70,42 @@ void Check(const FsStatus& status, std::string_view what) {
   if (!status.ok()) throw RunFailure{what, status.message};
 }
 
+// 64-bit FNV-1a over everything read, for the content check on file systems whose timestamps are
+// too coarse to show a write.
+class ContentDigest {
+ public:
+  void Add(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      value_ = (value_ ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
+    }
+  }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+// An input file that adds what it reads to a digest.
+class DigestingInput final : public InputFile {
+ public:
+  DigestingInput(std::unique_ptr<InputFile> file, ContentDigest& digest)
+      : file_(std::move(file)), digest_(digest) {}
+  FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    FsStatus status = file_->Read(buffer, capacity, got);
+    if (status.ok()) digest_.Add(buffer, got);
+    return status;
+  }
+  FsStatus Describe(FileInfo& info) override { return file_->Describe(info); }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  ContentDigest& digest_;
+};
+
 class Run {
  public:
   Run(const std::string& path, RunWindow& window, FileSystem& fs)
-      : path_(path), window_(window), fs_(fs), random_(std::random_device{}()) {}
+      : path_(path), window_(window), fs_(fs) {}
 
   // FileExecute and RestoreBackup.
   void Rewrite();
@@ -64,7 +113,11 @@ class Run {
 
  private:
   bool PassesOpenTest();
-  bool FindFileAndBackup();
+  bool PutBackFileOfCutOffSwap();
+  void LockFile();
+  void FindFileAndBackup();
+  bool BackupIsLeftoverNameOfFile();
+  void ClearLeftovers();
   template <typename Body>
   void Carry(Body body);
   void RefuseBackupThatIsNoFile();
@@ -73,10 +126,8 @@ class Run {
   void RewriteLines();
   void CopyBytes();
   void FinishTemp(const FileInfo& opened);
+  void CheckContentUnchanged();
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read);
-  std::string NameBesideFile();
-  template <typename Take>
-  std::string TakeFreeName(Take take, std::string_view what);
   void Undo();
   void Report(const RunFailure& failure);
 
@@ -87,11 +138,17 @@ class Run {
   std::optional<FileInfo> backup_info_;  // when the run began
   RunWindow& window_;
   FileSystem& fs_;
-  std::mt19937_64 random_;
+  std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
+  // The new content's own claim, taken before it takes the file's name: a run that finds it there
+  // waits until this run has cleaned up.
+  std::unique_ptr<RunLock> new_file_lock_;
+  WorkNames names_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
-  std::string temp_;   // the new content until it is swapped in
-  std::string aside_;  // the old backup while the swap may still fail
+  std::string input_path_;
+  std::optional<ContentDigest> digest_;  // of the input, where its timestamps are coarse
+  bool temp_made_ = false;               // names_.temp holds the new content
+  bool aside_made_ = false;              // names_.aside holds the old backup
 };
 
 bool Run::PassesOpenTest() {
@@ -99,13 +156,106 @@ bool Run::PassesOpenTest() {
   return !path_.empty() && fs_.OpenRead(path_, probe).ok();
 }
 
-// Finds the file behind a link and its backup; false when the backup name is the file itself.
-bool Run::FindFileAndBackup() {
+// A swap between its two steps (on Windows, or on a file system without hard links) leaves the
+// file under its backup name, its own name free, beside the run's temporary file. While another
+// run is inside it, waits for its end; after a run cut off there, gives the file its name back.
+// False when the file is still not there.
+bool Run::PutBackFileOfCutOffSwap() {
+  const std::string backup = BackupPath(path_);
+  const std::string temp = WorkNamesFor(path_).temp;
+  const auto deadline = std::chrono::steady_clock::now() + kRunWait;
+  for (;;) {
+    std::optional<FileInfo> file, at_backup, at_temp;
+    if (backup == path_ || !fs_.Identify(path_, file).ok() || file ||
+        !fs_.Identify(backup, at_backup).ok() || !at_backup ||
+        at_backup->kind != FileKind::kRegular || !fs_.Identify(temp, at_temp).ok() || !at_temp) {
+      return false;
+    }
+    std::unique_ptr<RunLock> lock;
+    FileInfo locked;
+    const FsStatus status = fs_.LockRuns(backup, lock, locked);
+    if (status.ok()) {
+      if (!fs_.Rename(backup, path_).ok()) return PassesOpenTest();
+      window_.AddLogLine(std::string(kFoundFileAsBackup) + path_);
+      return PassesOpenTest();
+    }
+    if (status.errc != FsErrc::kBusy || std::chrono::steady_clock::now() >= deadline) return false;
+    window_.StillWorking();
+    std::this_thread::sleep_for(kRunWaitStep);
+    if (PassesOpenTest()) return true;
+  }
+}
+
+// Claims the file against other runs of this program, waiting a while for one that holds it, and
+// finds the file behind a link and its backup. A run that ended meanwhile may have put a new file
+// at the name: the claim is then taken again, on that file.
+void Run::LockFile() {
+  const auto deadline = std::chrono::steady_clock::now() + kRunWait;
+  bool told = false;
+  for (;;) {
+    FileInfo locked;
+    const FsStatus status = fs_.LockRuns(path_, lock_, locked);
+    if (status.ok()) {
+      FindFileAndBackup();
+      if (file_info_ && file_info_->SameFileAs(locked)) return;
+      lock_.reset();
+    } else if (status.errc == FsErrc::kNotFound) {
+      // Gone for an instant inside another run's swap (Windows swaps in two steps); a file that
+      // stays away is reported at the deadline.
+      if (std::chrono::steady_clock::now() >= deadline) Check(status, kCannotLock);
+    } else if (status.errc != FsErrc::kBusy) {
+      Check(status, kCannotLock);
+    } else if (!told) {
+      window_.AddLogLine(kWaiting);
+      told = true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) throw RunFailure{kBusy, {}};
+    window_.StillWorking();
+    std::this_thread::sleep_for(kRunWaitStep);
+  }
+}
+
+void Run::FindFileAndBackup() {
   Check(fs_.ResolveLink(path_, file_), kCannotResolveLink);
   backup_ = BackupPath(file_);
+  names_ = WorkNamesFor(file_);
   Check(fs_.Identify(file_, file_info_), kCannotCheck);
   Check(fs_.Identify(backup_, backup_info_), kCannotCheck);
-  return !(file_info_ && backup_info_ && backup_info_->SameFileAs(*file_info_));
+}
+
+// A run cut off inside its swap leaves the backup name as a second name of the file, beside its
+// temporary file; any other second name at the backup name is the file's own, not a backup.
+bool Run::BackupIsLeftoverNameOfFile() {
+  std::optional<FileInfo> temp;
+  Check(fs_.Identify(names_.temp, temp), kCannotCheck);
+  return temp.has_value();
+}
+
+// Puts right what a run of this program cut off at any moment left beside the file (see the
+// README), without ever deleting the only copy of the file or of a backup.
+void Run::ClearLeftovers() {
+  const auto remove = [this](const std::string& name, std::string_view found) {
+    Check(fs_.Remove(name), kCannotClear);
+    window_.AddLogLine(std::string(found) + name);
+  };
+  if (backup_info_ && file_info_ && backup_info_->SameFileAs(*file_info_)) {
+    remove(backup_, kFoundBackupAsFile);
+    backup_info_.reset();
+  }
+  std::optional<FileInfo> aside;
+  Check(fs_.Identify(names_.aside, aside), kCannotCheck);
+  if (aside && !backup_info_) {
+    Check(fs_.Rename(names_.aside, backup_), kCannotClear);
+    window_.AddLogLine(std::string(kFoundAside) + backup_);
+    Check(fs_.Identify(backup_, backup_info_), kCannotCheck);
+  } else if (aside && backup_info_->kind == FileKind::kRegular) {
+    // Either a second name of the backup (cut off while stepping aside) or the backup that a run
+    // cut off after its swap had already replaced.
+    remove(names_.aside, aside->SameFileAs(*backup_info_) ? kFoundSecondName : kFoundReplaced);
+  }
+  std::optional<FileInfo> temp;
+  Check(fs_.Identify(names_.temp, temp), kCannotCheck);
+  if (temp) remove(names_.temp, kFoundTemp);
 }
 
 // Carries out body after the open test and the check of the backup name, with the run's clean-up
@@ -113,7 +263,7 @@ bool Run::FindFileAndBackup() {
 // conversion error among them), which goes on to the caller.
 template <typename Body>
 void Run::Carry(Body body) {
-  if (!PassesOpenTest()) {
+  if (!PassesOpenTest() && !PutBackFileOfCutOffSwap()) {
     window_.ShowMessage(kNotFound, kErrorCaption);
     window_.EnableRunControls();
     return;
@@ -128,10 +278,12 @@ void Run::Carry(Body body) {
     }
   });
   try {
-    if (FindFileAndBackup()) {
-      body();
-    } else {
+    LockFile();
+    if (backup_info_ && backup_info_->SameFileAs(*file_info_) && !BackupIsLeftoverNameOfFile()) {
       window_.ShowMessage(kBackupIsFile, kErrorCaption);
+    } else {
+      ClearLeftovers();
+      body();
     }
   } catch (const RunFailure& failure) {
     on_exception.Release();
@@ -139,6 +291,7 @@ void Run::Carry(Body body) {
     return;
   }
   on_exception.Release();
+  lock_.reset();
   window_.EnableRunControls();
 }
 
@@ -183,35 +336,14 @@ void Run::RefuseBackupThatIsNoFile() {
 void Run::OpenInput(const std::string& path, FileInfo& opened) {
   Check(fs_.OpenRead(path, input_), kCannotOpen);
   Check(input_->Describe(opened), kCannotRead);
-}
-
-// A short name in the file's folder, so that it fits wherever the file's own name fits.
-std::string Run::NameBesideFile() {
-  std::string folder, base_name;
-  SharePath(file_, folder, base_name);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = folder + "~tervane-00000000.tmp";
-  std::uint64_t bits = random_();
-  for (std::size_t i = 0; i < 8; ++i, bits >>= 4) name[folder.size() + 9 + i] = kDigits[bits & 15];
-  return name;
-}
-
-// Gives take (which creates a file or renames one to the name) free names beside the file until
-// one is not taken yet, and returns it.
-template <typename Take>
-std::string Run::TakeFreeName(Take take, std::string_view what) {
-  for (int tries = 1;; ++tries) {
-    std::string name = NameBesideFile();
-    const FsStatus status = take(name);
-    if (status.ok()) return name;
-    if (status.errc != FsErrc::kAlreadyExists) Check(status, what);
-    if (tries == kNameTries) throw RunFailure{kNoFreeName, {}};
-  }
+  input_path_ = path;
+  if (opened.coarse_time)
+    input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
 }
 
 void Run::CreateTemp() {
-  temp_ = TakeFreeName([this](const std::string& name) { return fs_.CreateNew(name, output_); },
-                       kCannotCreate);
+  Check(fs_.CreateNew(names_.temp, output_), kCannotCreate);
+  temp_made_ = true;
 }
 
 void Run::RewriteLines() {
@@ -240,11 +372,30 @@ void Run::FinishTemp(const FileInfo& opened) {
   Check(input_->Describe(now), kCannotRead);
   input_.reset();
   if (!now.UnchangedSince(opened)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  CheckContentUnchanged();
+}
+
+// Where the file system keeps whole seconds only, a write of the same size in the same second
+// leaves size and time as they were: the content that stands at the name now must be what was read.
+void Run::CheckContentUnchanged() {
+  if (!digest_) return;
+  std::unique_ptr<InputFile> now;
+  Check(fs_.OpenRead(input_path_, now), kCannotRead);
+  ContentDigest digest;
+  std::vector<char> block(kCopyBlock);
+  for (std::size_t got = 0;; digest.Add(block.data(), got)) {
+    window_.StillWorking();
+    Check(now->Read(block.data(), block.size(), got), kCannotRead);
+    if (got == 0) break;
+  }
+  if (digest.value() != digest_->value()) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
 }
 
 // The file becomes the backup and the new content takes its name, unless another program changed
 // or replaced the file, or the backup (when it is the source), since they were read.
 void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read) {
+  // The last moment at which the run can still end with nothing changed, after the long flush.
+  window_.StillWorking();
   // The old backup steps aside rather than being deleted, so a failed swap can put it back.
   std::optional<FileInfo> backup;
   Check(fs_.Identify(backup_, backup), kCannotCheck);
@@ -252,32 +403,34 @@ void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& ba
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   if (backup) {
-    aside_ = TakeFreeName([this](const std::string& name) { return fs_.Rename(backup_, name); },
-                          kCannotMoveOldBackup);
+    Check(fs_.Rename(backup_, names_.aside), kCannotMoveOldBackup);
+    aside_made_ = true;
   }
   std::optional<FileInfo> file;
   Check(fs_.Identify(file_, file), kCannotCheck);
   if (!file || !file->UnchangedSince(file_as_read)) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
-  Check(fs_.Replace(file_, temp_, backup_), kCannotSwap);
-  temp_.clear();
-  if (!aside_.empty()) {
-    if (!fs_.Remove(aside_).ok()) window_.AddLogLine(std::string(kLeftover) + aside_);
-    aside_.clear();
+  FileInfo new_file;
+  Check(fs_.LockRuns(names_.temp, new_file_lock_, new_file), kCannotLock);
+  Check(fs_.Replace(file_, names_.temp, backup_), kCannotSwap);
+  temp_made_ = false;
+  if (aside_made_) {
+    aside_made_ = false;
+    if (!fs_.Remove(names_.aside).ok()) window_.AddLogLine(std::string(kLeftover) + names_.aside);
   }
 }
 
-// Removes the new content and puts the old backup back. What cannot be undone stays named in
-// aside_ or in a log line.
+// Removes the new content and puts the old backup back. What cannot be undone is named in a log
+// line or in the message, and the next run on the file puts it right.
 void Run::Undo() {
   input_.reset();
   output_.reset();
-  if (!temp_.empty() && !fs_.Remove(temp_).ok()) {
-    window_.AddLogLine(std::string(kLeftover) + temp_);
+  if (temp_made_ && !fs_.Remove(names_.temp).ok()) {
+    window_.AddLogLine(std::string(kLeftover) + names_.temp);
   }
-  temp_.clear();
-  if (!aside_.empty() && fs_.Rename(aside_, backup_).ok()) aside_.clear();
+  temp_made_ = false;
+  if (aside_made_ && fs_.Rename(names_.aside, backup_).ok()) aside_made_ = false;
 }
 
 void Run::Report(const RunFailure& failure) {
@@ -285,7 +438,7 @@ void Run::Report(const RunFailure& failure) {
   std::string text(failure.what);
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += failure.outcome;
-  if (!aside_.empty()) text += std::string(kOldBackupStays) + aside_ + ".";
+  if (aside_made_) text += std::string(kOldBackupStays) + names_.aside + ".";
   window_.AddLogLine(text);
   window_.RestoreTotal();
   window_.ShowMessage(text, kErrorCaption);

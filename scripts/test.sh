@@ -8,8 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev clang \
-  libclang-rt-14-dev clang-tidy clang-format python3
+bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev strace \
+  clang libclang-rt-14-dev clang-tidy clang-format python3
 
 timings=()
 # What each stage took, and the Windows tests that needed a second run; shown also after a failure.

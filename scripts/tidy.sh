@@ -13,9 +13,9 @@ run-clang-tidy -quiet -j "${1:-2}" -p build/sanitize "$PWD/(bench|cli|engine|fuz
   > build/sanitize/tidy.log 2>&1 || status=$?
 # clang-tidy counts the warnings of headers outside the tree that it does not show; only what it
 # shows is a finding.
-grep -E '(warning|error):' build/sanitize/tidy.log | sort -u || true
+sed 's/\x1b\[[0-9;]*m//g' build/sanitize/tidy.log | grep -E '(warning|error):' | sort -u || true
 if [ "${status:-0}" -ne 0 ]; then
   echo "clang-tidy found the above (whole output: build/sanitize/tidy.log)." >&2
   exit 1
 fi
-echo "clang-tidy: $(grep -c '^clang-tidy' build/sanitize/tidy.log) files, no finding."
+echo "clang-tidy: $(grep -c '"file"' build/sanitize/compile_commands.json) files, no finding."

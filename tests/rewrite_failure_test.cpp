@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "backup_name.h"
 #include "file_bytes.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
@@ -174,30 +175,26 @@ TEST(RunFailureTest, OldBackupThatCannotBePutBackIsNamed) {
   EXPECT_EQ(window.enable_calls, 1);
 }
 
-// A folder in which every name seems taken (as every device name does on Windows) ends the run
-// with a failure instead of holding it for ever.
-TEST(RunFailureTest, EveryNameTakenEndsTheRun) {
-  class EveryNameTaken : public FaultyFileSystem {
-   public:
-    EveryNameTaken() : FaultyFileSystem(Step::kCreateNew, 0) {}
-    FsStatus CreateNew(const std::string&, std::unique_ptr<OutputFile>&) override {
-      ++attempts;
-      return FsStatus::Fail(FsErrc::kAlreadyExists, "exists");
-    }
-    int attempts = 0;
-  } fs;
+// Something of another kind at the name of the temporary file (a folder, say) cannot be cleared
+// away: the run ends with a failure and touches nothing.
+TEST(RunFailureTest, LeftoverThatCannotBeClearedEndsTheRun) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
+  const std::string temp = WorkNamesFor(path).temp;
+  std::filesystem::create_directory(std::filesystem::u8path(temp));
+  WriteBytes(temp + "/inside", "kept");
   RecordingWindow window;
 
-  FileExecute(path, window, fs);
+  FileExecute(path, window, *MakeSystemFileSystem());
 
-  EXPECT_EQ(fs.attempts, 100);
-  EXPECT_EQ(window.messages,
-            (std::vector<std::pair<std::string, std::string>>{
-                {"Не удалось подобрать свободное имя. Файл оставлен без изменений.", "Ошибка"}}));
-  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(
+      window.messages[0].first.rfind("Не удалось убрать то, что оставил прерванный запуск (", 0),
+      0u)
+      << window.messages[0].first;
+  EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
+  EXPECT_EQ(ReadBytes(temp + "/inside"), "kept");
   EXPECT_EQ(window.enable_calls, 1);
 }
 
@@ -250,21 +247,15 @@ void ReplaceFile(const std::string& path) {
   std::filesystem::rename(std::filesystem::u8path(path + ".new"), std::filesystem::u8path(path));
 }
 
-// A second copy of the program rewrites the same save to the end.
-void RunAnotherRewrite(const std::string& path) {
-  RecordingWindow other;
-  FileExecute(path, other);
-  ASSERT_TRUE(other.messages.empty());
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Others, ChangedMeanwhileTest,
     testing::Values(
-        // Identify: the file and the backup at the start, then the backup and the file at the swap.
-        ChangeCase{"WritesBeforeTheSwap", Step::kIdentify, 3, AppendToFile},
-        ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 3, ReplaceFile},
-        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 4, ReplaceFile},
-        ChangeCase{"RewritesItBeforeTheSwap", Step::kIdentify, 3, RunAnotherRewrite}),
+        // Identify: the file and the backup at the start, the names a cut-off run leaves, then the
+        // backup and the file at the swap. Other runs of the program wait for this one instead
+        // (tests/cli).
+        ChangeCase{"WritesBeforeTheSwap", Step::kIdentify, 5, AppendToFile},
+        ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 5, ReplaceFile},
+        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can
@@ -375,7 +366,7 @@ TEST_P(RestoreFailureTest, KeepsBothFilesAndTellsWhatFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, RestoreFailureTest,
     testing::Values(
-        FailureCase{"IdentifyFile", Step::kIdentify, 3,
+        FailureCase{"IdentifyFile", Step::kIdentify, 5,
                     "Не удалось проверить, что стоит на месте файла"},
         FailureCase{"OpenBackup", Step::kOpenRead, 2, "Не удалось открыть файл для чтения"},
         FailureCase{"CreateTemp", Step::kCreateNew, 1, "Не удалось создать временный файл"},

@@ -76,12 +76,14 @@ FaultyFileSystem::FaultyFileSystem(std::vector<Fault> faults)
     : real_(MakeSystemFileSystem()), faults_(std::move(faults)) {}
 
 bool FaultyFileSystem::ShouldFail(Step step) {
+  if (killed_) return true;
   const int call = ++calls_[static_cast<int>(step)];
   for (const Fault& fault : faults_) {
     if (fault.step != step || fault.nth != call) continue;
     ++fired_;
-    if (!fault.action) return true;
-    fault.action();
+    if (fault.action) fault.action();
+    if (fault.kill) killed_ = true;
+    if (fault.kill || !fault.action) return true;
   }
   return false;
 }
@@ -92,6 +94,12 @@ FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<Inp
   FsStatus status = real_->OpenRead(path, real);
   if (status.ok()) file = std::make_unique<FaultyInput>(std::move(real), *this);
   return status;
+}
+
+FsStatus FaultyFileSystem::LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                                    FileInfo& locked) {
+  if (ShouldFail(Step::kLockRuns)) return InjectedFault();
+  return real_->LockRuns(path, lock, locked);
 }
 
 FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {

@@ -41,6 +41,7 @@ class RecordingWindow : public RunWindow {
 // The file-system steps a run takes, each of which a test can make fail.
 enum class Step {
   kOpenRead,
+  kLockRuns,
   kRead,
   kDescribe,
   kCreateNew,
@@ -54,11 +55,14 @@ enum class Step {
 };
 
 // What happens at the nth call (from 1) of a step: it fails with the message "injected fault", or,
-// when an action is given, the action runs (another program at work) and the call goes on.
+// when an action is given, the action runs (another program at work) and the call goes on. A kill
+// runs the action, if any, and then this call and every later one fail without touching the disk,
+// so that the disk stays as a run killed at that moment leaves it.
 struct Fault {
   Step step;
   int nth;
   std::function<void()> action = nullptr;
+  bool kill = false;
 };
 
 // Passes every call on to the machine's file system, except at the chosen calls.
@@ -68,6 +72,8 @@ class FaultyFileSystem : public FileSystem {
   explicit FaultyFileSystem(std::vector<Fault> faults);
 
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
+  FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                    FileInfo& locked) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
@@ -89,6 +95,7 @@ class FaultyFileSystem : public FileSystem {
   std::vector<Fault> faults_;
   int calls_[static_cast<int>(Step::kReplace) + 1] = {};
   int fired_ = 0;
+  bool killed_ = false;
 };
 
 FsStatus InjectedFault();

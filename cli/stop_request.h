@@ -1,0 +1,21 @@
+// Requests to stop a run from outside: Ctrl+C, a request to end the program (SIGTERM, SIGHUP, a
+// closing console window) and a closed standard output. A run stops only where the file is safe,
+// before its swap, leaving the file unchanged; once the swap has begun it goes to its end.
+#pragma once
+
+namespace tervane::cli {
+
+// Turns the system's stop requests into StopRequested() instead of ending the process at once.
+// Call once, at the start. Never fails in a way the run depends on.
+void WatchStopRequests();
+
+// Whether a stop was requested.
+bool StopRequested();
+
+// Records a stop request of the program's own (its standard output was closed).
+void RequestStop();
+
+// Thrown from the run's progress calls once a stop was requested.
+struct RunStopped {};
+
+}  // namespace tervane::cli

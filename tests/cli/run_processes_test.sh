@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# Real runs of the command-line program against each other and against the outside world:
+#   pairs        two runs at once on one save (run+run, run+restore, restore+restore, a link and its
+#                target), one of them slowed down at its renames and links where strace can do it:
+#                the save and its backup end as the two runs give when carried out one after the
+#                other, in some order, and nothing stray is left;
+#   killed       a run killed (SIGKILL) at a random moment, then a second run: it works, repairs
+#                what the first left, and nothing stray is left;
+#   signals      Ctrl+C, SIGTERM, SIGHUP and a closed standard output at a random moment: the file
+#                is the old or the new content, as the exit status says, and nothing stray is left;
+#   coarse-time  on a file system with 1-second timestamps (ext2, loop-mounted), another program's
+#                write of the same size during a run is noticed.
+# Usage: run_processes_test.sh PROGRAM native|wine pairs|killed|signals|coarse-time [TRIALS]
+set -uo pipefail
+program=$1
+mode=$2
+test_name=$3
+trials=${4:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$mode" = wine ]; then
+  source "$here/../../scripts/wine-env.sh"
+  root=$(mktemp -d "$WINEPREFIX/drive_c/tervane-processes-XXXXXX")
+  windows_root="C:\\$(basename "$root")"
+  # cli ARGS...: paths below $root are given as Windows paths.
+  cli() {
+    local args=() arg
+    for arg in "$@"; do
+      if [[ $arg == "$root"* ]]; then
+        arg="$windows_root${arg#"$root"}"
+        arg=${arg//\//\\}
+      fi
+      args+=("$arg")
+    done
+    wine "$program" "${args[@]}"
+  }
+else
+  root=$(mktemp -d)
+  cli() { "$program" "$@"; }
+fi
+trap 'rm -rf "$root"' EXIT
+failures=0
+declare -A seen=()  # how often each outcome came, for the closing line
+note() { seen[$1]=$((${seen[$1]:-0} + 1)); }
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A save of about 4 MB around two keys, so that two runs overlap; its content is told by a token:
+# "OLD" for the precious old backup, "A<value>B<value>" for the save.
+for i in $(seq 1 4000); do printf 'GOLD=%d\r\n; comment line that makes the save larger\r\n' "$i"; done >"$root/filler"
+make_content() {  # make_content TOKEN FILE
+  if [ "$1" = OLD ]; then
+    printf 'OLD\r\n' >"$2"
+    return
+  fi
+  local a=${1#A} b
+  b=${a#*B}
+  a=${a%B*}
+  {
+    printf '[WORLD 1]\r\nKEYA=%s\r\n' "$a"
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do cat "$root/filler"; done
+    printf 'KEYB=%s\r\n' "$b"
+  } >"$2"
+}
+for token in OLD A500B500 A1B500 A500B2 A1B2; do make_content "$token" "$root/expected-$token"; done
+token_of() {  # token_of FILE: the token whose content the file holds byte for byte, or "?"
+  local token
+  for token in OLD A500B500 A1B500 A500B2 A1B2; do
+    cmp -s "$1" "$root/expected-$token" && { echo "$token"; return; }
+  done
+  echo "?"
+}
+# The effect of one operation, carried out alone, on the state "FILE BACKUP".
+apply() {  # apply OPERATION FILE BACKUP
+  local file=$2 backup=$3
+  case $1 in
+    A) [[ $file == A500* ]] && echo "A1${file#A500} $file" || echo "$file $file" ;;
+    B) [[ $file == *B500 ]] && echo "${file%B500}B2 $file" || echo "$file $file" ;;
+    R) echo "$backup $file" ;;
+  esac
+}
+# Every end state that the successful operations give in some order.
+end_states() {  # end_states START_STATE OPERATION...
+  local start=$1
+  shift
+  case $# in
+    0) echo "$start" ;;
+    1) apply "$1" $start ;;
+    2) apply "$2" $(apply "$1" $start); apply "$1" $(apply "$2" $start) ;;
+  esac
+}
+args_of() {  # args_of OPERATION SAVE
+  case $1 in
+    A) echo "-k KEYA -s 1 $2" ;;
+    B) echo "-k KEYB -s 2 $2" ;;
+    R) echo "--restore $2" ;;
+  esac
+}
+slow_prefix=()
+if [ "$mode" = native ] && command -v strace >/dev/null; then
+  # Each rename, link and unlink of the slowed run waits 0.2 s, so that the other run acts inside
+  # its swap if nothing keeps it out.
+  slow_prefix=(strace -f -o /dev/null -e trace=rename,renameat,renameat2,link,linkat,unlink,unlinkat
+    -e inject=rename,renameat,renameat2,link,linkat,unlink,unlinkat:delay_enter=200000)
+fi
+
+check_folder() {  # check_folder FOLDER NAMES...: exactly these names, nothing stray
+  local expected actual
+  expected=$(printf '%s\n' "${@:2}" | sort | tr '\n' ' ')
+  actual=$(ls -A "$1" | sort | tr '\n' ' ')
+  [ "$actual" = "$expected" ] || fail "$context: the folder holds [$actual], not [$expected]"
+}
+
+test_pairs() {
+  local pair kind first second save1 save2 trial status1 status2 ok state
+  for pair in "run+run A B" "run+restore A R" "restore+restore R R" "link+target A B"; do
+    read -r kind first second <<<"$pair"
+    for trial in $(seq 1 "$trials"); do
+      context="$kind, trial $trial"
+      rm -rf "$root/save" && mkdir "$root/save"
+      make_content A500B500 "$root/save/world.scp"
+      make_content OLD "$root/save/world.bak"
+      save1=$root/save/world.scp
+      save2=$save1
+      if [ "$kind" = link+target ]; then
+        ln -s "$root/save/world.scp" "$root/link.scp"
+        save1=$root/link.scp
+      fi
+      local slow=()
+      [ $((trial % 2)) -eq 0 ] && slow=("${slow_prefix[@]}")
+      if [ ${#slow[@]} -gt 0 ]; then
+        "${slow[@]}" "$program" $(args_of "$first" "$save1") >/dev/null 2>"$root/err1" &
+      else
+        cli $(args_of "$first" "$save1") >/dev/null 2>"$root/err1" &
+      fi
+      local pid1=$!
+      cli $(args_of "$second" "$save2") >/dev/null 2>"$root/err2" &
+      local pid2=$!
+      wait "$pid1"; status1=$?
+      wait "$pid2"; status2=$?
+      # The second run waits for the first and then works on what it left.
+      [ "$status1" = 0 ] || fail "$context: the first run exited $status1: $(cat "$root/err1")"
+      [ "$status2" = 0 ] || fail "$context: the second run exited $status2: $(cat "$root/err2")"
+      local ops=()
+      [ "$status1" = 0 ] && ops+=("$first")
+      [ "$status2" = 0 ] && ops+=("$second")
+      state="$(token_of "$root/save/world.scp") $(token_of "$root/save/world.bak")"
+      ok=0
+      while read -r expected; do [ "$state" = "$expected" ] && ok=1; done < <(end_states "A500B500 OLD" "${ops[@]}")
+      [ $ok = 1 ] || fail "$context: save and backup are [$state], which no order of [${ops[*]}] gives"
+      check_folder "$root/save" world.bak world.scp
+      rm -f "$root/link.scp"
+    done
+  done
+}
+
+# Starts the operation in the background and sends it signal after a random moment.
+start_and_signal() {  # start_and_signal SIGNAL OPERATION SAVE
+  if [ "$mode" = wine ]; then
+    cli $(args_of "$2" "$3") >/dev/null 2>"$root/err" &
+  else
+    # The program itself, not a shell around it, gets the signal.
+    "$program" $(args_of "$2" "$3") >/dev/null 2>"$root/err" &
+  fi
+  local pid=$!
+  local most=50
+  [ "$mode" = wine ] && most=900
+  sleep "0.$(printf '%03d' $((10 + RANDOM % most)))"
+  if [ "$mode" = wine ]; then
+    # The Windows program is a process of its own under Wine's loader, told by the test's folder
+    # in its arguments.
+    pkill "-$1" -f "wine.*$(basename "$root")" 2>/dev/null
+  else
+    kill "-$1" "$pid" 2>/dev/null
+  fi
+  { wait "$pid"; } 2>/dev/null
+}
+
+test_killed() {
+  local trial operation state status
+  for trial in $(seq 1 "$trials"); do
+    for operation in A R; do
+      context="killed $operation, trial $trial"
+      rm -rf "$root/save" && mkdir "$root/save"
+      make_content A500B500 "$root/save/world.scp"
+      make_content OLD "$root/save/world.bak"
+      start_and_signal KILL "$operation" "$root/save/world.scp"
+      # The next run must work, whatever the killed one left.
+      cli $(args_of "$operation" "$root/save/world.scp") >"$root/out" 2>"$root/err"
+      status=$?
+      [ "$status" = 0 ] || fail "$context: the next run exited $status: $(cat "$root/err")"
+      if grep -q "прерванн" "$root/out"; then note "repaired"; else note "nothing-left"; fi
+      check_folder "$root/save" world.bak world.scp
+      state="$(token_of "$root/save/world.scp") $(token_of "$root/save/world.bak")"
+      local ok=0 expected
+      while read -r expected; do [ "$state" = "$expected" ] && ok=1; done < <(
+        end_states "A500B500 OLD" "$operation"
+        end_states "A500B500 OLD" "$operation" "$operation" | head -1)
+      [ $ok = 1 ] || fail "$context: save and backup are [$state] after the next run"
+    done
+  done
+}
+
+test_signals() {
+  local trial signal state status
+  for trial in $(seq 1 "$trials"); do
+    for signal in INT TERM HUP PIPE-HEAD PIPE-TRUE; do
+      context="$signal, trial $trial"
+      rm -rf "$root/save" && mkdir "$root/save"
+      make_content A500B500 "$root/save/world.scp"
+      make_content OLD "$root/save/world.bak"
+      case $signal in
+        PIPE-HEAD) cli $(args_of A "$root/save/world.scp") 2>"$root/err" | head -c 1 >/dev/null
+          status=${PIPESTATUS[0]} ;;
+        PIPE-TRUE) cli $(args_of A "$root/save/world.scp") 2>"$root/err" | true
+          status=${PIPESTATUS[0]} ;;
+        *) start_and_signal "$signal" A "$root/save/world.scp"; status=$? ;;
+      esac
+      state="$(token_of "$root/save/world.scp") $(token_of "$root/save/world.bak")"
+      check_folder "$root/save" world.bak world.scp
+      # The exit status tells what became of the file: 0 rewritten, 1 unchanged.
+      note "exit-$status"
+      case $status in
+        0) [ "$state" = "A1B500 A500B500" ] || fail "$context: exit 0 but the save and backup are [$state]" ;;
+        1) [ "$state" = "A500B500 OLD" ] || fail "$context: exit 1 but the save and backup are [$state]"
+           grep -q "Файл оставлен без изменений" "$root/err" || fail "$context: exit 1 without a word: $(cat "$root/err")" ;;
+        # A signal that comes before the program could take it over ends it with nothing done.
+        129 | 130 | 143) [ "$state" = "A500B500 OLD" ] || fail "$context: ended by the signal, and the save and backup are [$state]" ;;
+        *) fail "$context: exit status $status" ;;
+      esac
+    done
+  done
+}
+
+test_coarse_time() {
+  if [ "$(id -u)" != 0 ] || ! command -v mkfs.ext2 >/dev/null || ! command -v strace >/dev/null; then
+    echo "SKIPPED: needs root, mkfs.ext2 and strace to mount a file system with 1-second timestamps"
+    exit 77
+  fi
+  image=$root/ext2.img
+  mount_point=$root/mnt
+  local trial status
+  truncate -s 64M "$image"
+  mkfs.ext2 -q -I 128 "$image" 2>/dev/null
+  mkdir "$mount_point"
+  if ! mount -o loop "$image" "$mount_point" 2>/dev/null; then
+    echo "SKIPPED: this machine does not allow mounting a loop device"
+    exit 77
+  fi
+  trap 'umount "$mount_point"; rm -rf "$root"' EXIT
+  for trial in $(seq 1 "$trials"); do
+    context="coarse timestamps, trial $trial"
+    rm -rf "${mount_point:?}"/*
+    make_content A500B500 "$mount_point/world.scp"
+    make_content OLD "$mount_point/world.bak"
+    local second
+    second=$(stat -c %Y "$mount_point/world.scp")
+    # The run's flush waits a second; meanwhile another program writes the same number of bytes and
+    # the file keeps the second it had.
+    strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000 \
+      "$program" -k KEYA -s 1 "$mount_point/world.scp" >/dev/null 2>"$root/err" &
+    local pid=$!
+    sleep 0.5
+    make_content A500B2 "$mount_point/other"
+    cat "$mount_point/other" >"$mount_point/world.scp"
+    rm "$mount_point/other"
+    touch -d "@$second" "$mount_point/world.scp"
+    wait "$pid"
+    status=$?
+    [ "$status" = 1 ] || fail "$context: the run exited $status"
+    grep -q "Файл изменён другой программой" "$root/err" ||
+      fail "$context: the change went unnoticed: $(cat "$root/err")"
+    [ "$(token_of "$mount_point/world.scp")" = A500B2 ] || fail "$context: the other program's write was lost"
+    check_folder "$mount_point" world.bak world.scp
+  done
+}
+
+"test_${test_name//-/_}"
+echo "$test_name ($mode): $trials trials, $failures failures; outcomes: ${!seen[*]} = ${seen[*]}"
+[ "$failures" = 0 ]

@@ -1,0 +1,194 @@
+// A run cut off at any moment (killed, or the power gone) leaves the disk as it stood at that
+// moment. The next run finds what it left, puts it right without losing any copy of the file or
+// of its backup, says so in its log, and then works as if the cut-off run had either not begun or
+// finished.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "backup_name.h"
+#include "file_bytes.h"
+#include "rewrite_run.h"
+#include "temp_folder.h"
+#include "test_support.h"
+
+namespace tervane {
+namespace {
+
+using test::Fault;
+using test::FaultyFileSystem;
+using test::ReadBytes;
+using test::RecordingWindow;
+using test::Step;
+using test::TempFolder;
+using test::WriteBytes;
+using Names = std::vector<std::string>;
+
+constexpr std::string_view kSave = "[WORLD 1]\r\nTIMER=500\r\nGOLD=7\r\n";
+constexpr std::string_view kRewritten = "[WORLD 1]\r\nTIMER=1\r\nGOLD=7\r\n";
+constexpr std::string_view kOldBackup = "old backup\r\n";
+
+// What the cut-off run did right before it was cut off, beyond the calls it made.
+enum class HalfStep {
+  kNone,
+  kBackupLinkedAside,   // moving the old backup aside: its new name made, its old one not yet gone
+  kFileLinkedAsBackup,  // swapping in: the file's backup name made, the new content not yet in
+  kFileMovedToBackup    // swapping in where there are no hard links (Windows): the file renamed
+};
+
+struct CutCase {
+  std::string name;
+  Step step;  // the run is cut off at this call, before it does anything
+  int nth;
+  HalfStep half_step;
+  bool swapped;             // the cut-off run had already swapped its new content in
+  std::string found_start;  // how the next run's first log line begins, or "" for none
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+void Link(const std::string& from, const std::string& to) {
+  std::filesystem::create_hard_link(std::filesystem::u8path(from), std::filesystem::u8path(to));
+}
+
+// The contents of the folder, so that a test can tell that no copy was lost.
+std::vector<std::string> Contents(const TempFolder& dir) {
+  std::vector<std::string> contents;
+  for (const std::string& name : dir.Names()) contents.push_back(ReadBytes(dir.File(name)));
+  return contents;
+}
+
+bool Holds(const std::vector<std::string>& contents, std::string_view content) {
+  return std::find(contents.begin(), contents.end(), content) != contents.end();
+}
+
+class CutOffRunTest : public testing::TestWithParam<CutCase> {
+ protected:
+  void SetUp() override {
+    WriteBytes(path_, kSave);
+    WriteBytes(backup_, kOldBackup);
+  }
+
+  FaultyFileSystem CutOff() {
+    const CutCase& c = GetParam();
+    const WorkNames names = WorkNamesFor(path_);
+    std::function<void()> half_step;
+    if (c.half_step == HalfStep::kBackupLinkedAside)
+      half_step = [=] { Link(backup_, names.aside); };
+    if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [=] { Link(path_, backup_); };
+    if (c.half_step == HalfStep::kFileMovedToBackup) {
+      half_step = [=] {
+        std::filesystem::rename(std::filesystem::u8path(path_), std::filesystem::u8path(backup_));
+      };
+    }
+    return FaultyFileSystem(std::vector<Fault>{{c.step, c.nth, half_step, true}});
+  }
+
+  // Checks what the next run says it found: its first log line, and no such line for a clean disk.
+  static void ExpectFoundLine(const RecordingWindow& next, const std::string& first_line_start) {
+    ASSERT_FALSE(next.log.empty());
+    if (first_line_start.empty()) {
+      EXPECT_EQ(next.log[0].find("прерванн"), std::string::npos) << next.log[0];
+    } else {
+      EXPECT_EQ(next.log[0].rfind(first_line_start, 0), 0u) << next.log[0];
+    }
+  }
+
+  TempFolder dir_;
+  const std::string path_ = dir_.File("world.scp");
+  const std::string backup_ = dir_.File("world.bak");
+};
+
+TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
+  const CutCase& c = GetParam();
+  {
+    FaultyFileSystem cut = CutOff();
+    RecordingWindow window;
+    FileExecute(path_, window, cut);
+    ASSERT_TRUE(cut.fired());
+  }
+  const std::vector<std::string> left = Contents(dir_);
+  EXPECT_TRUE(Holds(left, kOldBackup) || c.swapped) << "the old backup is gone";
+  EXPECT_TRUE(Holds(left, c.swapped ? kRewritten : kSave)) << "the save is gone";
+
+  RecordingWindow next;
+  FileExecute(path_, next);
+
+  EXPECT_TRUE(next.messages.empty()) << next.messages[0].first;
+  ExpectFoundLine(next, c.found_start);
+  EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_EQ(ReadBytes(path_), kRewritten);
+  EXPECT_EQ(ReadBytes(backup_), c.swapped ? kRewritten : kSave);
+}
+
+TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
+  const CutCase& c = GetParam();
+  {
+    FaultyFileSystem cut = CutOff();
+    RecordingWindow window;
+    RestoreBackup(path_, window, cut);
+    ASSERT_TRUE(cut.fired());
+  }
+  const std::vector<std::string> left = Contents(dir_);
+  EXPECT_TRUE(Holds(left, kOldBackup)) << "the backup is gone";
+  EXPECT_TRUE(Holds(left, kSave)) << "the save is gone";
+
+  RecordingWindow next;
+  RestoreBackup(path_, next);
+
+  EXPECT_TRUE(next.messages.empty()) << next.messages[0].first;
+  ExpectFoundLine(next, c.found_start);
+  EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
+  // Two restores undo each other; one that was cut off before its swap did nothing.
+  EXPECT_EQ(ReadBytes(path_), c.swapped ? kSave : kOldBackup);
+  EXPECT_EQ(ReadBytes(backup_), c.swapped ? kOldBackup : kSave);
+}
+
+// In a run on a small file that nothing disturbs: Identify is called for the file, the backup, the
+// set-aside and the temporary name, then for the backup and the file at the swap; the first
+// Remove is that of the set-aside old backup after the swap; Describe comes once at the opening
+// and once after the flush.
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CutOffRunTest,
+    testing::Values(
+        CutCase{"BeforeTheTemporaryFile", Step::kCreateNew, 1, HalfStep::kNone, false, ""},
+        CutCase{"WhileWriting", Step::kWrite, 1, HalfStep::kNone, false,
+                "Найден временный файл прерванного запуска"},
+        CutCase{"AfterTheFlush", Step::kDescribe, 2, HalfStep::kNone, false,
+                "Найден временный файл прерванного запуска"},
+        CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
+                false, "Найдено лишнее имя резервной копии"},
+        CutCase{"OldBackupAside", Step::kIdentify, 6, HalfStep::kNone, false,
+                "Найдена резервная копия, отложенная прерванным запуском"},
+        CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
+                "Резервная копия оказалась вторым именем самого файла"},
+        CutCase{"InsideTheSwapWithoutHardLinks", Step::kReplace, 1, HalfStep::kFileMovedToBackup,
+                false, "Файл стоял под именем резервной копии после прерванного запуска"},
+        CutCase{"AfterTheSwap", Step::kRemove, 1, HalfStep::kNone, true,
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил"}),
+    [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
+
+// A second name of the file at the backup name that no run of this program left (no temporary
+// file beside it) is the person's own: it is not removed, and the run refuses as before.
+TEST(CutOffRunTest, SecondNameWithoutTemporaryFileIsRefused) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, kSave);
+  Link(path, dir.File("world.bak"));
+  RecordingWindow window;
+
+  FileExecute(path, window);
+
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].first.rfind("Резервная копия получила бы имя самого файла", 0), 0u);
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_EQ(ReadBytes(path), kSave);
+}
+
+}  // namespace
+}  // namespace tervane
