@@ -79,10 +79,10 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
     const WorkNames names = WorkNamesFor(path_);
     std::function<void()> half_step;
     if (c.half_step == HalfStep::kBackupLinkedAside)
-      half_step = [=] { Link(backup_, names.aside); };
-    if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [=] { Link(path_, backup_); };
+      half_step = [this, names] { Link(backup_, names.aside); };
+    if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [this] { Link(path_, backup_); };
     if (c.half_step == HalfStep::kFileMovedToBackup) {
-      half_step = [=] {
+      half_step = [this] {
         std::filesystem::rename(std::filesystem::u8path(path_), std::filesystem::u8path(backup_));
       };
     }
