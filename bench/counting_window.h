@@ -1,9 +1,10 @@
-// The window of a benchmark run: the default settings, and counters in place of a log, so that
-// the run's own cost is what gets measured.
+// The window of a benchmark run: the default settings (or another key name), and counters in place
+// of a log, so that the run's own cost is what gets measured.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "run_window.h"
 
@@ -11,7 +12,9 @@ namespace tervane::bench {
 
 class CountingWindow final : public RunWindow {
  public:
-  std::string KeyNameText() override { return "TIMER"; }
+  explicit CountingWindow(std::string key_name = "TIMER") : key_name_(std::move(key_name)) {}
+
+  std::string KeyNameText() override { return key_name_; }
   std::string ThresholdText() override { return "100"; }
   std::string ReplacementText() override { return "1"; }
 
@@ -47,6 +50,7 @@ class CountingWindow final : public RunWindow {
   static constexpr std::string_view kFoundPrefix = "Найден ";
   static constexpr std::string_view kChangedPrefix = "Изменён на ";
 
+  std::string key_name_;
   long found_lines_ = 0;
   long changed_lines_ = 0;
   long other_lines_ = 0;

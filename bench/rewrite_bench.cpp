@@ -37,15 +37,22 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: rewrite_bench [--size-mb N] [--long-line] [--runs N] [--dir FOLDER] [--keep]\n"
+    "                     [--cli PROGRAM]\n"
     "  --size-mb N   size of the save file in MB of 10^6 bytes (default 100)\n"
     "  --long-line   a file whose one line is N MB, with a few short lines around it\n"
     "  --runs N      measurements of each program; the median is shown (default 3, and 1\n"
     "                with --long-line, where mawk alone takes about half a minute)\n"
     "  --dir FOLDER  where the temporary folder goes (default: the system's temporary folder)\n"
-    "  --keep        keep the temporary folder and its files\n";
+    "  --keep        keep the temporary folder and its files\n"
+    "  --cli PROGRAM also time the command-line program, its output to /dev/null\n";
 
-// The child mode: runs FileExecute on one file and reports its figures on standard output.
+// The child mode: runs FileExecute on one file (with the key name given, or TIMER) and reports its
+// figures on standard output.
 constexpr char kEngineChildFlag[] = "--engine-child";
+
+// A key name that no line of the generated file has, for the run in which nothing matches. It
+// begins as TIMER does, so the lines that begin alike still get their look.
+constexpr char kAbsentKey[] = "TIMEOUT";
 
 // The floor: what any rewrite that keeps the file safe must at least do, read it all, write it
 // all and flush what it wrote to the disk. The file to copy is the last argument.
@@ -78,9 +85,14 @@ mv "$2.new" "$2")";
 
 constexpr double kMb = 1e6;
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kFloorRatioTarget = 3;
+// The goals: FileExecute against the floor, with the file's matches and with none; the command
+// line (its log to /dev/null) against the floor; the peers against FileExecute; peak memory.
+constexpr double kFloorRatioTarget = 1.5;
+constexpr double kNoMatchRatioTarget = 1.2;
+constexpr double kCliRatioTarget = 1.6;
 constexpr double kAwkRatioTarget = 5;
-constexpr double kMemoryTargetMiB = 16;
+constexpr double kSedRatioTarget = 4;
+constexpr double kMemoryTargetMiB = 8;
 
 struct Options {
   std::uint64_t size_mb = 100;
@@ -88,6 +100,7 @@ struct Options {
   int runs = 0;  // 0: the default for the kind of file
   std::string dir;
   bool keep = false;
+  std::string cli;  // the command-line program to time too, or empty
 };
 
 // One measured program: its measure from outside and, for FileExecute, its figures from inside.
@@ -119,8 +132,8 @@ struct Peer {
   std::string difference;  // empty while its output and backup are FileExecute's, byte for byte
 };
 
-int RunEngineChild(const std::string& path) {
-  CountingWindow window;
+int RunEngineChild(const std::string& path, const std::string& key_name) {
+  CountingWindow window(key_name);
   PhaseTimes times;
   const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
   TimedFileSystem file_system(*system, times);
@@ -244,9 +257,11 @@ class Bench {
                          const std::string& stdout_path);
   void MeasureFloor();
   void MeasureEngine();
+  void MeasureEngineWithoutMatch();
+  void MeasureCli();
   void MeasurePeer(Peer& peer);
   void PrintRow(const std::string& name, const Sample& sample) const;
-  void PrintEngineInside(const Sample& engine) const;
+  void PrintEngineInside(const std::string& name, const Sample& engine) const;
 
   const Options& options_;
   const std::string folder_;
@@ -257,7 +272,7 @@ class Bench {
   long floor_kib_ = 0;
   std::string cache_not_dropped_;  // why the page cache was not dropped, or empty
   Checks checks_;
-  std::vector<Sample> floor_, engine_;
+  std::vector<Sample> floor_, engine_, no_match_, cli_;
   std::vector<Peer> peers_;
 };
 
@@ -358,9 +373,45 @@ void Bench::MeasureEngine() {
   engine_.push_back(sample);
 }
 
+// With a key name that no line has, FileExecute writes the file back as it was (its lines all end
+// in CR LF) and logs nothing but its two lines.
+void Bench::MeasureEngineWithoutMatch() {
+  const std::string input = folder_ + "/save.scp";
+  const std::string backup = folder_ + "/save.bak";
+  Sample sample = TimeOnFreshCopy({self_, kEngineChildFlag, kAbsentKey}, input, "");
+  sample.figures = ParseFigures(sample.measure.output);
+  auto text = [&sample](const std::string& name) { return sample.Text(name); };
+  checks_.Expect(sample.measure.exit_code == 0 && text("error").empty() &&
+                     text("message").empty() && text("found") == "0" && text("other_log") == "2",
+                 "FileExecute without a match runs through and logs two lines: found " +
+                     text("found") + ", error " + text("error"));
+  ExpectSameFile(checks_, input, original_, "the file without a match comes back as it was");
+  ExpectSameFile(checks_, backup, original_, "the backup without a match holds the original");
+  std::filesystem::remove(input);
+  std::filesystem::remove(backup);
+  no_match_.push_back(sample);
+}
+
+// The command-line program does the engine's run and prints each log line, here to /dev/null.
+void Bench::MeasureCli() {
+  const std::string input = folder_ + "/cli.scp";
+  const std::string backup = folder_ + "/cli.bak";
+  Sample sample = TimeOnFreshCopy({options_.cli}, input, "/dev/null");
+  checks_.Expect(sample.measure.exit_code == 0, "the command-line program exits with 0: " +
+                                                    std::to_string(sample.measure.exit_code));
+  ExpectSameFile(checks_, input, expected_,
+                 "the command line's output equals the expected rewrite");
+  ExpectSameFile(checks_, backup, original_, "the command line's backup holds the original");
+  std::filesystem::remove(input);
+  std::filesystem::remove(backup);
+  cli_.push_back(sample);
+}
+
 void Bench::MeasureRound() {
   MeasureFloor();
   MeasureEngine();
+  MeasureEngineWithoutMatch();
+  if (!options_.cli.empty()) MeasureCli();
   for (Peer& peer : peers_) MeasurePeer(peer);
 }
 
@@ -371,7 +422,7 @@ void Bench::PrintRow(const std::string& name, const Sample& sample) const {
               m.user_seconds + m.system_seconds, static_cast<double>(m.max_rss_kib) / 1024);
 }
 
-void Bench::PrintEngineInside(const Sample& engine) const {
+void Bench::PrintEngineInside(const std::string& name, const Sample& engine) const {
   const double run = engine.Figure("run");
   const double read = engine.Figure("read");
   const double write = engine.Figure("write");
@@ -379,8 +430,8 @@ void Bench::PrintEngineInside(const Sample& engine) const {
   const double swap = engine.Figure("swap");
   const double other = engine.Figure("other");
   const double lines = run - read - write - flush - swap - other;
-  std::printf(
-      "Inside FileExecute (%.3f s; process start and exit take the rest of its wall time):\n", run);
+  std::printf("Inside %s (%.3f s; process start and exit take the rest of its wall time):\n",
+              name.c_str(), run);
   std::printf(
       "  reading %.3f s (%s calls), line work and window %.3f s, writing %.3f s (%s calls),\n"
       "  flush to stable storage %.3f s (%.0f%% of the run), swap %.3f s, other %.3f s\n\n",
@@ -409,6 +460,8 @@ void Bench::Print() {
   std::printf("  %-28s %10s %9s %11s %13s\n", "", "wall", "MB/s", "user+sys", "peak RSS");
   PrintRow("cat FILE > OUT && sync OUT", floor);
   PrintRow("FileExecute", engine);
+  PrintRow("FileExecute, no line matching", Median(no_match_));
+  if (!cli_.empty()) PrintRow("command line > /dev/null", Median(cli_));
   for (Peer& peer : peers_) PrintRow(peer.name, Median(peer.samples));
   // Median() sorted each list by wall time.
   auto range = [](const char* name, const std::vector<Sample>& samples) {
@@ -417,11 +470,14 @@ void Bench::Print() {
   };
   range("the floor", floor_);
   range("FileExecute", engine_);
+  range("no match", no_match_);
+  if (!cli_.empty()) range("command line", cli_);
   for (const Peer& peer : peers_) range(peer.name.c_str(), peer.samples);
   std::printf("  (a child that does nothing peaks at %.1f MiB: what every child inherits)\n\n",
               static_cast<double>(floor_kib_) / 1024);
 
-  PrintEngineInside(engine);
+  PrintEngineInside("FileExecute", engine);
+  PrintEngineInside("FileExecute with no line matching", Median(no_match_));
 
   const double wall = engine.measure.wall_seconds;
   const double floor_ratio = wall / floor.measure.wall_seconds;
@@ -430,13 +486,23 @@ void Bench::Print() {
               options_.long_line ? " (targets set for files of ordinary lines; here for "
                                    "information)"
                                  : "");
-  std::printf("  %-28s %6.2fx  (at most %.0fx: %s)\n", "FileExecute / floor", floor_ratio,
+  std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "FileExecute / floor", floor_ratio,
               kFloorRatioTarget, verdict(floor_ratio <= kFloorRatioTarget));
+  const double no_match_ratio = Median(no_match_).measure.wall_seconds / floor.measure.wall_seconds;
+  std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "no line matching / floor", no_match_ratio,
+              kNoMatchRatioTarget, verdict(no_match_ratio <= kNoMatchRatioTarget));
+  if (!cli_.empty()) {
+    const double cli_ratio = Median(cli_).measure.wall_seconds / floor.measure.wall_seconds;
+    std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "command line / floor", cli_ratio,
+                kCliRatioTarget, verdict(cli_ratio <= kCliRatioTarget));
+  }
   for (Peer& peer : peers_) {
     const double ratio = Median(peer.samples).measure.wall_seconds / wall;
     std::printf("  %-28s %6.2fx", (peer.name + " / FileExecute").c_str(), ratio);
     if (peer.name == "mawk") {
       std::printf("  (at least %.0fx: %s)", kAwkRatioTarget, verdict(ratio >= kAwkRatioTarget));
+    } else if (peer.name == "sed -i.bak") {
+      std::printf("  (at least %.0fx: %s)", kSedRatioTarget, verdict(ratio >= kSedRatioTarget));
     }
     std::printf("\n");
   }
@@ -481,6 +547,8 @@ Options ParseOptions(int argc, char** argv) {
       options.dir = value();
     } else if (arg == "--keep") {
       options.keep = true;
+    } else if (arg == "--cli") {
+      options.cli = value();
     } else {
       throw std::runtime_error("unknown argument " + arg + "\n" + kUsage);
     }
@@ -491,7 +559,9 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], kEngineChildFlag) == 0) return RunEngineChild(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], kEngineChildFlag) == 0) {
+    return argc == 4 ? RunEngineChild(argv[3], argv[2]) : RunEngineChild(argv[2], "TIMER");
+  }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;

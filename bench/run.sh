@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the rewrite benchmark with the native preset when needed and runs it: FileExecute beside
+# Builds the rewrite benchmark and the command-line program with the native preset when needed and
+# runs it: FileExecute (with the file's matches and with none) and the command-line program beside
 # the floor of a safe rewrite (`cat FILE > OUT && sync OUT`) and beside sed -i.bak, perl -pi.bak
 # and mawk doing the same rewrite. Installs the Debian packages it needs when they are missing.
 # Run as root it also drops the page cache before each program; otherwise it says it could not.
@@ -15,11 +16,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BENCH_BUILD_DIR:-$root/build/native}
 
-# libgtest-dev: the preset configures the tests too.
-bash "$root/scripts/install-packages.sh" cmake ninja-build g++ libgtest-dev mawk perl sed coreutils
+# libgtest-dev and libcli11-dev: the preset configures the tests and the command line too.
+bash "$root/scripts/install-packages.sh" cmake ninja-build g++ libgtest-dev libcli11-dev mawk perl \
+  sed coreutils
 
 if [ ! -f "$build_dir/build.ninja" ]; then
   (cd "$root" && cmake --preset native -B "$build_dir")
 fi
-cmake --build "$build_dir" --target rewrite_bench -j2
-exec "$build_dir/bench/rewrite_bench" "$@"
+cmake --build "$build_dir" --target rewrite_bench tervane-line-changer-cli -j2
+exec "$build_dir/bench/rewrite_bench" --cli "$build_dir/cli/tervane-line-changer-cli" "$@"

@@ -2,10 +2,15 @@
 // which 20,000 lines are replaced (each logged twice and counted), and the same save with nothing
 // to replace, with and without matching lines. Each time runs from the confirmation's Yes to the
 // end of the run, with the log shown; the median of three runs, each in a fresh program, counts.
+// With --size-mb N it times instead a save of N MB (the same lines, repeated) in which no line
+// matches, beside the floor of any safe rewrite on the same system: reading the save, writing a
+// copy and flushing the copy to the disk.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -21,10 +26,10 @@ constexpr int kLines = 200000;
 constexpr int kMatchEvery = 10;  // 20,000 TIMER lines
 constexpr int kRepeats = 3;
 
-std::string MakeSave() {
+std::string MakeSave(std::size_t at_least_bytes = 0) {
   std::string save;
-  save.reserve(kLines * 16);
-  for (int i = 1; i <= kLines; ++i) {
+  save.reserve(std::max<std::size_t>(kLines * 16, at_least_bytes + 64));
+  for (int i = 1; i <= kLines || save.size() < at_least_bytes; ++i) {
     if (i % kMatchEvery == 0) {
       save += "TIMER=500\r\n";
     } else if (i % 50 == 1) {
@@ -43,8 +48,9 @@ struct Case {
   const wchar_t* expected_total;
 };
 
-double TimeOneRun(const Case& test, const std::wstring& path, const std::string& save) {
-  WriteBytes(path, save);
+double TimeOneRun(const Case& test, const std::wstring& path, const std::string& save,
+                  bool write_save = true) {
+  if (write_save) WriteBytes(path, save);
   AppProcess app;
   SetText(app.controls().FilePath, path);
   SetText(app.controls().ChLineOn, test.key_name);
@@ -65,11 +71,84 @@ double TimeOneRun(const Case& test, const std::wstring& path, const std::string&
          static_cast<double>(frequency.QuadPart);
 }
 
+// Writes the save and flushes it, so that what a timed program writes is all that the disk has to
+// take while it runs.
+void WriteSettled(const std::wstring& path, const std::string& save) {
+  WriteBytes(path, save);
+  const tervane::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                               nullptr));
+  if (!file || !::FlushFileBuffers(file.get())) {
+    throw std::runtime_error("cannot flush the save");
+  }
+}
+
+// The floor of a safe rewrite: the save read whole, a copy written and flushed, in 1 MiB blocks.
+double TimeFloor(const std::wstring& path) {
+  const std::wstring copy = path + L".copy";
+  LARGE_INTEGER frequency, start, end;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
+  {
+    const tervane::UniqueFile in(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const tervane::UniqueFile out(::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!in || !out) throw std::runtime_error("cannot open the save or its copy");
+    std::vector<char> block(1 << 20);
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(in.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
+        throw std::runtime_error("cannot read the save");
+      }
+      if (got == 0) break;
+      DWORD written = 0;
+      if (!::WriteFile(out.get(), block.data(), got, &written, nullptr) || written != got) {
+        throw std::runtime_error("cannot write the copy");
+      }
+    }
+    if (!::FlushFileBuffers(out.get())) throw std::runtime_error("cannot flush the copy");
+  }
+  ::QueryPerformanceCounter(&end);
+  ::DeleteFileW(copy.c_str());
+  return static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+}
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// A large save with no matching line, beside the floor; the two are timed in turn.
+int RunLargeSave(std::size_t size_mb) {
+  const std::string save = MakeSave(size_mb * 1000000);
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  const Case none = {"none matched", L"NONE", L"100", L"0"};
+  std::printf("%zu bytes, no line matching; median of %d runs\n", save.size(), kRepeats);
+  std::vector<double> floors, runs;
+  for (int i = 0; i < kRepeats; ++i) {
+    WriteSettled(path, save);
+    floors.push_back(TimeFloor(path));
+    WriteSettled(path, save);
+    runs.push_back(TimeOneRun(none, path, save, false));
+  }
+  const double floor = Median(floors);
+  const double run = Median(runs);
+  std::printf("%-44s %8.3f s\n", "floor (read, write a copy, flush it)", floor);
+  std::printf("%-44s %8.3f s\n", "the window's run, no line matching", run);
+  std::printf("run against the floor: %.2fx (goal: at most 1.3x)\n", run / floor);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
     ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    if (argc == 3 && std::strcmp(argv[1], "--size-mb") == 0) {
+      return RunLargeSave(std::strtoull(argv[2], nullptr, 10));
+    }
     const Case cases[] = {
         {"20,000 replaced", L"TIMER", L"100", L"20000"},
         {"none replaced, 20,000 matched", L"TIMER", L"1000", L"0"},

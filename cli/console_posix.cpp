@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "console.h"
 #include "stop_request.h"
@@ -6,6 +7,15 @@
 namespace tervane::cli {
 
 namespace {
+
+// Standard output is written in blocks, as on Windows: a run may log a million lines, and a call
+// into the C library for each costs more than the run's own work on them.
+constexpr std::size_t kOutBlock = 64 * 1024;
+
+std::string& PendingOut() {
+  static std::string pending;
+  return pending;
+}
 
 // A reader that went away (`| head -1`) ends the run as Ctrl+C would.
 void StopIfClosed() {
@@ -15,8 +25,9 @@ void StopIfClosed() {
 }  // namespace
 
 void WriteOut(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  StopIfClosed();
+  std::string& pending = PendingOut();
+  pending += utf8;
+  if (pending.size() >= kOutBlock) FlushOut();
 }
 
 void WriteErr(std::string_view utf8) {
@@ -26,6 +37,9 @@ void WriteErr(std::string_view utf8) {
 }
 
 void FlushOut() {
+  std::string& pending = PendingOut();
+  std::fwrite(pending.data(), 1, pending.size(), stdout);
+  pending.clear();
   std::fflush(stdout);
   StopIfClosed();
 }

@@ -12,9 +12,8 @@ ConsoleWindow::ConsoleWindow(std::string key_name, std::string threshold, std::s
 
 void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
   // The window shows a line up to its first 0x00 byte.
-  std::string line(utf8_line.substr(0, utf8_line.find('\0')));
-  line += '\n';
-  WriteOut(line);
+  WriteOut(utf8_line.substr(0, utf8_line.find('\0')));
+  WriteOut("\n");
 }
 
 void ConsoleWindow::StillWorking() {

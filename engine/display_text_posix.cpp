@@ -29,7 +29,11 @@ void AppendUtf8(std::uint32_t code_point, std::string& out) {
 }  // namespace
 
 void AppendDisplayText(std::string_view data_bytes, std::string& out) {
-  for (const char c : data_bytes) {
+  // Most texts are ASCII, which stays as it is: that part goes in one piece.
+  std::size_t ascii = 0;
+  while (ascii < data_bytes.size() && static_cast<unsigned char>(data_bytes[ascii]) < 0x80) ++ascii;
+  out.append(data_bytes.substr(0, ascii));
+  for (const char c : data_bytes.substr(ascii)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       out += c;

@@ -84,6 +84,8 @@ class FileSystem {
   // locked tells which file was claimed.
   virtual FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                             FileInfo& locked) = 0;
+  // Waits about 50 ms, before a claim that another run holds is tried again.
+  virtual void PauseBeforeRetry() = 0;
   // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing, readable by
   // its owner only until Replace gives it the mode of the file it replaces.
   virtual FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "backup_name.h"
 #include "file_system.h"
@@ -136,6 +138,8 @@ class PosixFileSystem final : public FileSystem {
     lock = std::make_unique<PosixRunLock>(std::move(fd));
     return FsStatus::Ok();
   }
+
+  void PauseBeforeRetry() override { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     // Owner only: the content may be that of a private file, and Replace sets the final mode.

@@ -259,6 +259,8 @@ class WinFileSystem final : public FileSystem {
     return FsStatus::Ok();
   }
 
+  void PauseBeforeRetry() override { ::Sleep(50); }
+
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -23,6 +23,7 @@ class ForwardingFileSystem : public FileSystem {
                     FileInfo& locked) override {
     return next_.LockRuns(path, lock, locked);
   }
+  void PauseBeforeRetry() override { next_.PauseBeforeRetry(); }
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     return next_.CreateNew(path, file);
   }

@@ -1,6 +1,8 @@
 #include "int_convert.h"
 
-#include <charconv>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "display_text.h"
 
@@ -72,8 +74,33 @@ std::int32_t StrToInt(std::string_view text) {
 }
 
 std::string_view IntToStr(std::int64_t value, char (&buffer)[kDecimalTextSize]) {
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+  // Two digits at a time from the end of the buffer back: a run writes one number per logged
+  // line, and this is several times quicker than std::to_chars here.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  char* const end = buffer + kDecimalTextSize;
+  char* p = end;
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  while (magnitude >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + 2 * magnitude, 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *--p = '-';
+  return {p, static_cast<std::size_t>(end - p)};
 }
 
 std::string IntToStr(std::int64_t value) {

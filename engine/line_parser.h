@@ -26,15 +26,4 @@ void UpCaseStr(std::string_view text, std::string& out);
 // Whether UpCaseStr(text) equals upper, without making the upper-cased copy.
 [[nodiscard]] bool UpCaseEquals(std::string_view text, std::string_view upper);
 
-// A quick test that is false only when ExtractLine(line) cannot yield a key whose UpCaseStr is
-// upper_key, so that most lines need no parsing at all. Never fails.
-[[nodiscard]] inline bool MayYieldKey(std::string_view line, std::string_view upper_key) {
-  // The fixed keys of comments and section heads are no prefix of their lines.
-  if (upper_key == ";" || upper_key == "[]") return true;
-  // Any other key is the line's bytes before its first "=" (from the second byte on).
-  const std::size_t size = upper_key.size();
-  if (size == 0 || line.size() <= size || line[size] != '=') return false;
-  return UpCaseByte(line[0]) == upper_key[0];
-}
-
 }  // namespace tervane

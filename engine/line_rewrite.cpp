@@ -1,78 +1,341 @@
 #include "line_rewrite.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "display_text.h"
 #include "int_convert.h"
-#include "line_io.h"
 #include "line_parser.h"
+#include "line_scan.h"
 
 namespace tervane {
 
-FsStatus RewriteLines(InputFile& input, OutputFile& output, RunWindow& window, bool& write_failed,
-                      std::size_t block_size) {
-  LineReader reader(input, block_size);
-  LineWriter writer(output, block_size);
+namespace {
+
+constexpr std::string_view kBreak = "\r\n";
+
+// Appends [p, end) to out without its CRs: one before a LF belongs to the break, any other is
+// dropped.
+void AppendWithoutCr(const char* p, const char* end, std::string& out) {
+  while (p != end) {
+    const auto* cr =
+        static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    const char* stop = cr ? cr : end;
+    out.append(p, stop);
+    p = cr ? cr + 1 : end;
+  }
+}
+
+// The LF that ends the line in which p stands, or null when end comes first; first_cr is set to
+// the first CR from p on before it, or null.
+const char* FindLf(const char* p, const char* end, const char*& first_cr) {
+  const auto* lf =
+      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* stop = lf ? lf : end;
+  first_cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+  return lf;
+}
+
+// The pass over the lines, a block at a time. Most lines need nothing but a copy: the scan finds
+// the few bytes that need more (a line that may match, a LF without its CR, a lone CR), and
+// everything between them goes to the output as it stands, in one piece. A line longer than the
+// block goes through in pieces, and is kept whole only while it may match.
+class LinePass {
+ public:
+  LinePass(InputFile& input, OutputFile& output, RunWindow& window, std::size_t block_size);
+
+  FsStatus Run(LinePassInfo& info);
+
+ private:
+  // What is known of a line that began in an earlier block and is not finished yet.
+  enum class LongLine { kNone, kKept, kStreamed };
+
+  std::size_t Process(std::size_t size, bool at_end, bool input_empty);
+  const char* ContinueLongLine(const char* p, const char* end, bool at_end);
+  void TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
+                const char* first_cr);
+  bool Replaces(std::string_view line);
+  void Emit(const char* bytes, std::size_t size);
+  void Emit(std::string_view bytes) { Emit(bytes.data(), bytes.size()); }
+  void EmitWithoutCr(const char* p, const char* end);
+  void FlushOutput();
+
+  InputFile& input_;
+  OutputFile& output_;
+  RunWindow& window_;
+  const std::size_t block_size_;
+  std::vector<char> in_;  // one byte before the block (the byte before its first), the block, slack
+  char* data_;
+  std::vector<char> out_;
+  std::size_t out_used_ = 0;
+  FsStatus write_status_;
+
   // The fields stay disabled for the whole run, so their texts are read once.
-  const std::string key_name = window.KeyNameText();
-  const std::string threshold_text = window.ThresholdText();
-  const std::string replacement = window.ReplacementText();
-  const std::string key_name_shown = DisplayText(key_name);
-  const std::string replaced_line = "Изменён на " + DisplayText(replacement);
-  std::optional<std::int32_t> threshold;  // converted at the first match, as its error shows there
-  std::string log_line;
-  char number[kDecimalTextSize];
-  std::int64_t line_number = 1;
-  std::int64_t changes = 0;
-  // Unchanged lines are copied straight from the read block; the writer must take them before
-  // the block is read over, and a failure there is a write error.
-  write_failed = false;
-  reader.SetBeforeRefill([&window, &writer, &write_failed] {
-    window.StillWorking();
-    FsStatus status = writer.FlushPending();
-    write_failed = !status.ok();
-    return status;
-  });
-  bool at_end = false;
-  do {
-    std::string_view line, key, value;
-    bool ends_in_crlf = false;
-    if (FsStatus status = reader.ReadLine(line, ends_in_crlf); !status.ok()) return status;
-    bool replace = false;
-    if (MayYieldKey(line, key_name) && ExtractLine(line, key, value) && !key.empty() &&
-        UpCaseEquals(key, key_name)) {
-      log_line.assign("Найден ");
-      log_line += key_name_shown;
-      log_line += " в строке ";
-      log_line += IntToStr(line_number, number);
-      log_line += " c параметром ";
-      AppendDisplayText(value.substr(0, value.find('\0')), log_line);
-      window.AddLogLine(log_line);
-      if (!threshold) threshold = StrToInt(threshold_text);
-      replace = StrToInt(value) > *threshold;
+  const std::string key_name_;
+  const std::string threshold_text_;
+  const std::string replacement_;
+  const std::string found_prefix_;  // the start of a match's log line
+  const std::string replaced_line_;
+  const std::string replaced_;  // a replaced line as it is written
+  const KeyFilter filter_;
+  std::optional<std::int32_t> threshold_;  // converted at the first match, as its error shows there
+
+  std::int64_t line_number_ = 1;  // of the line the pass is in
+  std::int64_t changes_ = 0;
+  std::int64_t scanned_lfs_ = 0;  // LFs that the scan passed, each right after a CR
+  bool saw_lf_ = false;
+  bool saw_cr_ = false;
+  LongLine long_line_ = LongLine::kNone;
+  std::string kept_;  // a kept long line so far, without CRs
+  std::string line_;  // a line without its CRs
+  std::string log_line_;
+};
+
+LinePass::LinePass(InputFile& input, OutputFile& output, RunWindow& window, std::size_t block_size)
+    : input_(input),
+      output_(output),
+      window_(window),
+      block_size_(block_size),
+      in_(1 + block_size + kScanSlack),
+      data_(in_.data() + 1),
+      out_(block_size),
+      key_name_(window.KeyNameText()),
+      threshold_text_(window.ThresholdText()),
+      replacement_(window.ReplacementText()),
+      found_prefix_("Найден " + DisplayText(key_name_) + " в строке "),
+      replaced_line_("Изменён на " + DisplayText(replacement_)),
+      replaced_(key_name_ + "=" + replacement_ + std::string(kBreak)),
+      filter_(KeyFilter::For(key_name_)) {
+  data_[-1] = '\n';  // the input begins a line
+}
+
+FsStatus LinePass::Run(LinePassInfo& info) {
+  info = LinePassInfo{};
+  std::size_t size = 0;  // bytes in the block: an unfinished line carried over, then new ones
+  bool input_empty = true;
+  for (;;) {
+    window_.StillWorking();
+    bool at_end = false;
+    while (size < block_size_) {
+      std::size_t got = 0;
+      FsStatus status = input_.Read(data_ + size, block_size_ - size, got);
+      if (!status.ok()) return status;
+      if (got == 0) {
+        at_end = true;
+        break;
+      }
+      size += got;
+      input_empty = false;
     }
-    FsStatus written;
-    if (replace) {
-      window.AddLogLine(replaced_line);
-      window.SetTotal(IntToStr(++changes, number));
-      written = writer.WriteLine(key_name, "=", replacement);
-    } else if (ends_in_crlf) {
-      written = writer.WriteKept(line.data(), line.size() + 2);
+    const std::size_t done = Process(size, at_end, input_empty);
+    if (!write_status_.ok()) break;
+    if (at_end) break;
+    // What is left is the start of a line.
+    std::memmove(data_, data_ + done, size - done);
+    size -= done;
+    data_[-1] = '\n';
+  }
+  FlushOutput();
+  info.saw_lf = saw_lf_ || scanned_lfs_ > 0;
+  info.saw_cr = saw_cr_ || scanned_lfs_ > 0;
+  if (write_status_.ok()) write_status_ = output_.Commit();
+  info.write_failed = !write_status_.ok();
+  return write_status_;
+}
+
+// Takes the lines in the block [data_, data_ + size) and returns how many bytes it took; the rest
+// is an unfinished line, to be taken with the next block.
+std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
+  const char* p = data_;
+  const char* const end = data_ + size;
+  if (long_line_ != LongLine::kNone) {
+    p = ContinueLongLine(p, end, at_end);
+    if (long_line_ != LongLine::kNone) return size;
+  }
+  const char* run = p;     // the bytes from run to p go out as they stand
+  const char* tail = end;  // the start of an unfinished line, when the scan found it
+  for (;;) {
+    std::int64_t lfs = 0;
+    const char* event = FindLineEvent(p, end, filter_, lfs);
+    line_number_ += lfs;
+    scanned_lfs_ += lfs;
+    if (event == end || !write_status_.ok()) break;
+    if (*event == '\n') {  // a LF without its CR
+      Emit(run, static_cast<std::size_t>(event - run));
+      Emit(kBreak);
+      saw_lf_ = true;
+      ++line_number_;
+      run = p = event + 1;
+      continue;
+    }
+    const char* start = event;
+    if (*event == '\r') {
+      // Without the CR the line's key may match: the whole line needs a look. Its bytes before
+      // the CR hold no CR, or the scan would have stopped there.
+      while (start != run && start[-1] != '\n') --start;
+    }
+    const char* first_cr = nullptr;
+    const char* lf = FindLf(event, end, first_cr);
+    if (!lf) {
+      tail = start;
+      break;
+    }
+    TakeLine(run, start, lf, true, first_cr);
+    ++line_number_;
+    p = lf + 1;
+  }
+  if (!write_status_.ok()) return size;
+  if (tail == end) {
+    while (tail != run && tail[-1] != '\n') --tail;
+  }
+  Emit(run, static_cast<std::size_t>(tail - run));
+  if (at_end) {
+    // The last line has no LF; an empty input is one empty line.
+    if (tail != end || input_empty) {
+      const char* first_cr = nullptr;
+      FindLf(tail, end, first_cr);
+      TakeLine(tail, tail, end, false, first_cr);
+    }
+    return size;
+  }
+  if (tail == data_ && size == block_size_) {
+    // A line longer than the block.
+    kept_.clear();
+    AppendWithoutCr(tail, end, kept_);
+    long_line_ = LongLine::kKept;
+    if (!filter_.MayMatch(kept_)) {
+      Emit(kept_);
+      kept_.clear();
+      long_line_ = LongLine::kStreamed;
+    }
+    saw_cr_ = saw_cr_ || std::memchr(tail, '\r', size) != nullptr;
+    return size;
+  }
+  return static_cast<std::size_t>(tail - data_);
+}
+
+// Goes on with a line longer than the block, from p; returns where its next line begins, or end.
+const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_end) {
+  const auto* lf =
+      static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* stop = lf ? lf : end;
+  saw_cr_ = saw_cr_ || std::memchr(p, '\r', static_cast<std::size_t>(stop - p)) != nullptr;
+  if (long_line_ == LongLine::kStreamed) {
+    EmitWithoutCr(p, stop);
+  } else {
+    AppendWithoutCr(p, stop, kept_);
+  }
+  if (!lf && !at_end) {
+    if (long_line_ == LongLine::kKept && !filter_.MayMatch(kept_)) {
+      Emit(kept_);
+      kept_.clear();
+      long_line_ = LongLine::kStreamed;
+    }
+    return end;
+  }
+  if (long_line_ == LongLine::kStreamed || !Replaces(kept_)) {
+    if (long_line_ == LongLine::kKept) Emit(kept_);
+    Emit(kBreak);
+  } else {
+    Emit(replaced_);
+  }
+  long_line_ = LongLine::kNone;
+  kept_.clear();
+  kept_.shrink_to_fit();
+  if (!lf) return end;
+  saw_lf_ = true;
+  ++line_number_;
+  return lf + 1;
+}
+
+// Takes the line [start, stop), stop being its LF when it has one, and cr its first CR or null. A
+// line that stays and stands as it is written (no CR but the one of its CR LF) is left in the run
+// from run on; otherwise the run up to the line goes out, then the line as it is written, and run
+// moves past it.
+void LinePass::TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
+                        const char* cr) {
+  std::string_view line(start, static_cast<std::size_t>(stop - start));
+  bool as_it_stands = false;
+  if (cr) {
+    saw_cr_ = true;
+    if (has_break && cr == stop - 1) {
+      as_it_stands = true;
+      line.remove_suffix(1);
     } else {
-      written = writer.WriteLine(line);
+      line_.clear();
+      AppendWithoutCr(start, stop, line_);
+      line = line_;
     }
-    if (!written.ok()) {
-      write_failed = true;
-      return written;
-    }
-    ++line_number;
-    if (FsStatus status = reader.AtEnd(at_end); !status.ok()) return status;
-  } while (!at_end);
-  FsStatus committed = writer.Commit();
-  write_failed = !committed.ok();
-  return committed;
+  }
+  if (has_break) saw_lf_ = true;
+  const bool replace = Replaces(line);
+  if (!replace && as_it_stands) return;
+  Emit(run, static_cast<std::size_t>(start - run));
+  if (replace) {
+    Emit(replaced_);
+  } else {
+    Emit(line);
+    Emit(kBreak);
+  }
+  run = has_break ? stop + 1 : stop;
+}
+
+// Whether the line (without CRs) is to be replaced; logs a match and counts a change.
+bool LinePass::Replaces(std::string_view line) {
+  std::string_view key, value;
+  if (!ExtractLine(line, key, value) || key.empty() || !UpCaseEquals(key, key_name_)) {
+    return false;
+  }
+  char number[kDecimalTextSize];
+  log_line_.assign(found_prefix_);
+  log_line_ += IntToStr(line_number_, number);
+  log_line_ += " c параметром ";
+  AppendDisplayText(value.substr(0, value.find('\0')), log_line_);
+  window_.AddLogLine(log_line_);
+  if (!threshold_) threshold_ = StrToInt(threshold_text_);
+  if (StrToInt(value) <= *threshold_) return false;
+  window_.AddLogLine(replaced_line_);
+  window_.SetTotal(IntToStr(++changes_, number));
+  return true;
+}
+
+void LinePass::EmitWithoutCr(const char* p, const char* end) {
+  while (p != end) {
+    const auto* cr =
+        static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    const char* stop = cr ? cr : end;
+    Emit(p, static_cast<std::size_t>(stop - p));
+    p = cr ? cr + 1 : end;
+  }
+}
+
+// Adds bytes to the output block; a piece of half a block or more goes to the file straight from
+// where it stands. After a failure nothing more is written.
+void LinePass::Emit(const char* bytes, std::size_t size) {
+  if (size == 0 || !write_status_.ok()) return;
+  if (size > out_.size() - out_used_) FlushOutput();
+  if (out_used_ == 0 && size >= out_.size() / 2) {
+    if (write_status_.ok()) write_status_ = output_.Write(bytes, size);
+    return;
+  }
+  std::memcpy(out_.data() + out_used_, bytes, size);
+  out_used_ += size;
+}
+
+void LinePass::FlushOutput() {
+  if (out_used_ != 0 && write_status_.ok()) write_status_ = output_.Write(out_.data(), out_used_);
+  out_used_ = 0;
+}
+
+}  // namespace
+
+FsStatus RewriteLines(InputFile& input, OutputFile& output, RunWindow& window, LinePassInfo& info,
+                      std::size_t block_size) {
+  return LinePass(input, output, window, block_size).Run(info);
 }
 
 }  // namespace tervane

@@ -1,9 +1,7 @@
 #include "rewrite_run.h"
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "backup_name.h"
@@ -56,8 +54,8 @@ constexpr std::string_view kRestored = "Файл и резервная копи�
 constexpr std::size_t kCopyBlock = 1 << 20;
 // How long a run waits for another run of this program on the same file to end: long enough for
 // a large save, short enough that a person or a script is not kept waiting without a word.
-constexpr auto kRunWait = std::chrono::seconds(10);
-constexpr auto kRunWaitStep = std::chrono::milliseconds(50);
+// FileSystem::PauseBeforeRetry waits about 50 ms: 200 tries are 10 s.
+constexpr int kRunWaitTries = 200;
 
 // A failure after the open test; the run undoes what it did and reports it.
 struct RunFailure {
@@ -163,8 +161,7 @@ bool Run::PassesOpenTest() {
 bool Run::PutBackFileOfCutOffSwap() {
   const std::string backup = BackupPath(path_);
   const std::string temp = WorkNamesFor(path_).temp;
-  const auto deadline = std::chrono::steady_clock::now() + kRunWait;
-  for (;;) {
+  for (int tries = 1;; ++tries) {
     std::optional<FileInfo> file, at_backup, at_temp;
     if (backup == path_ || !fs_.Identify(path_, file).ok() || file ||
         !fs_.Identify(backup, at_backup).ok() || !at_backup ||
@@ -179,9 +176,9 @@ bool Run::PutBackFileOfCutOffSwap() {
       window_.AddLogLine(std::string(kFoundFileAsBackup) + path_);
       return PassesOpenTest();
     }
-    if (status.errc != FsErrc::kBusy || std::chrono::steady_clock::now() >= deadline) return false;
+    if (status.errc != FsErrc::kBusy || tries == kRunWaitTries) return false;
     window_.StillWorking();
-    std::this_thread::sleep_for(kRunWaitStep);
+    fs_.PauseBeforeRetry();
     if (PassesOpenTest()) return true;
   }
 }
@@ -190,9 +187,8 @@ bool Run::PutBackFileOfCutOffSwap() {
 // finds the file behind a link and its backup. A run that ended meanwhile may have put a new file
 // at the name: the claim is then taken again, on that file.
 void Run::LockFile() {
-  const auto deadline = std::chrono::steady_clock::now() + kRunWait;
   bool told = false;
-  for (;;) {
+  for (int tries = 1;; ++tries) {
     FileInfo locked;
     const FsStatus status = fs_.LockRuns(path_, lock_, locked);
     if (status.ok()) {
@@ -202,16 +198,16 @@ void Run::LockFile() {
     } else if (status.errc == FsErrc::kNotFound) {
       // Gone for an instant inside another run's swap (Windows swaps in two steps); a file that
       // stays away is reported at the deadline.
-      if (std::chrono::steady_clock::now() >= deadline) Check(status, kCannotLock);
+      if (tries == kRunWaitTries) Check(status, kCannotLock);
     } else if (status.errc != FsErrc::kBusy) {
       Check(status, kCannotLock);
     } else if (!told) {
       window_.AddLogLine(kWaiting);
       told = true;
     }
-    if (std::chrono::steady_clock::now() >= deadline) throw RunFailure{kBusy, {}};
+    if (tries == kRunWaitTries) throw RunFailure{kBusy, {}};
     window_.StillWorking();
-    std::this_thread::sleep_for(kRunWaitStep);
+    fs_.PauseBeforeRetry();
   }
 }
 
@@ -347,9 +343,9 @@ void Run::CreateTemp() {
 }
 
 void Run::RewriteLines() {
-  bool write_failed = false;
-  const FsStatus status = tervane::RewriteLines(*input_, *output_, window_, write_failed);
-  Check(status, write_failed ? kCannotWrite : kCannotRead);
+  LinePassInfo info;
+  const FsStatus status = tervane::RewriteLines(*input_, *output_, window_, info);
+  Check(status, info.write_failed ? kCannotWrite : kCannotRead);
 }
 
 void Run::CopyBytes() {

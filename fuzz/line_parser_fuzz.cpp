@@ -7,9 +7,9 @@
 
 #include "fuzz_check.h"
 #include "line_parser.h"
+#include "line_scan.h"
 
 using tervane::ExtractLine;
-using tervane::MayYieldKey;
 using tervane::UpCaseEquals;
 using tervane::UpCaseStr;
 
@@ -59,10 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckSplit(line);
 
-  // The quick test may let a line through that does not match, but never hold back one that does.
+  // The quick filter may let a line through that does not match, but never hold back one that
+  // does, on any of its first bytes.
   std::string_view key, value;
   if (ExtractLine(line, key, value) && !key.empty() && UpCaseStr(key) == upper_key) {
-    FUZZ_CHECK(MayYieldKey(line, upper_key));
+    const tervane::KeyFilter filter = tervane::KeyFilter::For(upper_key);
+    for (std::size_t length = 0; length <= line.size(); ++length) {
+      FUZZ_CHECK(filter.MayMatch(std::string_view(line).substr(0, length)));
+    }
   }
   FUZZ_CHECK(UpCaseEquals(line, upper_key) == (UpCaseStr(line) == upper_key));
 

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup_name.h"
@@ -188,6 +191,72 @@ TEST(CutOffRunTest, SecondNameWithoutTemporaryFileIsRefused) {
   EXPECT_EQ(window.messages[0].first.rfind("Резервная копия получила бы имя самого файла", 0), 0u);
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   EXPECT_EQ(ReadBytes(path), kSave);
+}
+
+// Another run's claim on the file, held on a thread of its own (a claim belongs to its thread on
+// Windows) until released.
+class OtherRun {
+ public:
+  explicit OtherRun(const std::string& path) {
+    std::promise<void> taken;
+    holder_ = std::thread([this, path, &taken] {
+      std::unique_ptr<RunLock> lock;
+      FileInfo locked;
+      const FsStatus status = MakeSystemFileSystem()->LockRuns(path, lock, locked);
+      taken.set_value();
+      if (status.ok()) released_.get_future().wait();
+    });
+    taken.get_future().wait();
+  }
+  ~OtherRun() {
+    Release();
+    holder_.join();
+  }
+  void Release() {
+    if (!released_set_) released_.set_value();
+    released_set_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool released_set_ = false;
+  std::thread holder_;
+};
+
+TEST(OtherRunTest, WaitsForItAndGivesUpAfterAWhile) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, kSave);
+  OtherRun other(path);
+  FaultyFileSystem fs(Step::kCreateNew, 0);
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  const std::string text = "Файл занят другим запуском программы. Файл оставлен без изменений.";
+  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
+  EXPECT_EQ(window.log,
+            (std::vector<std::string>{"Файл занят другим запуском программы, ждём...", text}));
+  EXPECT_EQ(fs.pauses, 199);
+  EXPECT_EQ(ReadBytes(path), kSave);
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+}
+
+TEST(OtherRunTest, WaitsForItAndThenWorks) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, kSave);
+  OtherRun other(path);
+  FaultyFileSystem fs({{Step::kLockRuns, 5, [&other] { other.Release(); }}});
+  RecordingWindow window;
+
+  FileExecute(path, window, fs);
+
+  EXPECT_TRUE(window.messages.empty());
+  ASSERT_FALSE(window.log.empty());
+  EXPECT_EQ(window.log[0], "Файл занят другим запуском программы, ждём...");
+  EXPECT_EQ(ReadBytes(path), kRewritten);
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
 }
 
 }  // namespace

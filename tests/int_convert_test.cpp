@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -72,6 +73,8 @@ TEST(IntToStrTest, WritesDecimalText) {
   EXPECT_EQ(IntToStr(-7), "-7");
   EXPECT_EQ(IntToStr(INT_MAX), "2147483647");
   EXPECT_EQ(IntToStr(INT_MIN), "-2147483648");
+  EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
+  EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
 }
 
 }  // namespace

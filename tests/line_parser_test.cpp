@@ -70,32 +70,5 @@ TEST(UpCaseEqualsTest, ComparesTheUpperCasedTextWithoutCopying) {
   EXPECT_FALSE(UpCaseEquals("\xE0", "\xC0")) << "only Latin letters are upper-cased";
 }
 
-// The quick test may only turn away lines that cannot match: checked against the parser on every
-// line of up to five bytes from an alphabet of the bytes that the parser's rules look at.
-TEST(MayYieldKeyTest, NeverTurnsAwayALineWhoseKeyMatches) {
-  const std::string alphabet = "aA=;/[]";
-  const std::vector<std::string> names = {"A", "AA", "=", "==", "[A]", ";", "[]", "/A", "", "a"};
-  std::vector<std::string> lines = {""};
-  for (std::size_t start = 0; start < lines.size(); ++start) {
-    if (lines[start].size() == 5) break;
-    for (const char c : alphabet) lines.push_back(lines[start] + c);
-  }
-  int matches = 0;
-  for (const std::string& line : lines) {
-    std::string_view key, value;
-    if (!ExtractLine(line, key, value)) continue;
-    for (const std::string& name : names) {
-      if (!key.empty() && UpCaseEquals(key, name)) {
-        ++matches;
-        EXPECT_TRUE(MayYieldKey(line, name)) << "line " << line << " name " << name;
-      }
-    }
-  }
-  EXPECT_GT(matches, 1000);
-  EXPECT_FALSE(MayYieldKey("NAME=1", "TIMER"));
-  EXPECT_FALSE(MayYieldKey("TIMER", "TIMER"));
-  EXPECT_FALSE(MayYieldKey("XIMER=1", "TIMER"));
-}
-
 }  // namespace
 }  // namespace tervane

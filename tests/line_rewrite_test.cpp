@@ -114,10 +114,10 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
         window.key_name = settings.key_name;
         window.threshold = settings.threshold;
         window.replacement = settings.replacement;
-        bool write_failed = false;
+        LinePassInfo info;
         std::string error;
         try {
-          ASSERT_TRUE(RewriteLines(in, out, window, write_failed, block).ok());
+          ASSERT_TRUE(RewriteLines(in, out, window, info, block).ok());
           EXPECT_TRUE(out.committed);
         } catch (const EConvertError& e) {
           error = e.what();
@@ -127,6 +127,9 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
         EXPECT_EQ(window.totals, expected.totals);
         if (expected.error.empty()) {
           EXPECT_EQ(out.bytes, expected.output);
+          EXPECT_EQ(info.saw_lf, input.find('\n') != std::string::npos);
+          EXPECT_EQ(info.saw_cr, input.find('\r') != std::string::npos);
+          EXPECT_FALSE(info.write_failed);
         }
         if (HasFailure()) return;
       }

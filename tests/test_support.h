@@ -74,6 +74,8 @@ class FaultyFileSystem : public FileSystem {
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override;
+  // Waits no time: a test of the waiting need not wait.
+  void PauseBeforeRetry() override { ++pauses; }
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
@@ -81,6 +83,8 @@ class FaultyFileSystem : public FileSystem {
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
+
+  int pauses = 0;
 
   // How many calls of the first fault's step were made.
   int calls() const { return calls_[static_cast<int>(faults_.front().step)]; }

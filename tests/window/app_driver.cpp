@@ -119,7 +119,10 @@ std::vector<NamedControl> RunControlsWithLabels(const Controls& controls) {
 }
 
 std::wstring ProgramPath() {
-  std::wstring path = TERVANE_PROGRAM_PATH;
+  // TERVANE_PROGRAM names another copy of the program to drive, such as the one in a release zip.
+  wchar_t given[MAX_PATH] = {};
+  const DWORD given_length = ::GetEnvironmentVariableW(L"TERVANE_PROGRAM", given, MAX_PATH);
+  std::wstring path = given_length > 0 && given_length < MAX_PATH ? given : TERVANE_PROGRAM_PATH;
   std::replace(path.begin(), path.end(), L'/', L'\\');
   // The build names the program by its path on the building machine; under Wine that is drive Z:.
   if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;

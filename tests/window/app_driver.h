@@ -26,7 +26,8 @@ using test::TestPath;
 using test::Typed;
 using test::WriteBytes;
 
-// The full path of the program under test.
+// The full path of the program under test: the one this build made, or the one the environment
+// variable TERVANE_PROGRAM names.
 std::wstring ProgramPath();
 
 // Calls done every few milliseconds until it returns true; false when timeout_ms passes first.

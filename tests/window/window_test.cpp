@@ -1,6 +1,7 @@
 // The window as it opens, how it ends, and what the program file carries.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,6 +128,8 @@ TEST(ProgramFileTest, CarriesIconVersionAndManifest) {
   // What Windows 7 to 8.1 read instead of PerMonitorV2: aware of the screen's dpi.
   EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
   EXPECT_NE(manifest.find("<longPathAware"), std::string::npos);
+  EXPECT_NE(manifest.find(std::string("version=\"") + TERVANE_VERSION_TEXT + ".0\""),
+            std::string::npos);
 
   DWORD ignored = 0;
   std::vector<char> version(::GetFileVersionInfoSizeW(path.c_str(), &ignored));
@@ -138,6 +141,16 @@ TEST(ProgramFileTest, CarriesIconVersionAndManifest) {
   ASSERT_TRUE(::VerQueryValueW(version.data(), L"\\StringFileInfo\\040904B0\\FileDescription",
                                reinterpret_cast<void**>(&description), &length));
   EXPECT_EQ(std::wstring(description), L"Tervane line changer");
+  // The project's version, which the command-line program and the packages carry too.
+  const std::wstring version_text(TERVANE_VERSION_TEXT,
+                                  TERVANE_VERSION_TEXT + std::strlen(TERVANE_VERSION_TEXT));
+  for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
+    wchar_t* value = nullptr;
+    ASSERT_TRUE(::VerQueryValueW(version.data(),
+                                 (std::wstring(L"\\StringFileInfo\\040904B0\\") + name).c_str(),
+                                 reinterpret_cast<void**>(&value), &length));
+    EXPECT_EQ(std::wstring(value), version_text) << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+# Where `cmake --install` puts the programs and their files, and so what the release packages
+# (cmake/package.cmake) hold. On Windows: one folder with both programs, the license and the
+# players' read-me. Elsewhere: the command-line program, its manual page, its bash completion, and
+# the license and change log in Debian's formats. A new file to ship is one install() line here.
+include(GNUInstallDirs)
+
+set(TERVANE_MAINTAINER "Tervane team <team@tervane.example>")
+# The release's time: SOURCE_DATE_EPOCH, which scripts/package.sh takes from the last commit, so
+# that two builds of one commit write the same dates; the time of configuring otherwise.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(TERVANE_RELEASE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  string(TIMESTAMP TERVANE_RELEASE_EPOCH "%s" UTC)
+endif()
+
+if(WIN32)
+  install(TARGETS tervane-line-changer tervane-line-changer-cli RUNTIME DESTINATION .)
+  # Notepad before Windows 10 shows a text with LF line ends as one long line.
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  add_custom_command(OUTPUT README.txt
+    COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+      -DOUTPUT=${PROJECT_BINARY_DIR}/README.txt -P ${PROJECT_SOURCE_DIR}/cmake/player_readme.cmake
+    DEPENDS README.md cmake/player_readme.cmake
+    COMMENT "Writing the players' read-me from README.md")
+  add_custom_target(player_readme ALL DEPENDS README.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+else()
+  install(TARGETS tervane-line-changer-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES cli/completion.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME tervane-line-changer-cli)
+
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tervane-line-changer-cli)
+  # The license in Debian's machine-readable copyright format, taken from LICENSE.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+  if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*)$")
+    message(FATAL_ERROR "LICENSE: no \"Copyright (c) YEAR HOLDER\" line followed by the terms")
+  endif()
+  set(copyright_holder "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" terms)
+  string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " terms " ${terms}")
+  file(CONFIGURE OUTPUT copyright @ONLY CONTENT [[
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: tervane-line-changer
+Upstream-Contact: @TERVANE_MAINTAINER@
+
+Files: *
+Copyright: @copyright_holder@
+License: Expat
+@terms@
+]])
+  # Debian's change log of the package: one entry, for this version.
+  string(TIMESTAMP release_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  file(CONFIGURE OUTPUT changelog @ONLY CONTENT [[
+tervane-line-changer-cli (@PROJECT_VERSION@) unstable; urgency=medium
+
+  * Release @PROJECT_VERSION@ of Tervane line changer.
+
+ -- @TERVANE_MAINTAINER@  @release_date@
+]])
+  add_custom_command(OUTPUT changelog.gz
+    COMMAND gzip -9nkf changelog
+    DEPENDS ${PROJECT_BINARY_DIR}/changelog)
+  add_custom_target(debian_changelog ALL DEPENDS changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+    DESTINATION ${doc_dir})
+
+  # The manual page is the program's --help, so that the two never disagree.
+  find_program(TERVANE_HELP2MAN help2man)
+  if(TERVANE_HELP2MAN)
+    file(CONFIGURE OUTPUT release-epoch.txt CONTENT "${TERVANE_RELEASE_EPOCH}\n")
+    add_custom_command(OUTPUT tervane-line-changer-cli.1.gz
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${TERVANE_RELEASE_EPOCH}
+        ${TERVANE_HELP2MAN} --no-info --section=1
+          "--name=rewrite the key=value lines of a save file in place, keeping a backup"
+          --output=tervane-line-changer-cli.1 $<TARGET_FILE:tervane-line-changer-cli>
+      COMMAND gzip -9nf tervane-line-changer-cli.1
+      DEPENDS tervane-line-changer-cli ${PROJECT_BINARY_DIR}/release-epoch.txt
+      COMMENT "Writing the manual page from tervane-line-changer-cli --help")
+    add_custom_target(manual_page ALL DEPENDS tervane-line-changer-cli.1.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/tervane-line-changer-cli.1.gz
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(STATUS "help2man not found: the manual page is not built (apt install help2man)")
+  endif()
+endif()
