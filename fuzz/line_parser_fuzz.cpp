@@ -60,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSplit(line);
 
   // The quick filter may let a line through that does not match, but never hold back one that
-  // does, on any of its first bytes.
+  // does, on any of its first bytes. (It sees lines as the reader gives them: without CR or LF.)
   std::string_view key, value;
-  if (ExtractLine(line, key, value) && !key.empty() && UpCaseStr(key) == upper_key) {
+  if (line.find_first_of("\r\n") == std::string::npos && ExtractLine(line, key, value) &&
+      !key.empty() && UpCaseStr(key) == upper_key) {
     const tervane::KeyFilter filter = tervane::KeyFilter::For(upper_key);
     for (std::size_t length = 0; length <= line.size(); ++length) {
       FUZZ_CHECK(filter.MayMatch(std::string_view(line).substr(0, length)));
