@@ -54,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window.key_name = settings.key_name;
   window.threshold = settings.threshold;
   window.replacement = settings.replacement;
-  bool write_failed = false;
+  tervane::LinePassInfo info;
   std::string error;
   try {
-    FUZZ_CHECK(RewriteLines(in, out, window, write_failed, block).ok());
-    FUZZ_CHECK(out.committed && !write_failed);
+    FUZZ_CHECK(RewriteLines(in, out, window, info, block).ok());
+    FUZZ_CHECK(out.committed && !info.write_failed);
+    FUZZ_CHECK(info.saw_lf == (bytes.find('\n') != std::string::npos));
+    FUZZ_CHECK(info.saw_cr == (bytes.find('\r') != std::string::npos));
   } catch (const EConvertError& e) {
     error = e.what();
   }
