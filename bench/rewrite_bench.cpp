@@ -511,9 +511,9 @@ void Bench::Print() {
       "  and mawk do not, so part of their writing is still to come when their time stops.)\n");
   const double peak_mib = static_cast<double>(engine.measure.max_rss_kib) / 1024;
   if (options_.long_line) {
-    std::printf("  %-28s %6.1f MiB for a line of %.1f MiB (may hold that line)\n",
-                "peak memory of FileExecute", peak_mib,
-                static_cast<double>(file_.longest_line) / kMiB);
+    std::printf(
+        "  %-28s %6.1f MiB for a line of %.1f MiB (a line is held whole only while it may match)\n",
+        "peak memory of FileExecute", peak_mib, static_cast<double>(file_.longest_line) / kMiB);
   } else {
     std::printf("  %-28s %6.1f MiB (under %.0f MiB: %s)\n", "peak memory of FileExecute", peak_mib,
                 kMemoryTargetMiB, verdict(peak_mib < kMemoryTargetMiB));

@@ -25,6 +25,8 @@ using namespace tervane::window_test;
 constexpr int kLines = 200000;
 constexpr int kMatchEvery = 10;  // 20,000 TIMER lines
 constexpr int kRepeats = 3;
+// The large save's times vary more from run to run (the disk's flush): more runs of it count.
+constexpr int kLargeRepeats = 5;
 
 std::string MakeSave(std::size_t at_least_bytes = 0) {
   std::string save;
@@ -125,9 +127,9 @@ int RunLargeSave(std::size_t size_mb) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
   const Case none = {"none matched", L"NONE", L"100", L"0"};
-  std::printf("%zu bytes, no line matching; median of %d runs\n", save.size(), kRepeats);
+  std::printf("%zu bytes, no line matching; median of %d runs\n", save.size(), kLargeRepeats);
   std::vector<double> floors, runs;
-  for (int i = 0; i < kRepeats; ++i) {
+  for (int i = 0; i < kLargeRepeats; ++i) {
     WriteSettled(path, save);
     floors.push_back(TimeFloor(path));
     WriteSettled(path, save);
@@ -135,8 +137,12 @@ int RunLargeSave(std::size_t size_mb) {
   }
   const double floor = Median(floors);
   const double run = Median(runs);
-  std::printf("%-44s %8.3f s\n", "floor (read, write a copy, flush it)", floor);
-  std::printf("%-44s %8.3f s\n", "the window's run, no line matching", run);
+  const auto [floor_min, floor_max] = std::minmax_element(floors.begin(), floors.end());
+  const auto [run_min, run_max] = std::minmax_element(runs.begin(), runs.end());
+  std::printf("%-44s %8.3f s (%.3f..%.3f)\n", "floor (read, write a copy, flush it)", floor,
+              *floor_min, *floor_max);
+  std::printf("%-44s %8.3f s (%.3f..%.3f)\n", "the window's run, no line matching", run, *run_min,
+              *run_max);
   std::printf("run against the floor: %.2fx (goal: at most 1.3x)\n", run / floor);
   return 0;
 }

@@ -39,14 +39,6 @@ void UpCaseStr(std::string_view text, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) out[i] = UpCaseByte(text[i]);
 }
 
-bool UpCaseEquals(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (UpCaseByte(text[i]) != upper[i]) return false;
-  }
-  return true;
-}
-
 std::string UpCaseStr(std::string_view text) {
   std::string out;
   UpCaseStr(text, out);

@@ -24,6 +24,12 @@ std::string UpCaseStr(std::string_view text);
 void UpCaseStr(std::string_view text, std::string& out);
 
 // Whether UpCaseStr(text) equals upper, without making the upper-cased copy.
-[[nodiscard]] bool UpCaseEquals(std::string_view text, std::string_view upper);
+[[nodiscard]] inline bool UpCaseEquals(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (UpCaseByte(text[i]) != upper[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace tervane

@@ -75,10 +75,11 @@ class LinePass {
   FsStatus write_status_;
 
   // The fields stay disabled for the whole run, so their texts are read once.
+  std::string log_line_;  // a match's log line; its start stays from one match to the next
   const std::string key_name_;
   const std::string threshold_text_;
   const std::string replacement_;
-  const std::string found_prefix_;  // the start of a match's log line
+  const std::size_t found_prefix_size_;  // of the start of a match's log line, kept in log_line_
   const std::string replaced_line_;
   const std::string replaced_;  // a replaced line as it is written
   const KeyFilter filter_;
@@ -92,7 +93,6 @@ class LinePass {
   LongLine long_line_ = LongLine::kNone;
   std::string kept_;  // a kept long line so far, without CRs
   std::string line_;  // a line without its CRs
-  std::string log_line_;
 };
 
 LinePass::LinePass(InputFile& input, OutputFile& output, RunWindow& window, std::size_t block_size)
@@ -106,7 +106,8 @@ LinePass::LinePass(InputFile& input, OutputFile& output, RunWindow& window, std:
       key_name_(window.KeyNameText()),
       threshold_text_(window.ThresholdText()),
       replacement_(window.ReplacementText()),
-      found_prefix_("Найден " + DisplayText(key_name_) + " в строке "),
+      found_prefix_size_(
+          log_line_.assign("Найден " + DisplayText(key_name_) + " в строке ").size()),
       replaced_line_("Изменён на " + DisplayText(replacement_)),
       replaced_(key_name_ + "=" + replacement_ + std::string(kBreak)),
       filter_(KeyFilter::For(key_name_)) {
@@ -291,7 +292,7 @@ bool LinePass::Replaces(std::string_view line) {
     return false;
   }
   char number[kDecimalTextSize];
-  log_line_.assign(found_prefix_);
+  log_line_.resize(found_prefix_size_);
   log_line_ += IntToStr(line_number_, number);
   log_line_ += " c параметром ";
   AppendDisplayText(value.substr(0, value.find('\0')), log_line_);

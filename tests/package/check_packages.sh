@@ -73,12 +73,20 @@ cli_version=$(wine "$work/zip/tervane-line-changer-cli.exe" --version </dev/null
 check "the console program starts under Wine and prints its version" \
   test "$cli_version" = "tervane-line-changer-cli $version"
 # The window tests drive the zip's program: it opens with its defaults, closes, and carries its
-# icon, manifest and version.
-check "the window program starts under Wine, shows its window and closes" \
-  env TERVANE_PROGRAM="$(winepath -w "$work/zip/tervane-line-changer.exe" 2>/dev/null)" \
-    LC_ALL=ru_RU.UTF-8 wine "$window_tests" \
-    --gtest_filter='StartTest.WindowOpensCentredWithItsDefaultsAndStartFocused:*/CloseTest.*:ProgramFileTest.*' \
-    --gtest_brief=1
+# icon, manifest and version. As in scripts/test-windows.sh they run once more after a failure:
+# now and then a Wine process ends at its start (CreateProcess then fails with error 1359).
+window_tests_on_zip() {
+  local attempt
+  for attempt in 1 2; do
+    TERVANE_PROGRAM="$(winepath -w "$work/zip/tervane-line-changer.exe" 2>/dev/null)" \
+      LC_ALL=ru_RU.UTF-8 wine "$window_tests" \
+      --gtest_filter='StartTest.WindowOpensCentredWithItsDefaultsAndStartFocused:*/CloseTest.*:ProgramFileTest.*' \
+      --gtest_brief=1 && return 0
+    echo "(the window tests failed, attempt $attempt of 2)" >&2
+  done
+  return 1
+}
+check "the window program starts under Wine, shows its window and closes" window_tests_on_zip
 
 # --- The Debian package ---
 field() { dpkg-deb --field "$dist/$deb" "$1"; }
