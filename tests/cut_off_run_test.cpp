@@ -208,18 +208,16 @@ class OtherRun {
     });
     taken.get_future().wait();
   }
-  ~OtherRun() {
-    Release();
-    holder_.join();
-  }
+  ~OtherRun() { Release(); }
+  // Ends the other run: its claim is dropped when this returns.
   void Release() {
-    if (!released_set_) released_.set_value();
-    released_set_ = true;
+    if (!holder_.joinable()) return;
+    released_.set_value();
+    holder_.join();
   }
 
  private:
   std::promise<void> released_;
-  bool released_set_ = false;
   std::thread holder_;
 };
 

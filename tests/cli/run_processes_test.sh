@@ -262,7 +262,10 @@ test_coarse_time() {
     strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000 \
       "$program" -k KEYA -s 1 "$mount_point/world.scp" >/dev/null 2>"$root/err" &
     local pid=$!
-    sleep 0.5
+    # Once the temporary file is there, the run has the file open and has read from it.
+    while kill -0 "$pid" 2>/dev/null && ! compgen -G "$mount_point/~tervane-*.tmp" >/dev/null; do
+      sleep 0.05
+    done
     make_content A500B2 "$mount_point/other"
     cat "$mount_point/other" >"$mount_point/world.scp"
     rm "$mount_point/other"
