@@ -1,7 +1,7 @@
 #include "bench_files.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX declares mkdtemp here
 
 #include <algorithm>
 #include <cerrno>
@@ -87,8 +87,9 @@ std::int64_t FirstDifference(const std::string& a, const std::string& b) {
     const std::size_t got_a = ReadFull(fd_a.get(), block_a.data(), kBlockSize, a);
     const std::size_t got_b = ReadFull(fd_b.get(), block_b.data(), kBlockSize, b);
     const std::size_t common = std::min(got_a, got_b);
-    const auto mismatch = std::mismatch(block_a.begin(), block_a.begin() + common, block_b.begin());
-    if (mismatch.first != block_a.begin() + common) {
+    const auto common_end = block_a.begin() + static_cast<std::ptrdiff_t>(common);
+    const auto mismatch = std::mismatch(block_a.begin(), common_end, block_b.begin());
+    if (mismatch.first != common_end) {
       return offset + (mismatch.first - block_a.begin());
     }
     if (got_a != got_b) return offset + static_cast<std::int64_t>(common);

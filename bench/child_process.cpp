@@ -14,7 +14,9 @@ namespace tervane::bench {
 
 namespace {
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void ExecChild(char* const* args, int out_fd) {
@@ -27,6 +29,7 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
 
 ChildMeasure RunChild(const std::vector<std::string>& argv, const std::string& stdout_path) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 

@@ -1,7 +1,7 @@
 // The clock every timing of the benchmark uses.
 #pragma once
 
-#include <time.h>
+#include <time.h>  // NOLINT(modernize-deprecated-headers): POSIX declares clock_gettime here
 
 namespace tervane::bench {
 

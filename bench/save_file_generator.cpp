@@ -95,8 +95,8 @@ class SaveFileBuilder {
 
 // One random line of the mix: about 10% TIMER lines, 4% section heads, 4% comments, 2% empty.
 void MixedLine(SaveFileBuilder& file, std::mt19937& random, std::string& scratch) {
-  const std::uint32_t pick = random() % 100;
-  const std::uint32_t n = random() % 100000;
+  const auto pick = static_cast<std::uint32_t>(random() % 100);
+  const auto n = static_cast<std::uint32_t>(random() % 100000);
   if (pick < 10) {
     const std::string_view key = random() % 16 == 0 ? kTimerKeys[n % kTimerKeys.size()] : "TIMER";
     file.TimerLine(key, static_cast<int>(random() % (kMaxTimer + 1)));

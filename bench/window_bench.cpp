@@ -69,7 +69,8 @@ double TimeOneRun(const Case& test, const std::wstring& path, const std::string&
   if (TextOf(app.controls().TotalCh) != test.expected_total) {
     throw std::runtime_error(std::string("wrong count after ") + test.name);
   }
-  return static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+  return static_cast<double>(end.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
 }
 
 // Writes the save and flushes it, so that what a timed program writes is all that the disk has to

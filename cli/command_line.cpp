@@ -81,6 +81,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 #endif
 
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());

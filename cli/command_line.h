@@ -24,7 +24,7 @@ struct Options {
 
 // The parsed command line: either options to act on, or a text to print and a status to end with
 // (help and version on standard output with status 0, a usage error on standard error with 2).
-struct CommandLine {
+struct [[nodiscard]] CommandLine {
   Options options;
   std::optional<int> exit_status;
   std::string text;

@@ -10,7 +10,7 @@ namespace {
 
 // Standard output is written in blocks, as on Windows: a run may log a million lines, and a call
 // into the C library for each costs more than the run's own work on them.
-constexpr std::size_t kOutBlock = 64 * 1024;
+constexpr std::size_t kOutBlock = std::size_t{64} * 1024;
 
 std::string& PendingOut() {
   static std::string pending;

@@ -13,7 +13,8 @@ namespace tervane {
 enum class FsErrc { kNone, kNotFound, kAlreadyExists, kNotRegularFile, kBusy, kOther };
 
 // The outcome of one call: ok, or the kind of failure and the system's own description of it.
-struct FsStatus {
+// A call whose status is dropped does not compile.
+struct [[nodiscard]] FsStatus {
   FsErrc errc = FsErrc::kNone;
   std::string message;  // UTF-8, the system's wording; empty on success
 

@@ -197,13 +197,12 @@ class PosixFileSystem final : public FileSystem {
     // link + unlink refuses to replace a file that appeared at the new name meanwhile.
     if (::link(from.c_str(), to.c_str()) == 0) {
       if (::unlink(from.c_str()) != 0) {
-        const FsStatus status = LastErrno();
+        FsStatus status = LastErrno();
         ::unlink(to.c_str());
         return status;
       }
-    } else if (errno == EEXIST) {
-      return LastErrno();
-    } else if (::rename(from.c_str(), to.c_str()) != 0) {  // a file system without hard links
+    } else if (errno == EEXIST || ::rename(from.c_str(), to.c_str()) != 0) {
+      // A name that is taken stays taken; a file system without hard links renames.
       return LastErrno();
     }
     SyncFolderOf(to);
@@ -227,18 +226,18 @@ class PosixFileSystem final : public FileSystem {
     // until the new content takes the name over in one atomic rename.
     if (::link(path.c_str(), backup.c_str()) == 0) {
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
-        const FsStatus status = LastErrno();
+        FsStatus error = LastErrno();
         ::unlink(backup.c_str());
-        return status;
+        return error;
       }
     } else {
       if (errno == EEXIST) return LastErrno();
       // File systems without hard links: rename, and rename back if the second step fails.
       if (::rename(path.c_str(), backup.c_str()) != 0) return LastErrno();
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
-        const FsStatus status = LastErrno();
+        FsStatus error = LastErrno();
         ::rename(backup.c_str(), path.c_str());
-        return status;
+        return error;
       }
     }
     SyncFolderOf(path);

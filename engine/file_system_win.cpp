@@ -213,7 +213,7 @@ class WritableForAWhile {
   explicit WritableForAWhile(const std::wstring& path)
       : path_(path), attributes_(::GetFileAttributesW(path.c_str())) {
     if (attributes_ != INVALID_FILE_ATTRIBUTES && (attributes_ & FILE_ATTRIBUTE_READONLY)) {
-      cleared_ = ::SetFileAttributesW(path.c_str(), attributes_ & ~FILE_ATTRIBUTE_READONLY);
+      cleared_ = ::SetFileAttributesW(path.c_str(), attributes_ & ~DWORD{FILE_ATTRIBUTE_READONLY});
     }
   }
   WritableForAWhile(const WritableForAWhile&) = delete;

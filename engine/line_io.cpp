@@ -12,7 +12,8 @@ namespace {
 void AppendWithoutCr(const char* data, std::size_t size, std::string& out) {
   const char* end = data + size;
   while (data < end) {
-    const char* cr = static_cast<const char*>(std::memchr(data, '\r', end - data));
+    const char* cr =
+        static_cast<const char*>(std::memchr(data, '\r', static_cast<std::size_t>(end - data)));
     const char* stop = cr ? cr : end;
     out.append(data, stop);
     data = cr ? cr + 1 : end;
@@ -69,7 +70,7 @@ FsStatus LineReader::ReadLineSlow(std::string_view& line) {
       begin_ = end_;
       continue;
     }
-    const std::size_t length = static_cast<std::size_t>(lf - data);
+    const auto length = static_cast<std::size_t>(lf - data);
     begin_ += length + 1;
     // The common line lies whole in the block with at most a CR before its LF: hand out a view.
     std::size_t body = length;

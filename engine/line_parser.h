@@ -14,7 +14,8 @@ constexpr char UpCaseByte(char c) {
 // Parses a line (without its break). Returns false when the line yields no key and is no empty
 // line. key and value are set to views into line (or to the literal keys ";" and "[]"); key is
 // empty when the line yields no key, and is never empty otherwise.
-bool ExtractLine(std::string_view line, std::string_view& key, std::string_view& value);
+[[nodiscard]] bool ExtractLine(std::string_view line, std::string_view& key,
+                               std::string_view& value);
 
 // Replaces every byte "a".."z" by "A".."Z", leaving every other byte as it is.
 std::string UpCaseStr(std::string_view text);
@@ -23,7 +24,7 @@ std::string UpCaseStr(std::string_view text);
 void UpCaseStr(std::string_view text, std::string& out);
 
 // Whether UpCaseStr(text) equals upper, without making the upper-cased copy.
-inline bool UpCaseEquals(std::string_view text, std::string_view upper) {
+[[nodiscard]] inline bool UpCaseEquals(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (UpCaseByte(text[i]) != upper[i]) return false;

@@ -23,5 +23,17 @@ source scripts/wine-env.sh
 # Now and then a Wine process ends at its start, before the test's own code runs, with nothing
 # printed (seen about once a run on a new prefix, early in the run, a different test each time); a
 # failed test is therefore run once more. A test that fails for a reason of its own fails both
-# times.
-ctest --preset windows --repeat until-pass:2
+# times. The tests that needed the second run are listed at the end, and in
+# build/windows/second-tries.txt, so that a test that fails now and then for a reason of its own
+# shows.
+status=0
+ctest --preset windows --repeat until-pass:2 | tee build/windows/ctest.log || status=$?
+# CTest numbers a test's first run ("12/75 Test #12: ...") and not its second: an unnumbered
+# "Passed" line is a second run that passed.
+sed -n -E 's/^ +Test +#[0-9]+: ([^ ]+) [. ]*Passed.*/\1/p' build/windows/ctest.log \
+  > build/windows/second-tries.txt
+if [ -s build/windows/second-tries.txt ]; then
+  echo "Passed only when run a second time:"
+  sed 's/^/  /' build/windows/second-tries.txt
+fi
+exit $status

@@ -82,10 +82,10 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
     const WorkNames names = WorkNamesFor(path_);
     std::function<void()> half_step;
     if (c.half_step == HalfStep::kBackupLinkedAside)
-      half_step = [=] { Link(backup_, names.aside); };
-    if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [=] { Link(path_, backup_); };
+      half_step = [this, names] { Link(backup_, names.aside); };
+    if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [this] { Link(path_, backup_); };
     if (c.half_step == HalfStep::kFileMovedToBackup) {
-      half_step = [=] {
+      half_step = [this] {
         std::filesystem::rename(std::filesystem::u8path(path_), std::filesystem::u8path(backup_));
       };
     }
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false, "Файл стоял под именем резервной копии после прерванного запуска"},
         CutCase{"AfterTheSwap", Step::kRemove, 1, HalfStep::kNone, true,
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил"}),
-    [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
 
 // A second name of the file at the backup name that no run of this program left (no temporary
 // file beside it) is the person's own: it is not removed, and the run refuses as before.

@@ -89,7 +89,7 @@ TEST_P(LayoutTableTest, PlacesGrowWithTheFontAndHoldTheirCaptions) {
 
   const double growth = static_cast<double>(layout.client_width) / kMainWindowDesign.client_width;
   EXPECT_GE(growth + 0.01, static_cast<double>(test.text_height) / test.design_text_height);
-  for (int i = 0; i < kLayoutItemCount; ++i) {
+  for (std::size_t i = 0; i < layout.rects.size(); ++i) {
     SCOPED_TRACE(kItemNames[i]);
     const Place& place = kMainWindowDesign.places[i];
     const Rect& rect = layout.rects[i];
@@ -109,7 +109,7 @@ TEST_P(LayoutTableTest, PlacesGrowWithTheFontAndHoldTheirCaptions) {
     EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= layout.client_width &&
                 rect.bottom <= layout.client_height)
         << "reaches out of the window";
-    for (int j = i + 1; j < kLayoutItemCount; ++j) {
+    for (std::size_t j = i + 1; j < layout.rects.size(); ++j) {
       const Rect& other = layout.rects[j];
       const bool apart = rect.right <= other.left || other.right <= rect.left ||
                          rect.bottom <= other.top || other.bottom <= rect.top;
@@ -129,7 +129,7 @@ TEST_P(LayoutTableTest, PlacesGrowWithTheFontAndHoldTheirCaptions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, LayoutTableTest, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LayoutTest, NoTextHeightLeavesTheDesignsSize) {
   const Layout layout = LayOut(kMainWindowDesign, 0, 13, kNarrowCaptions);

@@ -41,7 +41,7 @@ class LineReaderTest : public testing::TestWithParam<ReadCase> {};
 // Every case is read with blocks so small that lines and CR LF pairs straddle them, and large.
 TEST_P(LineReaderTest, SplitsLinesAtEveryBlockSize) {
   const ReadCase& c = GetParam();
-  for (const std::size_t block : {1, 2, 3, 5, 1 << 20}) {
+  for (const std::size_t block : {1u, 2u, 3u, 5u, 1u << 20}) {
     for (const std::size_t chunk : {block, std::size_t{1}}) {
       EXPECT_EQ(ReadAll(c.bytes, block, chunk), c.lines) << "block " << block << " chunk " << chunk;
     }
@@ -82,7 +82,7 @@ TEST(LineReaderTest, ReportsAReadError) {
 }
 
 TEST(LineWriterTest, EndsEveryLineWithCrLfAcrossBlocks) {
-  for (const std::size_t block : {1, 3, 7, 1 << 20}) {
+  for (const std::size_t block : {1u, 3u, 7u, 1u << 20}) {
     MemoryOutput output;
     LineWriter writer(output, block);
     ASSERT_TRUE(writer.WriteLine("A=1").ok());
@@ -111,7 +111,7 @@ TEST(LineWriterTest, WritesInLargeBlocks) {
 TEST(LineCopyTest, CopiesKeptLinesAcrossRefills) {
   const std::string input = "A=1\r\nB=2\nC\rD\r\n\r\nlong line here\r\nE=5\r\nF";
   const std::string expected = "A=1\r\nB=2\r\nCD\r\n\r\nlong line here\r\nE=5\r\nF\r\n";
-  for (const std::size_t block : {1, 2, 3, 4, 7, 64}) {
+  for (const std::size_t block : {1u, 2u, 3u, 4u, 7u, 64u}) {
     MemoryInput input_file(input, block);
     MemoryOutput output_file;
     LineReader reader(input_file, block);

@@ -104,7 +104,7 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
     const std::string input = RandomInput(random);
     const ModelSettings settings = RandomSettings(random);
     const ModelResult expected = ModelRewrite(input, settings);
-    for (const std::size_t block : {1, 2, 3, 4, 5, 7, 8, 16, 33, 64, 1 << 20}) {
+    for (const std::size_t block : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 16u, 33u, 64u, 1u << 20}) {
       for (const std::size_t chunk : {block, std::size_t{3}}) {
         SCOPED_TRACE("input " + Shown(input) + " key " + Shown(settings.key_name) + " block " +
                      std::to_string(block) + " chunk " + std::to_string(chunk));

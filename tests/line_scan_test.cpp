@@ -24,7 +24,7 @@ TEST(KeyFilterTest, NeverTurnsAwayALineWhoseKeyMatches) {
   int matches = 0;
   for (const std::string& line : lines) {
     std::string_view key, value;
-    ExtractLine(line, key, value);
+    if (!ExtractLine(line, key, value)) continue;
     for (const std::string& name : names) {
       if (!key.empty() && UpCaseEquals(key, name)) {
         ++matches;

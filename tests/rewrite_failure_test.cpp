@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup_name.h"
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось заменить старую резервную копию"},
         FailureCase{"SwapIn", Step::kReplace, 1,
                     "Не удалось создать резервную копию и заменить файл"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
 class PreviewFailureTest : public testing::TestWithParam<FailureCase> {};
 
@@ -183,7 +184,7 @@ TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
   EXPECT_TRUE(window.messages.empty());
   const Names names = dir.Names();
   ASSERT_EQ(names.size(), 3u);
-  const std::string leftover = names[2];  // sorted after world.bak and world.scp
+  const std::string& leftover = names[2];  // sorted after world.bak and world.scp
   EXPECT_EQ(leftover.rfind("~tervane-", 0), 0u);
   EXPECT_EQ(ReadBytes(dir.File(leftover)), "old backup");
   EXPECT_EQ(window.log.back(), "Не удалось удалить временный файл: " + dir.File(leftover));
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"WritesBeforeTheSwap", Step::kIdentify, 5, AppendToFile},
         ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 5, ReplaceFile},
         ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can
 // keep them out (Windows); elsewhere their writing is noticed.
@@ -339,7 +340,7 @@ void PrintTo(const ThrowCase& c, std::ostream* out) { *out << c.name; }
 
 class ThrowingWindow : public RecordingWindow {
  public:
-  explicit ThrowingWindow(const ThrowCase& c) : case_(c) {}
+  explicit ThrowingWindow(ThrowCase c) : case_(std::move(c)) {}
   void AddLogLine(std::string_view line) override {
     RecordingWindow::AddLogLine(line);
     if (case_.throw_at == "log" && static_cast<int>(log.size()) == case_.nth)
@@ -376,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, WindowThrowsTest,
     testing::Values(ThrowCase{"OpenedLine", "log", 1}, ThrowCase{"FoundLine", "log", 3},
                     ThrowCase{"ChangedLine", "log", 4}, ThrowCase{"Total", "total", 0}),
-    [](const testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ThrowCase>& param_info) { return param_info.param.name; });
 
 // Each step of a restore made to fail in turn: the file and the backup keep their content.
 class RestoreFailureTest : public testing::TestWithParam<FailureCase> {};
@@ -416,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось заменить старую резервную копию"},
         FailureCase{"SwapIn", Step::kReplace, 1,
                     "Не удалось создать резервную копию и заменить файл"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace tervane

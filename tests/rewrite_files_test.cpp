@@ -50,12 +50,12 @@ TEST(RewriteFilesTest, RefusesAnythingButARegularFile) {
   for (const char* name : {"nul.scp", "NUL", "com1", "COM1.scp", "aux", "aux.txt", "con"}) {
     paths.push_back(dir.File(name));
   }
-  paths.push_back("COM1");
+  paths.emplace_back("COM1");
   paths.push_back(dir.File("con\\world.scp"));  // a device name as a folder
-  paths.push_back("\\\\.\\pipe\\tervane-no-such-pipe");
+  paths.emplace_back("\\\\.\\pipe\\tervane-no-such-pipe");
 #else
-  paths.push_back("/dev/null");
-  paths.push_back("/dev/zero");
+  paths.emplace_back("/dev/null");
+  paths.emplace_back("/dev/zero");
   // A pipe that nobody writes to: opening it for reading would wait for ever.
   ASSERT_EQ(::mkfifo(dir.File("pipe.scp").c_str(), 0600), 0);
   paths.push_back(dir.File("pipe.scp"));

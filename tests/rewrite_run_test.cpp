@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"CyrillicBytesCopiedAsTheyAre", "TIMER", "100", "1",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=101\r\n",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=1\r\n", 1}),
-    [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RewriteCase>& param_info) { return param_info.param.name; });
 
 TEST(RewriteRunTest, LogShowsValueUpToNulAndCountsEveryLine) {
   TempFolder dir;
@@ -331,9 +331,9 @@ TEST(RewriteRunTest, RefusesWhenBackupWouldBeTheFileItself) {
   // Another name of the same file.
   WriteBytes(dir.File("linked.scp"), "TIMER=500\r\n");
   std::filesystem::create_hard_link(dir.File("linked.scp"), dir.File("linked.bak"));
-  cases.push_back({"linked.scp", "linked.bak"});
+  cases.emplace_back("linked.scp", "linked.bak");
 #ifdef _WIN32
-  cases.push_back({"World.BAK", "world.bak"});  // the file system ignores case
+  cases.emplace_back("World.BAK", "world.bak");  // the file system ignores case
 #endif
   WriteBytes(dir.File("world.bak"), "TIMER=500\r\n");
   for (const auto& [name, stored] : cases) {

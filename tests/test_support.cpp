@@ -4,27 +4,27 @@ namespace tervane::test {
 
 void RecordingWindow::AddLogLine(std::string_view line) {
   log.emplace_back(line);
-  events.push_back("log");
+  events.emplace_back("log");
 }
 
 void RecordingWindow::SetTotal(std::string_view text) {
   totals.emplace_back(text);
-  events.push_back("total");
+  events.emplace_back("total");
 }
 
 void RecordingWindow::RestoreTotal() {
   ++restore_total_calls;
-  events.push_back("restore");
+  events.emplace_back("restore");
 }
 
 void RecordingWindow::EnableRunControls() {
   ++enable_calls;
-  events.push_back("enable");
+  events.emplace_back("enable");
 }
 
 void RecordingWindow::ShowMessage(std::string_view text, std::string_view caption) {
   messages.emplace_back(text, caption);
-  events.push_back("message");
+  events.emplace_back("message");
 }
 
 FsStatus InjectedFault() { return FsStatus::Fail(FsErrc::kOther, "injected fault"); }

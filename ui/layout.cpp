@@ -64,7 +64,7 @@ Layout LayOut(const Design& design, int text_height, int design_text_height,
   int numerator = text_height;
   int denominator = design_text_height;
   if (numerator <= 0 || denominator <= 0) numerator = denominator = 1;
-  for (int i = 0; i < kLayoutItemCount; ++i) {
+  for (std::size_t i = 0; i < design.places.size(); ++i) {
     const Place& place = design.places[i];
     if (place.fit != CaptionFit::kInside || place.width <= 0) continue;
     const int needed = caption_widths[i] + place.caption_margin;
@@ -77,7 +77,7 @@ Layout LayOut(const Design& design, int text_height, int design_text_height,
   const auto scaled = [&](int pixels) { return Scale(pixels, numerator, denominator); };
 
   Layout layout;
-  for (int i = 0; i < kLayoutItemCount; ++i) {
+  for (std::size_t i = 0; i < design.places.size(); ++i) {
     const Place& place = design.places[i];
     Rect& rect = layout.rects[i];
     rect.left = scaled(place.left);

@@ -8,11 +8,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace tervane {
 
 // The window's controls and the labels above its four fields, in the order of the design's table.
-enum LayoutItem : int {
+enum LayoutItem : std::size_t {
   kStartBItem,
   kFilePathItem,
   kChLineOnItem,

@@ -19,8 +19,8 @@ bool ProgressLog::EndsWithLineBreak() const {
   // The last line of the box is empty exactly when its text ends with a line break; a wrapped
   // line's continuation is never empty.
   const LRESULT last_line = ::SendMessageW(edit_, EM_GETLINECOUNT, 0, 0) - 1;
-  const LRESULT start = ::SendMessageW(edit_, EM_LINEINDEX, last_line, 0);
-  return ::SendMessageW(edit_, EM_LINELENGTH, start, 0) == 0;
+  const LRESULT start = ::SendMessageW(edit_, EM_LINEINDEX, static_cast<WPARAM>(last_line), 0);
+  return ::SendMessageW(edit_, EM_LINELENGTH, static_cast<WPARAM>(start), 0) == 0;
 }
 
 bool ProgressLog::ShowQueued(std::size_t max_lines) {
@@ -36,7 +36,7 @@ bool ProgressLog::ShowQueued(std::size_t max_lines) {
   const int length = ::GetWindowTextLengthW(edit_);
   if (length > 0 && !EndsWithLineBreak()) batch = L"\r\n";
   batch.append(queued_, queued_start_, end - queued_start_);
-  ::SendMessageW(edit_, EM_SETSEL, length, length);
+  ::SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(length), length);
   ::SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(batch.c_str()));
   ::SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
   shown_ += lines;

@@ -13,7 +13,7 @@ namespace {
 
 void PlaceControls(const std::array<HWND, kLayoutItemCount>& items, const Layout& layout) {
   HDWP positions = ::BeginDeferWindowPos(kLayoutItemCount);
-  for (int i = 0; i < kLayoutItemCount && positions; ++i) {
+  for (std::size_t i = 0; i < items.size() && positions; ++i) {
     const Rect& rect = layout.rects[i];
     positions =
         ::DeferWindowPos(positions, items[i], nullptr, rect.left, rect.top, rect.right - rect.left,
@@ -29,7 +29,7 @@ UniqueFont FitWindowToDpi(HWND window, DWORD window_style,
   // The font must show the window's own captions; what is typed into the fields may be anything.
   std::array<std::wstring, kLayoutItemCount> texts;
   std::vector<std::wstring> captions;
-  for (int i = 0; i < kLayoutItemCount; ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     texts[i] = WindowText(items[i]);
     if (kMainWindowDesign.places[i].fit != CaptionFit::kNone) captions.push_back(texts[i]);
   }
@@ -38,7 +38,7 @@ UniqueFont FitWindowToDpi(HWND window, DWORD window_style,
   std::array<int, kLayoutItemCount> caption_widths{};
   {
     const FontDc dc(font.font.get());
-    for (int i = 0; i < kLayoutItemCount; ++i) caption_widths[i] = dc.TextWidth(texts[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i) caption_widths[i] = dc.TextWidth(texts[i]);
   }
   const Layout layout =
       LayOut(kMainWindowDesign, font.text_height, font.design_text_height, caption_widths);

@@ -547,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "tervane-line-changer-cli: The following argument was not expected: world.scp\n"
                 "Run with --help for more information.\n",
                 2}),
-    [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CliCase>& param_info) { return param_info.param.name; });
 
 #ifndef _WIN32
 const std::string kOwnerRefused =

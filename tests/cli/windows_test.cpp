@@ -46,7 +46,8 @@ class OwnConsole {
     for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
       std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
       DWORD got = 0;
-      ::ReadConsoleOutputCharacterW(screen.get(), line.data(), info.dwSize.X, COORD{0, y}, &got);
+      ::ReadConsoleOutputCharacterW(screen.get(), line.data(), static_cast<DWORD>(info.dwSize.X),
+                                    COORD{0, y}, &got);
       line.resize(got);
       line.erase(line.find_last_not_of(L' ') + 1);
       lines.push_back(WideToUtf8(line));

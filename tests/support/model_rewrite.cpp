@@ -40,12 +40,12 @@ std::string ModelUpCase(std::string text) {
 std::vector<std::string> ModelLines(std::string_view input) {
   std::vector<std::string> lines;
   std::string line;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\n') {
+  for (const char c : input) {
+    if (c == '\n') {
       lines.push_back(line);
       line.clear();
-    } else if (input[i] != '\r') {
-      line += input[i];
+    } else if (c != '\r') {
+      line += c;
     }
   }
   // The last line needs no break; after a final LF there is none left, unless nothing came at all.

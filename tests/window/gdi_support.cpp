@@ -120,7 +120,8 @@ std::vector<std::uint32_t> ScreenPixels(HWND window) {
   ::BitBlt(dc.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
   ::GdiFlush();
   const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  return std::vector<std::uint32_t>(pixels, pixels + static_cast<std::size_t>(width) * height);
+  return std::vector<std::uint32_t>(
+      pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 std::vector<std::uint32_t> SettledScreenPixels(HWND window) {

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Windows' rules: \" is a quote inside the argument, \\ before a quote one backslash.
         ArgumentCase{"EscapedQuote", L"\"C:\\odd\\\"name\\\".scp\"", L"C:\\odd\"name\".scp"},
         ArgumentCase{"EmptyQuotes", L"\"\"", L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class DropTest : public testing::Test {
  protected:

@@ -43,8 +43,8 @@ TEST_P(StartKeyTest, KeyOnStartAtStartOpensTheConfirmation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, StartKeyTest, testing::Values(WORD{VK_RETURN}, WORD{VK_SPACE}),
-                         [](const auto& info) {
-                           return std::string(info.param == VK_RETURN ? "Enter" : "Space");
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == VK_RETURN ? "Enter" : "Space");
                          });
 
 TEST(KeyboardTest, AfterARunNoControlHasTheFocusUntilTab) {

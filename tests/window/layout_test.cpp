@@ -170,7 +170,9 @@ TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, LayoutTest, testing::Values(96u, 120u, 144u, 192u),
-                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param) + "dpi";
+                         });
 
 }  // namespace
 }  // namespace tervane::window_test

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UnopenablePath{"MissingFile", InFolder("absent.scp")},
                     UnopenablePath{"MissingFolder", InFolder("absent\\world.scp")},
                     UnopenablePath{"OneSpace", Typed(" ")}, UnopenablePath{"Empty", Typed("")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct RefusedSave {
   const char* name;
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
                                                         L"'' is not a valid integer value.",
                                                         {FoundLine(L"TIMER", 1, L"")},
                                                         L"0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
   TempFolder folder;
@@ -468,7 +468,7 @@ TEST_P(CloseDuringRunTest, ClosesTheWindowOnlyAfterTheRun) {
 INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
                          testing::Values(CloseRequest::kPostedCloseCommand,
                                          CloseRequest::kSentCloseMessage),
-                         [](const auto& info) { return CloseRequestName(info.param); });
+                         [](const auto& param_info) { return CloseRequestName(param_info.param); });
 
 }  // namespace
 }  // namespace tervane::window_test

@@ -94,7 +94,7 @@ TEST_P(CloseTest, EndsTheProgramWithoutAsking) {
 INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
                          testing::Values(CloseBy::kQuitButton, CloseBy::kCloseCommand,
                                          CloseBy::kCloseMessage),
-                         [](const auto& info) { return CloseByName(info.param); });
+                         [](const auto& param_info) { return CloseByName(param_info.param); });
 
 TEST(StartTest, TaskBarButtonMinimisesAndRestores) {
   AppProcess app;

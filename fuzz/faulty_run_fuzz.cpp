@@ -1,0 +1,146 @@
+// Fuzzes a whole run on real files through the tests' failure-injection file system: a fuzzed
+// save, old backup, settings, and one or two file-system calls made to fail. Whatever fails, the
+// save and the old backup keep their content and nothing stray is left unnamed; a run that
+// succeeds writes what the plain model of the rewrite writes, and keeps the former content as
+// backup.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "fuzz_check.h"
+#include "int_convert.h"
+#include "model_rewrite.h"
+#include "rewrite_run.h"
+#include "temp_folder.h"
+#include "test_support.h"
+
+using tervane::EConvertError;
+using tervane::FileExecute;
+using tervane::test::Fault;
+using tervane::test::FaultyFileSystem;
+using tervane::test::ModelRewrite;
+using tervane::test::ReadBytes;
+using tervane::test::RecordingWindow;
+using tervane::test::Step;
+using tervane::test::TempFolder;
+using tervane::test::WriteBytes;
+
+namespace {
+
+struct Settings {
+  std::string key_name;
+  std::string threshold;
+  std::string replacement;
+};
+
+struct Outcome {
+  RecordingWindow window;
+  bool threw = false;
+  bool failed() const { return threw || !window.messages.empty(); }
+  // Whether a log line or a message names path, as the run does with what it could not remove.
+  bool Names(const std::string& path) const {
+    for (const std::string& line : window.log) {
+      if (line.find(path) != std::string::npos) return true;
+    }
+    for (const auto& [text, caption] : window.messages) {
+      if (text.find(path) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+void Run(const std::string& path, const Settings& settings, tervane::FileSystem& fs,
+         Outcome& outcome) {
+  outcome.window.key_name = settings.key_name;
+  outcome.window.threshold = settings.threshold;
+  outcome.window.replacement = settings.replacement;
+  try {
+    FileExecute(path, outcome.window, fs);
+  } catch (const EConvertError&) {
+    outcome.threw = true;
+  }
+}
+
+std::string PickText(FuzzedDataProvider& input, const std::vector<std::string>& usual) {
+  const auto pick = input.ConsumeIntegralInRange<std::size_t>(0, usual.size());
+  return pick < usual.size() ? usual[pick] : input.ConsumeRandomLengthString(12);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The run flushes what it writes; in memory that costs nothing, and the fuzzer runs faster.
+  if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm")) {
+    setenv("TMPDIR", "/dev/shm", 0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  std::vector<Fault> faults;
+  const int fault_count = input.ConsumeIntegralInRange(1, 2);
+  for (int i = 0; i < fault_count; ++i) {
+    const auto step =
+        static_cast<Step>(input.ConsumeIntegralInRange(0, static_cast<int>(Step::kReplace)));
+    faults.push_back({step, input.ConsumeIntegralInRange(1, 6)});
+  }
+  Settings settings;
+  settings.key_name = PickText(input, {"TIMER", "A", ";", "[]"});
+  settings.threshold = PickText(input, {"100", "-1", "$10", "x"});
+  settings.replacement = PickText(input, {"1", "", "TIMER=5"});
+  std::optional<std::string> old_backup;
+  if (input.ConsumeBool()) old_backup = input.ConsumeRandomLengthString(16);
+  const std::string original = input.ConsumeRemainingBytesAsString();
+
+  tervane::test::ModelSettings model_settings;
+  model_settings.key_name = settings.key_name;
+  model_settings.threshold = settings.threshold;
+  model_settings.replacement = settings.replacement;
+  const tervane::test::ModelResult expected = ModelRewrite(original, model_settings);
+
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const std::string backup = dir.File("world.bak");
+  WriteBytes(path, original);
+  if (old_backup) WriteBytes(backup, *old_backup);
+  FaultyFileSystem fs(faults);
+  Outcome outcome;
+  Run(path, settings, fs, outcome);
+
+  FUZZ_CHECK(outcome.window.enable_calls == 1);
+  const std::vector<std::string> names = dir.Names();
+  const auto present = [&](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  FUZZ_CHECK(present("world.scp"));
+  bool old_backup_kept = false;
+  for (const std::string& name : names) {
+    if (name == "world.scp" || name == "world.bak") continue;
+    // Anything else is a file the run could not remove or put back, and says so.
+    FUZZ_CHECK(outcome.Names(dir.File(name)));
+    if (old_backup && ReadBytes(dir.File(name)) == *old_backup) old_backup_kept = true;
+  }
+  // The run throws a conversion error only where the model meets one.
+  FUZZ_CHECK(!outcome.threw || !expected.error.empty());
+  if (outcome.failed()) {
+    FUZZ_CHECK(ReadBytes(path) == original);
+    if (old_backup) {
+      FUZZ_CHECK(old_backup_kept || (present("world.bak") && ReadBytes(backup) == *old_backup));
+    } else {
+      FUZZ_CHECK(!present("world.bak"));
+    }
+  } else {
+    FUZZ_CHECK(expected.error.empty());
+    FUZZ_CHECK(ReadBytes(path) == expected.output);
+    FUZZ_CHECK(ReadBytes(backup) == original);
+  }
+  return 0;
+}
