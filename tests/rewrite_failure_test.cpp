@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Не удалось заменить старую резервную копию"},
                     FailureCase{"FileCannotBeReplaced", Step::kCanTakeName, 3,
                                 "Не удалось создать резервную копию и заменить файл"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
 TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
   TempFolder dir;

@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Read as one line, its value would be no integer: the refusal comes first.
         RefusedCase{"LoneCrLineThatWouldNotConvert", "A", "A=1\rTIMER=500\rB=2\r", kLoneCrRefused},
         RefusedCase{"LoneCrSaveOfSeveralBlocks", "TIMER", LoneCrSave(3'000'000), kLoneCrRefused}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusedCase>& param_info) { return param_info.param.name; });
 
 TEST(RewriteRunTest, TwoRunsInARow) {
   TempFolder dir;

@@ -124,15 +124,17 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
 #else
   if (c.sharing) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
-    for (auto folder = dir.path().parent_path(); folder != folder.root_path();
-         folder = folder.parent_path()) {
+    for (auto above = dir.path().parent_path(); above != above.root_path();
+         above = above.parent_path()) {
       struct stat status {};
-      if (::stat(folder.c_str(), &status) != 0 || !(status.st_mode & S_IXOTH)) {
-        GTEST_SKIP() << "other users cannot reach " << folder;
+      if (::stat(above.c_str(), &status) != 0 || !(status.st_mode & S_IXOTH)) {
+        GTEST_SKIP() << "other users cannot reach " << above;
       }
     }
     ASSERT_EQ(::chmod(dir.path().c_str(), c.sharing->folder_mode), 0);
-    if (c.before) ASSERT_EQ(::chown(file.c_str(), c.sharing->file_owner, c.sharing->file_group), 0);
+    if (c.before) {
+      ASSERT_EQ(::chown(file.c_str(), c.sharing->file_owner, c.sharing->file_group), 0);
+    }
     if (c.old_backup && c.old_backup != kFolder) {
       ASSERT_EQ(::chown(backup.c_str(), c.sharing->backup_owner, c.sharing->backup_owner), 0);
     }
@@ -671,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
                             kProgram + "world.scp: " + kStickyBackupRefused + "\n",
                             1,
                             Sharing{01777, kUser, kUser, kOtherUser}}),
-    [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CliCase>& param_info) { return param_info.param.name; });
 #endif
 
 // The preview prints exactly what the run that follows it prints.
