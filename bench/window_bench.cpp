@@ -113,7 +113,8 @@ double TimeFloor(const std::wstring& path) {
   }
   ::QueryPerformanceCounter(&end);
   ::DeleteFileW(copy.c_str());
-  return static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+  return static_cast<double>(end.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
 }
 
 double Median(std::vector<double> times) {

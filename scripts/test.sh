@@ -55,4 +55,4 @@ stage "Static analysis (clang-tidy)" bash scripts/tidy.sh
 stage "Windows build and tests under Wine" bash scripts/test-windows.sh
 # The release: scripts/package.sh twice, in two fresh clones, compared byte for byte, and what the
 # zip and the .deb hold.
-stage "Release packages" bash scripts/test-package.sh bash scripts/test-package.sh
+stage "Release packages" bash scripts/test-package.sh
