@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedSave{"LoneCrBreaks", "[WORLD 1]\rTIMER=500\rEND\r",
                                 L"Строки файла разделены одиночными символами CR, а такие переводы "
                                 L"строк программа не сохраняет. Файл оставлен без изменений."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct ConversionCase {
   const char* name;
