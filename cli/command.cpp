@@ -53,7 +53,9 @@ bool ToDataBytesOrExplain(std::string_view option, std::string_view utf8, std::s
   return false;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // Refuses settings that could only do harm or nothing, before the file is touched: a line break
 // would add lines to the save, a key holding "=" after its first byte matches no line (the first
@@ -66,8 +68,8 @@ bool SettingsAreSound(const std::string& key_name, const std::string& threshold,
     return false;
   }
   if (key_name.find('=', 1) != std::string::npos) {
-    OptionError("--key", "a key ends at its first \"=\" after its first character, so \"" +
-                             ShowableUtf8(key_name) + "\" would match no line");
+    OptionError("--key", R"(a key ends at its first "=" after its first character, so ")" +
+                             ShowableUtf8(key_name) + R"(" would match no line)");
     return false;
   }
   if (HasLineBreak(replacement)) {
