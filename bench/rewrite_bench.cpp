@@ -24,7 +24,7 @@
 
 #include "bench_files.h"
 #include "child_process.h"
-#include "counting_window.h"
+#include "counting_progress.h"
 #include "file_system.h"
 #include "monotonic_clock.h"
 #include "rewrite_run.h"
@@ -133,14 +133,17 @@ struct Peer {
 };
 
 int RunEngineChild(const std::string& path, const std::string& key_name) {
-  CountingWindow window(key_name);
+  RunSettings settings;
+  settings.key_name = key_name;
+  CountingProgress progress;
   PhaseTimes times;
   const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
   TimedFileSystem file_system(*system, times);
+  RunOutcome outcome = RunOutcome::Failed("no outcome", false);
   std::string error;
   const double start = MonotonicSeconds();
   try {
-    FileExecute(path, window, file_system);
+    outcome = FileExecute(path, settings, progress, file_system);
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -151,10 +154,12 @@ int RunEngineChild(const std::string& path, const std::string& key_name) {
               "\nwrites %" PRIu64 "\n",
               times.bytes_read, times.bytes_written, times.reads, times.writes);
   std::printf("found %ld\nchanged %ld\nother_log %ld\ntotal_updates %ld\nlast_total %s\n",
-              window.found_lines(), window.changed_lines(), window.other_lines(),
-              window.total_updates(), window.last_total().c_str());
-  std::printf("enable_calls %d\nmessage %s\nerror %s\n", window.enable_calls(),
-              window.message().c_str(), error.c_str());
+              progress.found_lines(), progress.changed_lines(), progress.other_lines(),
+              progress.total_updates(), progress.last_total().c_str());
+  const char* const kinds[] = {"done", "failed", "conversion_error"};
+  std::printf("outcome %s\nreplacements %" PRId64 "\nmessage %s\nerror %s\n",
+              kinds[static_cast<int>(outcome.kind)], outcome.replacements, outcome.text.c_str(),
+              error.c_str());
   return 0;
 }
 
@@ -348,9 +353,8 @@ void Bench::MeasureEngine() {
   auto text = [&sample](const std::string& name) { return sample.Text(name); };
   checks_.Expect(sample.measure.exit_code == 0, "the FileExecute child exits with 0");
   checks_.Expect(text("error").empty(), "FileExecute throws nothing; it threw: " + text("error"));
-  checks_.Expect(text("message").empty(),
-                 "FileExecute shows no message; it showed: " + text("message"));
-  checks_.Expect(text("enable_calls") == "1", "the run controls are enabled once");
+  checks_.Expect(text("outcome") == "done" && text("message").empty(),
+                 "FileExecute ends done; it ended " + text("outcome") + ": " + text("message"));
   checks_.Expect(text("other_log") == "2",
                  "two log lines besides the found and changed ones: " + text("other_log"));
   checks_.Expect(text("bytes_read") == Number(file_.bytes),
@@ -360,7 +364,8 @@ void Bench::MeasureEngine() {
       text("found") == Number(file_.timer_lines),
       "one found line per TIMER line: " + text("found") + " of " + Number(file_.timer_lines));
   checks_.Expect(text("changed") == Number(file_.timer_changes) &&
-                     text("total_updates") == Number(file_.timer_changes),
+                     text("total_updates") == Number(file_.timer_changes) &&
+                     text("replacements") == Number(file_.timer_changes),
                  "one change per TIMER value above 100: " + text("changed") + " of " +
                      Number(file_.timer_changes));
   checks_.Expect(file_.timer_changes == 0 || text("last_total") == Number(file_.timer_changes),
@@ -382,7 +387,7 @@ void Bench::MeasureEngineWithoutMatch() {
   sample.figures = ParseFigures(sample.measure.output);
   auto text = [&sample](const std::string& name) { return sample.Text(name); };
   checks_.Expect(sample.measure.exit_code == 0 && text("error").empty() &&
-                     text("message").empty() && text("found") == "0" && text("other_log") == "2",
+                     text("outcome") == "done" && text("found") == "0" && text("other_log") == "2",
                  "FileExecute without a match runs through and logs two lines: found " +
                      text("found") + ", error " + text("error"));
   ExpectSameFile(checks_, input, original_, "the file without a match comes back as it was");
@@ -560,7 +565,8 @@ Options ParseOptions(int argc, char** argv) {
 
 int Main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], kEngineChildFlag) == 0) {
-    return argc == 4 ? RunEngineChild(argv[3], argv[2]) : RunEngineChild(argv[2], "TIMER");
+    return argc == 4 ? RunEngineChild(argv[3], argv[2])
+                     : RunEngineChild(argv[2], std::string(kDefaultKeyName));
   }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);

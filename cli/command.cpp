@@ -8,9 +8,10 @@
 
 #include "command_line.h"
 #include "console.h"
-#include "console_window.h"
+#include "console_progress.h"
 #include "data_bytes.h"
 #include "dry_run_file_system.h"
+#include "error_text.h"
 #include "file_system.h"
 #include "int_convert.h"
 #include "rewrite_run.h"
@@ -87,14 +88,6 @@ bool SettingsAreSound(const std::string& key_name, const std::string& threshold,
   return true;
 }
 
-// The text of a conversion error as the window's error display shows it: a "." is added when the
-// message's last character sorts after ".".
-std::string ConversionErrorText(const EConvertError& error) {
-  std::string text = error.what();
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  return text;
-}
-
 // Warns that the file has other names, which a run leaves with the former content: the new file
 // takes this name only.
 void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
@@ -112,6 +105,17 @@ void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
            " the former content; only this name gets the new one\n");
 }
 
+// Writes an error about the file to standard error, as a tool's error line: the program's name,
+// the file, the text.
+void FileError(const std::string& path, std::string_view utf8_text) {
+  WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": " + ShowableUtf8(utf8_text) + "\n");
+}
+
+// The closing line of a rewrite, "Всего изменено: N", with its line end.
+std::string TotalLine(std::int64_t replacements) {
+  return std::string(kTotalCaption) + " " + IntToStr(replacements) + "\n";
+}
+
 // A run stopped from outside left the file as it was.
 std::string StoppedText(const std::string& path) {
   return std::string(kProgram) + ShowableUtf8(path) +
@@ -126,36 +130,46 @@ int Rewrite(const Options& options) {
       !SettingsAreSound(key_name, threshold, replacement)) {
     return kExitUsage;
   }
-  ConsoleWindow window(options.path, std::move(key_name), std::move(threshold),
-                       std::move(replacement));
+  const RunSettings settings{std::move(key_name), std::move(threshold), std::move(replacement)};
+  ConsoleProgress progress;
   const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
   DryRunFileSystem preview(*system);
   WarnOfOtherNames(options.path, *system);
   try {
-    FileExecute(options.path, window, options.dry_run ? preview : *system);
-  } catch (const EConvertError& error) {
-    WriteOut(window.TotalLine());
-    window.ShowError(ConversionErrorText(error));
-    return kExitUsage;
+    const RunOutcome outcome =
+        FileExecute(options.path, settings, progress, options.dry_run ? preview : *system);
+    switch (outcome.kind) {
+      case RunOutcome::Kind::kDone:
+        WriteOut(TotalLine(outcome.replacements));
+        return kExitSuccess;
+      case RunOutcome::Kind::kFailed:
+        // Nothing was written, so nothing was replaced.
+        FileError(options.path, outcome.text);
+        WriteOut(TotalLine(0));
+        return kExitRunFailed;
+      case RunOutcome::Kind::kConversionError:
+        WriteOut(TotalLine(0));
+        FileError(options.path, ErrorDisplayText(outcome.text));
+        return kExitUsage;
+    }
   } catch (const RunStopped&) {
     WriteErr(StoppedText(options.path));
-    return kExitRunFailed;
   }
-  WriteOut(window.TotalLine());
-  return window.failed() ? kExitRunFailed : kExitSuccess;
+  return kExitRunFailed;
 }
 
 int Restore(const Options& options) {
-  ConsoleWindow window(options.path, {}, {}, {});
+  ConsoleProgress progress;
   const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
   WarnOfOtherNames(options.path, *system);
   try {
-    RestoreBackup(options.path, window, *system);
+    const RunOutcome outcome = RestoreBackup(options.path, progress, *system);
+    if (outcome.kind == RunOutcome::Kind::kDone) return kExitSuccess;
+    FileError(options.path, outcome.text);
   } catch (const RunStopped&) {
     WriteErr(StoppedText(options.path));
-    return kExitRunFailed;
   }
-  return window.failed() ? kExitRunFailed : kExitSuccess;
+  return kExitRunFailed;
 }
 
 int Execute(const std::vector<std::string>& args) {

@@ -37,11 +37,6 @@ constexpr char kExitStatuses[] =
     "     rewrite failed, no backup to restore)\n"
     "  2  a usage error, or a matched value that is no integer; the file is unchanged";
 
-#ifdef _WIN32
-// The path the window's field starts with.
-constexpr char kDefaultPath[] = "C:\\tervane\\save\\tervaneworld.scp";
-#endif
-
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -74,7 +69,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                "Put the backup back: the file and its backup swap\ntheir contents, so a second "
                "--restore undoes the first");
 #ifdef _WIN32
-  o.path = kDefaultPath;
+  // The path the window's field starts with.
+  o.path = kDefaultSavePath;
   app.add_option("FILE", o.path, "The save file")->type_name("")->capture_default_str();
 #else
   app.add_option("FILE", o.path, "The save file")->type_name("")->required();

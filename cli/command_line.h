@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "run_settings.h"
+
 namespace tervane::cli {
 
 // Exit statuses, as --help states them.
@@ -15,9 +17,9 @@ inline constexpr int kExitUsage = 2;      // a usage or conversion error; the fi
 // What a run is asked to do. Texts are UTF-8 as typed; the defaults are those of the window.
 struct Options {
   std::string path;
-  std::string key_name = "TIMER";
-  std::string threshold = "100";
-  std::string replacement = "1";
+  std::string key_name{kDefaultKeyName};
+  std::string threshold{kDefaultThreshold};
+  std::string replacement{kDefaultReplacement};
   bool dry_run = false;
   bool restore = false;
 };

@@ -6,7 +6,7 @@
 
 namespace tervane {
 
-void SharePath(std::string_view path, std::string& folder, std::string& base_name) {
+void SplitPath(std::string_view path, std::string& folder, std::string& base_name) {
   folder.clear();
   base_name.clear();
   if (path.empty()) return;
@@ -21,13 +21,13 @@ void SharePath(std::string_view path, std::string& folder, std::string& base_nam
 
 std::string BackupPath(std::string_view path) {
   std::string folder, base_name;
-  SharePath(path, folder, base_name);
+  SplitPath(path, folder, base_name);
   return folder + base_name + ".bak";
 }
 
 WorkNames WorkNamesFor(std::string_view path) {
   std::string folder, base_name;
-  SharePath(path, folder, base_name);
+  SplitPath(path, folder, base_name);
   // FNV-1a over the file's whole name: 64 bits, so that two saves in one folder never share names.
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (const char c : path.substr(folder.size())) {

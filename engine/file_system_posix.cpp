@@ -50,7 +50,7 @@ FileInfo InfoOf(const struct stat& status) {
 // The folder of path, as a name to open ("." for a bare file name).
 std::string FolderOf(const std::string& path) {
   std::string folder, base_name;
-  SharePath(path, folder, base_name);
+  SplitPath(path, folder, base_name);
   return folder.empty() ? "." : folder;
 }
 

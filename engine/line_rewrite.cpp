@@ -46,7 +46,8 @@ const char* FindLf(const char* p, const char* end, const char*& first_cr) {
 // block goes through in pieces, and is kept whole only while it may match.
 class LinePass {
  public:
-  LinePass(InputFile& input, OutputFile& output, RunWindow& window, std::size_t block_size);
+  LinePass(InputFile& input, OutputFile& output, const RunSettings& settings,
+           ProgressSink& progress, std::size_t block_size);
 
   FsStatus Run(LinePassInfo& info);
 
@@ -66,7 +67,7 @@ class LinePass {
 
   InputFile& input_;
   OutputFile& output_;
-  RunWindow& window_;
+  ProgressSink& progress_;
   const std::size_t block_size_;
   std::vector<char> in_;  // one byte before the block (the byte before its first), the block, slack
   char* data_;
@@ -74,7 +75,6 @@ class LinePass {
   std::size_t out_used_ = 0;
   FsStatus write_status_;
 
-  // The fields stay disabled for the whole run, so their texts are read once.
   std::string log_line_;  // a match's log line; its start stays from one match to the next
   const std::string key_name_;
   const std::string threshold_text_;
@@ -95,17 +95,18 @@ class LinePass {
   std::string line_;  // a line without its CRs
 };
 
-LinePass::LinePass(InputFile& input, OutputFile& output, RunWindow& window, std::size_t block_size)
+LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& settings,
+                   ProgressSink& progress, std::size_t block_size)
     : input_(input),
       output_(output),
-      window_(window),
+      progress_(progress),
       block_size_(block_size),
       in_(1 + block_size + kScanSlack),
       data_(in_.data() + 1),
       out_(block_size),
-      key_name_(window.KeyNameText()),
-      threshold_text_(window.ThresholdText()),
-      replacement_(window.ReplacementText()),
+      key_name_(settings.key_name),
+      threshold_text_(settings.threshold),
+      replacement_(settings.replacement),
       found_prefix_size_(
           log_line_.assign("Найден " + DisplayText(key_name_) + " в строке ").size()),
       replaced_line_("Изменён на " + DisplayText(replacement_)),
@@ -119,7 +120,7 @@ FsStatus LinePass::Run(LinePassInfo& info) {
   std::size_t size = 0;  // bytes in the block: an unfinished line carried over, then new ones
   bool input_empty = true;
   for (;;) {
-    window_.StillWorking();
+    progress_.StillWorking();
     bool at_end = false;
     while (size < block_size_) {
       std::size_t got = 0;
@@ -145,6 +146,7 @@ FsStatus LinePass::Run(LinePassInfo& info) {
   info.saw_cr = saw_cr_ || scanned_lfs_ > 0;
   if (write_status_.ok()) write_status_ = output_.Commit();
   info.write_failed = !write_status_.ok();
+  info.replacements = changes_;
   return write_status_;
 }
 
@@ -296,11 +298,11 @@ bool LinePass::Replaces(std::string_view line) {
   log_line_ += IntToStr(line_number_, number);
   log_line_ += " c параметром ";
   AppendDisplayText(value.substr(0, value.find('\0')), log_line_);
-  window_.AddLogLine(log_line_);
+  progress_.AddLogLine(log_line_);
   if (!threshold_) threshold_ = StrToInt(threshold_text_);
   if (StrToInt(value) <= *threshold_) return false;
-  window_.AddLogLine(replaced_line_);
-  window_.SetTotal(IntToStr(++changes_, number));
+  progress_.AddLogLine(replaced_line_);
+  progress_.SetTotal(IntToStr(++changes_, number));
   return true;
 }
 
@@ -334,9 +336,9 @@ void LinePass::FlushOutput() {
 
 }  // namespace
 
-FsStatus RewriteLines(InputFile& input, OutputFile& output, RunWindow& window, LinePassInfo& info,
-                      std::size_t block_size) {
-  return LinePass(input, output, window, block_size).Run(info);
+FsStatus RewriteLines(InputFile& input, OutputFile& output, const RunSettings& settings,
+                      ProgressSink& progress, LinePassInfo& info, std::size_t block_size) {
+  return LinePass(input, output, settings, progress, block_size).Run(info);
 }
 
 }  // namespace tervane

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backup_name.h"
+#include "int_convert.h"
 #include "line_rewrite.h"
 #include "save_text.h"
 #include "scope_exit.h"
@@ -13,7 +14,6 @@ namespace tervane {
 
 namespace {
 
-constexpr std::string_view kErrorCaption = "Ошибка";
 constexpr std::string_view kNotFound = "Файл не найден";
 constexpr std::string_view kBackupIsFile =
     "Резервная копия получила бы имя самого файла. Файл оставлен без изменений.";
@@ -74,7 +74,7 @@ struct RunFailure {
   std::string_view outcome = kLeftUnchanged;
 };
 
-void Check(const FsStatus& status, std::string_view what) {
+void ThrowIfFailed(const FsStatus& status, std::string_view what) {
   if (!status.ok()) throw RunFailure{what, status.message};
 }
 
@@ -112,22 +112,22 @@ class DigestingInput final : public InputFile {
 
 class Run {
  public:
-  Run(const std::string& path, RunWindow& window, FileSystem& fs)
-      : path_(path), window_(window), fs_(fs) {}
+  Run(const std::string& path, const RunSettings& settings, ProgressSink& progress, FileSystem& fs)
+      : path_(path), settings_(settings), progress_(progress), fs_(fs) {}
 
   // FileExecute and RestoreBackup.
-  void Rewrite();
-  void Restore();
+  RunOutcome Rewrite();
+  RunOutcome Restore();
 
  private:
   bool PassesOpenTest();
   bool PutBackFileOfCutOffSwap();
   void LockFile();
-  void FindFileAndBackup();
+  void IdentifyFileAndBackup();
   bool BackupIsLeftoverNameOfFile();
   void ClearLeftovers();
   template <typename Body>
-  void Carry(Body body);
+  RunOutcome Carry(Body body);
   void RefuseBackupThatIsNoFile();
   void OpenInput(const std::string& path, FileInfo& opened);
   void RefuseTextItWouldMangle();
@@ -139,14 +139,15 @@ class Run {
   void CheckContentUnchanged();
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read);
   void Undo();
-  void Report(const RunFailure& failure);
+  RunOutcome Report(const RunFailure& failure);
 
   const std::string& path_;  // as typed
   std::string file_;         // the file itself, where a link leads
   std::string backup_;
   std::optional<FileInfo> file_info_;    // what stood at the file's and the backup's names
   std::optional<FileInfo> backup_info_;  // when the run began
-  RunWindow& window_;
+  const RunSettings& settings_;
+  ProgressSink& progress_;
   FileSystem& fs_;
   std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
   // The new content's own claim, taken before it takes the file's name: a run that finds it there
@@ -159,6 +160,7 @@ class Run {
   std::optional<ContentDigest> digest_;  // of the input, where its timestamps are coarse
   bool temp_made_ = false;               // names_.temp holds the new content
   bool aside_made_ = false;              // names_.aside holds the old backup
+  std::int64_t replacements_ = 0;
 };
 
 bool Run::PassesOpenTest() {
@@ -185,11 +187,11 @@ bool Run::PutBackFileOfCutOffSwap() {
     const FsStatus status = fs_.LockRuns(backup, lock, locked);
     if (status.ok()) {
       if (!fs_.Rename(backup, path_).ok()) return PassesOpenTest();
-      window_.AddLogLine(std::string(kFoundFileAsBackup) + path_);
+      progress_.AddLogLine(std::string(kFoundFileAsBackup) + path_);
       return PassesOpenTest();
     }
     if (status.errc != FsErrc::kBusy || tries == kRunWaitTries) return false;
-    window_.StillWorking();
+    progress_.StillWorking();
     fs_.PauseBeforeRetry();
     if (PassesOpenTest()) return true;
   }
@@ -204,38 +206,40 @@ void Run::LockFile() {
     FileInfo locked;
     const FsStatus status = fs_.LockRuns(path_, lock_, locked);
     if (status.ok()) {
-      FindFileAndBackup();
+      IdentifyFileAndBackup();
       if (file_info_ && file_info_->SameFileAs(locked)) return;
       lock_.reset();
     } else if (status.errc == FsErrc::kNotFound) {
       // Gone for an instant inside another run's swap (Windows swaps in two steps); a file that
       // stays away is reported at the deadline.
-      if (tries == kRunWaitTries) Check(status, kCannotLock);
+      if (tries == kRunWaitTries) ThrowIfFailed(status, kCannotLock);
     } else if (status.errc != FsErrc::kBusy) {
-      Check(status, kCannotLock);
+      ThrowIfFailed(status, kCannotLock);
     } else if (!told) {
-      window_.AddLogLine(kWaiting);
+      progress_.AddLogLine(kWaiting);
       told = true;
     }
     if (tries == kRunWaitTries) throw RunFailure{kBusy, {}};
-    window_.StillWorking();
+    progress_.StillWorking();
     fs_.PauseBeforeRetry();
   }
 }
 
-void Run::FindFileAndBackup() {
-  Check(fs_.ResolveLink(path_, file_), kCannotResolveLink);
+// Finds the file behind a link, its backup name and its work names, and what stands at the file's
+// and the backup's names now (file_info_, backup_info_).
+void Run::IdentifyFileAndBackup() {
+  ThrowIfFailed(fs_.ResolveLink(path_, file_), kCannotResolveLink);
   backup_ = BackupPath(file_);
   names_ = WorkNamesFor(file_);
-  Check(fs_.Identify(file_, file_info_), kCannotCheck);
-  Check(fs_.Identify(backup_, backup_info_), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(file_, file_info_), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(backup_, backup_info_), kCannotCheck);
 }
 
 // A run cut off inside its swap leaves the backup name as a second name of the file, beside its
 // temporary file; any other second name at the backup name is the file's own, not a backup.
 bool Run::BackupIsLeftoverNameOfFile() {
   std::optional<FileInfo> temp;
-  Check(fs_.Identify(names_.temp, temp), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(names_.temp, temp), kCannotCheck);
   return temp.has_value();
 }
 
@@ -243,85 +247,83 @@ bool Run::BackupIsLeftoverNameOfFile() {
 // README), without ever deleting the only copy of the file or of a backup.
 void Run::ClearLeftovers() {
   const auto remove = [this](const std::string& name, std::string_view found) {
-    Check(fs_.Remove(name), kCannotClear);
-    window_.AddLogLine(std::string(found) + name);
+    ThrowIfFailed(fs_.Remove(name), kCannotClear);
+    progress_.AddLogLine(std::string(found) + name);
   };
   if (backup_info_ && file_info_ && backup_info_->SameFileAs(*file_info_)) {
     remove(backup_, kFoundBackupAsFile);
     backup_info_.reset();
   }
   std::optional<FileInfo> aside;
-  Check(fs_.Identify(names_.aside, aside), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(names_.aside, aside), kCannotCheck);
   if (aside && !backup_info_) {
-    Check(fs_.Rename(names_.aside, backup_), kCannotClear);
-    window_.AddLogLine(std::string(kFoundAside) + backup_);
-    Check(fs_.Identify(backup_, backup_info_), kCannotCheck);
+    ThrowIfFailed(fs_.Rename(names_.aside, backup_), kCannotClear);
+    progress_.AddLogLine(std::string(kFoundAside) + backup_);
+    ThrowIfFailed(fs_.Identify(backup_, backup_info_), kCannotCheck);
   } else if (aside && backup_info_->kind == FileKind::kRegular) {
     // Either a second name of the backup (cut off while stepping aside) or the backup that a run
     // cut off after its swap had already replaced.
     remove(names_.aside, aside->SameFileAs(*backup_info_) ? kFoundSecondName : kFoundReplaced);
   }
   std::optional<FileInfo> temp;
-  Check(fs_.Identify(names_.temp, temp), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(names_.temp, temp), kCannotCheck);
   if (temp) remove(names_.temp, kFoundTemp);
 }
 
 // Carries out body after the open test and the check of the backup name, with the run's clean-up
-// on every way out: a reported failure, or an exception that leaves the window's operations (the
-// conversion error among them), which goes on to the caller.
+// on every way out: a failure, a conversion error, or an exception that leaves progress, which
+// goes on to the caller.
 template <typename Body>
-void Run::Carry(Body body) {
+RunOutcome Run::Carry(Body body) {
   if (!PassesOpenTest() && !PutBackFileOfCutOffSwap()) {
-    window_.ShowMessage(kNotFound, kErrorCaption);
-    window_.EnableRunControls();
-    return;
+    return RunOutcome::Failed(std::string(kNotFound), false);
   }
   ScopeExit on_exception([this] {
     // A destructor may not throw; the exception that is unwinding is the one to show.
     try {
       Undo();
-      window_.RestoreTotal();
-      window_.EnableRunControls();
     } catch (...) {
     }
   });
   try {
     LockFile();
     if (backup_info_ && backup_info_->SameFileAs(*file_info_) && !BackupIsLeftoverNameOfFile()) {
-      window_.ShowMessage(kBackupIsFile, kErrorCaption);
-    } else {
-      ClearLeftovers();
-      body();
+      on_exception.Release();
+      return RunOutcome::Failed(std::string(kBackupIsFile), false);
     }
+    ClearLeftovers();
+    body();
   } catch (const RunFailure& failure) {
     on_exception.Release();
-    Report(failure);
-    return;
+    return Report(failure);
+  } catch (const EConvertError& error) {
+    on_exception.Release();
+    Undo();
+    return RunOutcome::ConversionError(error.what());
   }
   on_exception.Release();
-  lock_.reset();
-  window_.EnableRunControls();
+  return RunOutcome::Done(replacements_);
 }
 
-void Run::Rewrite() {
-  Carry([this] {
-    window_.AddLogLine("Октрыли файл: " + path_ + "...");
+RunOutcome Run::Rewrite() {
+  return Carry([this] {
+    progress_.AddLogLine("Октрыли файл: " + path_ + "...");
     RefuseBackupThatIsNoFile();
     FileInfo opened;
     OpenInput(file_, opened);
     RefuseTextItWouldMangle();
     RefuseOwnerItCannotKeep();
     CreateTemp();
-    window_.AddLogLine("Поиск м замена...");
+    progress_.AddLogLine("Поиск м замена...");
     RewriteLines();
     FinishTemp(opened);
     SwapIn(opened, std::nullopt);
   });
 }
 
-void Run::Restore() {
-  Carry([this] {
-    window_.AddLogLine(std::string(kRestoring) + backup_ + "...");
+RunOutcome Run::Restore() {
+  return Carry([this] {
+    progress_.AddLogLine(std::string(kRestoring) + backup_ + "...");
     if (!backup_info_) throw RunFailure{kNoBackup, backup_};
     if (backup_info_->kind == FileKind::kSymbolicLink) throw RunFailure{kBackupIsNoFile, backup_};
     RefuseBackupThatIsNoFile();
@@ -333,7 +335,7 @@ void Run::Restore() {
     CopyBytes();
     FinishTemp(backup_opened);
     SwapIn(*file_info_, backup_opened);
-    window_.AddLogLine(kRestored);
+    progress_.AddLogLine(kRestored);
   });
 }
 
@@ -345,8 +347,8 @@ void Run::RefuseBackupThatIsNoFile() {
 }
 
 void Run::OpenInput(const std::string& path, FileInfo& opened) {
-  Check(fs_.OpenRead(path, input_), kCannotOpen);
-  Check(input_->Describe(opened), kCannotRead);
+  ThrowIfFailed(fs_.OpenRead(path, input_), kCannotOpen);
+  ThrowIfFailed(input_->Describe(opened), kCannotRead);
   input_path_ = path;
   if (opened.coarse_time)
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
@@ -356,7 +358,7 @@ void Run::OpenInput(const std::string& path, FileInfo& opened) {
 // so the loop itself does no work for it; the reader then gets that line again.
 void Run::RefuseTextItWouldMangle() {
   std::string head;
-  Check(ReadHead(*input_, kLineBlockSize, head), kCannotRead);
+  ThrowIfFailed(ReadHead(*input_, kLineBlockSize, head), kCannotRead);
   switch (KindOfText(head)) {
     case SaveText::kUtf16:
       throw RunFailure{kUtf16, {}};
@@ -372,29 +374,30 @@ void Run::RefuseTextItWouldMangle() {
 
 // The new file takes the save's name, so it must take its owner and group too: a run never hands
 // another user's save to the one who started it.
-void Run::RefuseOwnerItCannotKeep() { Check(fs_.CanKeepOwner(file_), kCannotKeepOwner); }
+void Run::RefuseOwnerItCannotKeep() { ThrowIfFailed(fs_.CanKeepOwner(file_), kCannotKeepOwner); }
 
 void Run::CreateTemp() {
-  Check(fs_.CreateNew(names_.temp, output_), kCannotCreate);
+  ThrowIfFailed(fs_.CreateNew(names_.temp, output_), kCannotCreate);
   temp_made_ = true;
 }
 
 void Run::RewriteLines() {
   LinePassInfo info;
-  const FsStatus status = tervane::RewriteLines(*input_, *output_, window_, info);
-  Check(status, info.write_failed ? kCannotWrite : kCannotRead);
+  const FsStatus status = tervane::RewriteLines(*input_, *output_, settings_, progress_, info);
+  ThrowIfFailed(status, info.write_failed ? kCannotWrite : kCannotRead);
+  replacements_ = info.replacements;
 }
 
 void Run::CopyBytes() {
   std::vector<char> block(kCopyBlock);
   for (;;) {
     std::size_t got = 0;
-    window_.StillWorking();
-    Check(input_->Read(block.data(), block.size(), got), kCannotRead);
+    progress_.StillWorking();
+    ThrowIfFailed(input_->Read(block.data(), block.size(), got), kCannotRead);
     if (got == 0) break;
-    Check(output_->Write(block.data(), got), kCannotWrite);
+    ThrowIfFailed(output_->Write(block.data(), got), kCannotWrite);
   }
-  Check(output_->Commit(), kCannotWrite);
+  ThrowIfFailed(output_->Commit(), kCannotWrite);
 }
 
 // Closes both files once the new content is safe on disk. The input stays open until then, so that
@@ -402,7 +405,7 @@ void Run::CopyBytes() {
 void Run::FinishTemp(const FileInfo& opened) {
   output_.reset();
   FileInfo now;
-  Check(input_->Describe(now), kCannotRead);
+  ThrowIfFailed(input_->Describe(now), kCannotRead);
   input_.reset();
   if (!now.UnchangedSince(opened)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   CheckContentUnchanged();
@@ -413,12 +416,12 @@ void Run::FinishTemp(const FileInfo& opened) {
 void Run::CheckContentUnchanged() {
   if (!digest_) return;
   std::unique_ptr<InputFile> now;
-  Check(fs_.OpenRead(input_path_, now), kCannotRead);
+  ThrowIfFailed(fs_.OpenRead(input_path_, now), kCannotRead);
   ContentDigest digest;
   std::vector<char> block(kCopyBlock);
   for (std::size_t got = 0;; digest.Add(block.data(), got)) {
-    window_.StillWorking();
-    Check(now->Read(block.data(), block.size(), got), kCannotRead);
+    progress_.StillWorking();
+    ThrowIfFailed(now->Read(block.data(), block.size(), got), kCannotRead);
     if (got == 0) break;
   }
   if (digest.value() != digest_->value()) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
@@ -428,29 +431,29 @@ void Run::CheckContentUnchanged() {
 // or replaced the file, or the backup (when it is the source), since they were read.
 void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read) {
   // The last moment at which the run can still end with nothing changed, after the long flush.
-  window_.StillWorking();
+  progress_.StillWorking();
   // The old backup steps aside rather than being deleted, so a failed swap can put it back.
   std::optional<FileInfo> backup;
-  Check(fs_.Identify(backup_, backup), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(backup_, backup), kCannotCheck);
   if (backup_as_read && !(backup && backup->UnchangedSince(*backup_as_read))) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   if (backup) {
-    Check(fs_.Rename(backup_, names_.aside), kCannotMoveOldBackup);
+    ThrowIfFailed(fs_.Rename(backup_, names_.aside), kCannotMoveOldBackup);
     aside_made_ = true;
   }
   std::optional<FileInfo> file;
-  Check(fs_.Identify(file_, file), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(file_, file), kCannotCheck);
   if (!file || !file->UnchangedSince(file_as_read)) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   FileInfo new_file;
-  Check(fs_.LockRuns(names_.temp, new_file_lock_, new_file), kCannotLock);
-  Check(fs_.Replace(file_, names_.temp, backup_), kCannotSwap);
+  ThrowIfFailed(fs_.LockRuns(names_.temp, new_file_lock_, new_file), kCannotLock);
+  ThrowIfFailed(fs_.Replace(file_, names_.temp, backup_), kCannotSwap);
   temp_made_ = false;
   if (aside_made_) {
     aside_made_ = false;
-    if (!fs_.Remove(names_.aside).ok()) window_.AddLogLine(std::string(kLeftover) + names_.aside);
+    if (!fs_.Remove(names_.aside).ok()) progress_.AddLogLine(std::string(kLeftover) + names_.aside);
   }
 }
 
@@ -460,42 +463,44 @@ void Run::Undo() {
   input_.reset();
   output_.reset();
   if (temp_made_ && !fs_.Remove(names_.temp).ok()) {
-    window_.AddLogLine(std::string(kLeftover) + names_.temp);
+    progress_.AddLogLine(std::string(kLeftover) + names_.temp);
   }
   temp_made_ = false;
   if (aside_made_ && fs_.Rename(names_.aside, backup_).ok()) aside_made_ = false;
 }
 
-void Run::Report(const RunFailure& failure) {
+RunOutcome Run::Report(const RunFailure& failure) {
   Undo();
   std::string text(failure.what);
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += failure.outcome;
   if (aside_made_) text += std::string(kOldBackupStays) + names_.aside + ".";
-  window_.AddLogLine(text);
-  window_.RestoreTotal();
-  window_.ShowMessage(text, kErrorCaption);
-  window_.EnableRunControls();
+  progress_.AddLogLine(text);
+  return RunOutcome::Failed(std::move(text), true);
 }
 
 }  // namespace
 
-void FileExecute(const std::string& utf8_path, RunWindow& window, FileSystem& fs) {
-  Run(utf8_path, window, fs).Rewrite();
+RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
+                       ProgressSink& progress, FileSystem& fs) {
+  return Run(utf8_path, settings, progress, fs).Rewrite();
 }
 
-void FileExecute(const std::string& utf8_path, RunWindow& window) {
+RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
+                       ProgressSink& progress) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
-  FileExecute(utf8_path, window, *fs);
+  return FileExecute(utf8_path, settings, progress, *fs);
 }
 
-void RestoreBackup(const std::string& utf8_path, RunWindow& window, FileSystem& fs) {
-  Run(utf8_path, window, fs).Restore();
+RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress, FileSystem& fs) {
+  // A restore replaces no line, so it has no settings to take.
+  const RunSettings unused;
+  return Run(utf8_path, unused, progress, fs).Restore();
 }
 
-void RestoreBackup(const std::string& utf8_path, RunWindow& window) {
+RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
-  RestoreBackup(utf8_path, window, *fs);
+  return RestoreBackup(utf8_path, progress, *fs);
 }
 
 }  // namespace tervane

@@ -2,33 +2,67 @@
 // its undo, which swaps the backup and the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "file_system.h"
-#include "run_window.h"
+#include "progress_sink.h"
+#include "run_settings.h"
 
 namespace tervane {
+
+// How a run ended. The caller shows it: the window as its message box, its error display and its
+// counter, the command line as its messages and exit status.
+struct [[nodiscard]] RunOutcome {
+  enum class Kind {
+    kDone,             // the file holds its new content and the backup its former one
+    kFailed,           // text says what failed and what was kept
+    kConversionError,  // a threshold or matched value is no integer; the file is unchanged
+  };
+
+  Kind kind = Kind::kDone;
+  // kDone: the lines replaced (0 for a restore).
+  std::int64_t replacements = 0;
+  // kFailed: the message (what failed and what was kept); kConversionError: the error's message
+  // ("'abc' is not a valid integer value"). UTF-8.
+  std::string text;
+  // kFailed: whether the run had got under way (past the open test and the check of the backup
+  // name). Its message is then its last log line too, and the count shown meanwhile counted lines
+  // that were never written. False for "Файл не найден" and a backup name that is the file's own.
+  bool started = false;
+
+  static RunOutcome Done(std::int64_t replacements) {
+    return {Kind::kDone, replacements, {}, false};
+  }
+  static RunOutcome Failed(std::string text, bool started) {
+    return {Kind::kFailed, 0, std::move(text), started};
+  }
+  static RunOutcome ConversionError(std::string text) {
+    return {Kind::kConversionError, 0, std::move(text), false};
+  }
+  friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
+};
 
 // Rewrites the file at utf8_path: every line whose upper-cased key equals the key name and whose
 // value is greater than the threshold becomes "name=replacement"; the former content is kept under
 // the backup path beside the file (beside the file a link leads to, for a link). Reports progress
-// and every failure through the window; on any failure, and when another program changes the file
-// meanwhile, the file keeps the content it has and nothing stray is left on disk. A threshold or a
-// matched value that is no integer throws EConvertError, and any other exception that leaves the
-// window's operations is let through, both after the run has cleaned up, shown the former total
-// and enabled the run controls. Expects the caller to have disabled the run controls.
-void FileExecute(const std::string& utf8_path, RunWindow& window, FileSystem& fs);
+// to progress, and returns how the run ended; on any failure, a conversion error among them, and
+// when another program changes the file meanwhile, the file keeps the content it has and nothing
+// stray is left on disk. An exception that leaves progress is let through after the same clean-up.
+RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
+                       ProgressSink& progress, FileSystem& fs);
 
 // The same, on the machine's own file system.
-void FileExecute(const std::string& utf8_path, RunWindow& window);
+RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
+                       ProgressSink& progress);
 
 // Swaps the file at utf8_path and its backup, with a run's safety: the file takes the backup's
-// content and the backup the file's, so that a second call undoes the first. Reports like
-// FileExecute; a missing backup is a failure. Lets exceptions of the window through after cleaning
-// up.
-void RestoreBackup(const std::string& utf8_path, RunWindow& window, FileSystem& fs);
+// content and the backup the file's, so that a second call undoes the first. Reports and ends like
+// FileExecute; a missing backup is a failure.
+RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress, FileSystem& fs);
 
 // The same, on the machine's own file system.
-void RestoreBackup(const std::string& utf8_path, RunWindow& window);
+RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress);
 
 }  // namespace tervane

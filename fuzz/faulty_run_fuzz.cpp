@@ -13,59 +13,44 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "file_bytes.h"
 #include "fuzz_check.h"
 #include "int_convert.h"
 #include "model_rewrite.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
-#include "test_support.h"
 
-using tervane::EConvertError;
 using tervane::FileExecute;
+using tervane::RunOutcome;
+using tervane::RunSettings;
 using tervane::test::Fault;
 using tervane::test::FaultyFileSystem;
 using tervane::test::ModelRewrite;
 using tervane::test::ReadBytes;
-using tervane::test::RecordingWindow;
+using tervane::test::RecordingProgress;
 using tervane::test::Step;
 using tervane::test::TempFolder;
 using tervane::test::WriteBytes;
 
 namespace {
 
-struct Settings {
-  std::string key_name;
-  std::string threshold;
-  std::string replacement;
-};
-
 struct Outcome {
-  RecordingWindow window;
-  bool threw = false;
-  bool failed() const { return threw || !window.messages.empty(); }
-  // Whether a log line or a message names path, as the run does with what it could not remove.
+  RecordingProgress progress;
+  RunOutcome run;
+  bool failed() const { return run.kind != RunOutcome::Kind::kDone; }
+  // Whether a log line or the message names path, as the run does with what it could not remove.
   bool Names(const std::string& path) const {
-    for (const std::string& line : window.log) {
+    for (const std::string& line : progress.log) {
       if (line.find(path) != std::string::npos) return true;
     }
-    for (const auto& [text, caption] : window.messages) {
-      if (text.find(path) != std::string::npos) return true;
-    }
-    return false;
+    return run.text.find(path) != std::string::npos;
   }
 };
 
-void Run(const std::string& path, const Settings& settings, tervane::FileSystem& fs,
+void Run(const std::string& path, const RunSettings& settings, tervane::FileSystem& fs,
          Outcome& outcome) {
-  outcome.window.key_name = settings.key_name;
-  outcome.window.threshold = settings.threshold;
-  outcome.window.replacement = settings.replacement;
-  try {
-    FileExecute(path, outcome.window, fs);
-  } catch (const EConvertError&) {
-    outcome.threw = true;
-  }
+  outcome.run = FileExecute(path, settings, outcome.progress, fs);
 }
 
 std::string PickText(FuzzedDataProvider& input, const std::vector<std::string>& usual) {
@@ -92,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<Step>(input.ConsumeIntegralInRange(0, static_cast<int>(Step::kReplace)));
     faults.push_back({step, input.ConsumeIntegralInRange(1, 6)});
   }
-  Settings settings;
+  RunSettings settings;
   settings.key_name = PickText(input, {"TIMER", "A", ";", "[]"});
   settings.threshold = PickText(input, {"100", "-1", "$10", "x"});
   settings.replacement = PickText(input, {"1", "", "TIMER=5"});
@@ -100,11 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.ConsumeBool()) old_backup = input.ConsumeRandomLengthString(16);
   const std::string original = input.ConsumeRemainingBytesAsString();
 
-  tervane::test::ModelSettings model_settings;
-  model_settings.key_name = settings.key_name;
-  model_settings.threshold = settings.threshold;
-  model_settings.replacement = settings.replacement;
-  const tervane::test::ModelResult expected = ModelRewrite(original, model_settings);
+  const tervane::test::ModelResult expected = ModelRewrite(original, settings);
 
   TempFolder dir;
   const std::string path = dir.File("world.scp");
@@ -115,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Outcome outcome;
   Run(path, settings, fs, outcome);
 
-  FUZZ_CHECK(outcome.window.enable_calls == 1);
   const std::vector<std::string> names = dir.Names();
   const auto present = [&](const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -128,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outcome.Names(dir.File(name)));
     if (old_backup && ReadBytes(dir.File(name)) == *old_backup) old_backup_kept = true;
   }
-  // The run throws a conversion error only where the model meets one.
-  FUZZ_CHECK(!outcome.threw || !expected.error.empty());
+  // The run ends with a conversion error only where the model meets one.
+  FUZZ_CHECK(outcome.run.kind != RunOutcome::Kind::kConversionError || !expected.error.empty());
   if (outcome.failed()) {
     FUZZ_CHECK(ReadBytes(path) == original);
     if (old_backup) {

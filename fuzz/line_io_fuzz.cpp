@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "fuzz_check.h"
 #include "int_convert.h"
 #include "line_rewrite.h"
 #include "memory_files.h"
 #include "model_rewrite.h"
-#include "test_support.h"
 
 using tervane::EConvertError;
 using tervane::RewriteLines;
+using tervane::RunSettings;
 using tervane::test::MemoryInput;
 using tervane::test::MemoryOutput;
 using tervane::test::ModelResult;
 using tervane::test::ModelRewrite;
-using tervane::test::ModelSettings;
-using tervane::test::RecordingWindow;
+using tervane::test::RecordingProgress;
 
 namespace {
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 ? input.ConsumeIntegralInRange<std::size_t>(1, 80)
                                 : input.ConsumeIntegralInRange<std::size_t>(81, 8192);
   const auto chunk = input.ConsumeIntegralInRange<std::size_t>(1, 2 * block);
-  ModelSettings settings;
+  RunSettings settings;
   settings.key_name = PickText(input, {"TIMER", "A", ";", "[]", ""});
   settings.threshold = PickText(input, {"100", "-1", "$10", "0x7FFFFFFF", "x"});
   settings.replacement = PickText(input, {"1", "", "\xC6\xC6"});
@@ -50,14 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryInput in(bytes, chunk);
   MemoryOutput out;
-  RecordingWindow window;
-  window.key_name = settings.key_name;
-  window.threshold = settings.threshold;
-  window.replacement = settings.replacement;
+  RecordingProgress progress;
   tervane::LinePassInfo info;
   std::string error;
   try {
-    FUZZ_CHECK(RewriteLines(in, out, window, info, block).ok());
+    FUZZ_CHECK(RewriteLines(in, out, settings, progress, info, block).ok());
+    FUZZ_CHECK(info.replacements == static_cast<std::int64_t>(expected.totals.size()));
     FUZZ_CHECK(out.committed && !info.write_failed);
     FUZZ_CHECK(info.saw_lf == (bytes.find('\n') != std::string::npos));
     FUZZ_CHECK(info.saw_cr == (bytes.find('\r') != std::string::npos));
@@ -65,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     error = e.what();
   }
   FUZZ_CHECK(error == expected.error);
-  FUZZ_CHECK(window.log == expected.log);
-  FUZZ_CHECK(window.totals == expected.totals);
+  FUZZ_CHECK(progress.log == expected.log);
+  FUZZ_CHECK(progress.totals == expected.totals);
   if (expected.error.empty()) FUZZ_CHECK(out.bytes == expected.output);
   return 0;
 }

@@ -17,19 +17,19 @@ struct PathCase {
 
 void PrintTo(const PathCase& c, std::ostream* out) { *out << testing::PrintToString(c.path); }
 
-class SharePathTest : public testing::TestWithParam<PathCase> {};
+class SplitPathTest : public testing::TestWithParam<PathCase> {};
 
-TEST_P(SharePathTest, SplitsFolderAndBaseName) {
+TEST_P(SplitPathTest, SplitsFolderAndBaseName) {
   const PathCase& c = GetParam();
   std::string folder = "stale", base_name = "stale";
-  SharePath(c.path, folder, base_name);
+  SplitPath(c.path, folder, base_name);
   EXPECT_EQ(folder, c.folder);
   EXPECT_EQ(base_name, c.base_name);
   EXPECT_EQ(BackupPath(c.path), c.backup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Paths, SharePathTest,
+    Paths, SplitPathTest,
     testing::Values(
         PathCase{"C:\\tervane\\save\\tervaneworld.scp", "C:\\tervane\\save\\", "tervaneworld",
                  "C:\\tervane\\save\\tervaneworld.bak"},

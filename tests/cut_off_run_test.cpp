@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "backup_name.h"
+#include "engine_fakes.h"
 #include "file_bytes.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
-#include "test_support.h"
 
 namespace tervane {
 namespace {
@@ -26,7 +26,7 @@ namespace {
 using test::Fault;
 using test::FaultyFileSystem;
 using test::ReadBytes;
-using test::RecordingWindow;
+using test::RecordingProgress;
 using test::Step;
 using test::TempFolder;
 using test::WriteBytes;
@@ -93,7 +93,7 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
   }
 
   // Checks what the next run says it found: its first log line, and no such line for a clean disk.
-  static void ExpectFoundLine(const RecordingWindow& next, const std::string& first_line_start) {
+  static void ExpectFoundLine(const RecordingProgress& next, const std::string& first_line_start) {
     ASSERT_FALSE(next.log.empty());
     if (first_line_start.empty()) {
       EXPECT_EQ(next.log[0].find("прерванн"), std::string::npos) << next.log[0];
@@ -111,18 +111,19 @@ TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
   const CutCase& c = GetParam();
   {
     FaultyFileSystem cut = CutOff();
-    RecordingWindow window;
-    FileExecute(path_, window, cut);
+    RecordingProgress progress;
+    // Whatever the cut-off run thought of its end, the disk is what it left.
+    static_cast<void>(FileExecute(path_, RunSettings{}, progress, cut));
     ASSERT_TRUE(cut.fired());
   }
   const std::vector<std::string> left = Contents(dir_);
   EXPECT_TRUE(Holds(left, kOldBackup) || c.swapped) << "the old backup is gone";
   EXPECT_TRUE(Holds(left, c.swapped ? kRewritten : kSave)) << "the save is gone";
 
-  RecordingWindow next;
-  FileExecute(path_, next);
+  RecordingProgress next;
+  const RunOutcome outcome = FileExecute(path_, RunSettings{}, next);
 
-  EXPECT_TRUE(next.messages.empty()) << next.messages[0].first;
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
   ExpectFoundLine(next, c.found_start);
   EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
   EXPECT_EQ(ReadBytes(path_), kRewritten);
@@ -133,18 +134,18 @@ TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
   const CutCase& c = GetParam();
   {
     FaultyFileSystem cut = CutOff();
-    RecordingWindow window;
-    RestoreBackup(path_, window, cut);
+    RecordingProgress progress;
+    static_cast<void>(RestoreBackup(path_, progress, cut));
     ASSERT_TRUE(cut.fired());
   }
   const std::vector<std::string> left = Contents(dir_);
   EXPECT_TRUE(Holds(left, kOldBackup)) << "the backup is gone";
   EXPECT_TRUE(Holds(left, kSave)) << "the save is gone";
 
-  RecordingWindow next;
-  RestoreBackup(path_, next);
+  RecordingProgress next;
+  const RunOutcome outcome = RestoreBackup(path_, next);
 
-  EXPECT_TRUE(next.messages.empty()) << next.messages[0].first;
+  EXPECT_EQ(outcome, RunOutcome::Done(0));
   ExpectFoundLine(next, c.found_start);
   EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
   // Two restores undo each other; one that was cut off before its swap did nothing.
@@ -183,12 +184,12 @@ TEST(CutOffRunTest, SecondNameWithoutTemporaryFileIsRefused) {
   const std::string path = dir.File("world.scp");
   WriteBytes(path, kSave);
   Link(path, dir.File("world.bak"));
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-  ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(window.messages[0].first.rfind("Резервная копия получила бы имя самого файла", 0), 0u);
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kFailed);
+  EXPECT_EQ(outcome.text.rfind("Резервная копия получила бы имя самого файла", 0), 0u);
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   EXPECT_EQ(ReadBytes(path), kSave);
 }
@@ -227,13 +228,13 @@ TEST(OtherRunTest, WaitsForItAndGivesUpAfterAWhile) {
   WriteBytes(path, kSave);
   OtherRun other(path);
   FaultyFileSystem fs(Step::kCreateNew, 0);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
   const std::string text = "Файл занят другим запуском программы. Файл оставлен без изменений.";
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
-  EXPECT_EQ(window.log,
+  EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
+  EXPECT_EQ(progress.log,
             (std::vector<std::string>{"Файл занят другим запуском программы, ждём...", text}));
   EXPECT_EQ(fs.pauses, 199);
   EXPECT_EQ(ReadBytes(path), kSave);
@@ -246,13 +247,13 @@ TEST(OtherRunTest, WaitsForItAndThenWorks) {
   WriteBytes(path, kSave);
   OtherRun other(path);
   FaultyFileSystem fs({{Step::kLockRuns, 5, [&other] { other.Release(); }}});
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
-  EXPECT_TRUE(window.messages.empty());
-  ASSERT_FALSE(window.log.empty());
-  EXPECT_EQ(window.log[0], "Файл занят другим запуском программы, ждём...");
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone);
+  ASSERT_FALSE(progress.log.empty());
+  EXPECT_EQ(progress.log[0], "Файл занят другим запуском программы, ждём...");
   EXPECT_EQ(ReadBytes(path), kRewritten);
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
 }

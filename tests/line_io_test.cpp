@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "memory_files.h"
-#include "test_support.h"
 
 namespace tervane {
 namespace {

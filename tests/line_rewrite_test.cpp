@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "int_convert.h"
 #include "memory_files.h"
 #include "model_rewrite.h"
-#include "test_support.h"
 
 namespace tervane {
 namespace {
@@ -22,8 +22,7 @@ using test::MemoryOutput;
 using test::ModelLines;
 using test::ModelResult;
 using test::ModelRewrite;
-using test::ModelSettings;
-using test::RecordingWindow;
+using test::RecordingProgress;
 
 // The model's own reading of lines, on the cases that define it.
 TEST(ModelRewriteTest, SplitsLinesByTheRules) {
@@ -81,8 +80,8 @@ std::string RandomInput(std::mt19937& random) {
   return input;
 }
 
-ModelSettings RandomSettings(std::mt19937& random) {
-  static const std::vector<ModelSettings> kSettings = {
+RunSettings RandomSettings(std::mt19937& random) {
+  static const std::vector<RunSettings> kSettings = {
       {},
       {"TIMER", "100", ""},
       {"TIMER", "-5", "\xC6\xC6"},
@@ -102,7 +101,7 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
   std::mt19937 random(15);
   for (int round = 0; round < 300; ++round) {
     const std::string input = RandomInput(random);
-    const ModelSettings settings = RandomSettings(random);
+    const RunSettings settings = RandomSettings(random);
     const ModelResult expected = ModelRewrite(input, settings);
     for (const std::size_t block : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 16u, 33u, 64u, 1u << 20}) {
       for (const std::size_t chunk : {block, std::size_t{3}}) {
@@ -110,22 +109,20 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
                      std::to_string(block) + " chunk " + std::to_string(chunk));
         MemoryInput in(input, chunk);
         MemoryOutput out;
-        RecordingWindow window;
-        window.key_name = settings.key_name;
-        window.threshold = settings.threshold;
-        window.replacement = settings.replacement;
+        RecordingProgress progress;
         LinePassInfo info;
         std::string error;
         try {
-          ASSERT_TRUE(RewriteLines(in, out, window, info, block).ok());
+          ASSERT_TRUE(RewriteLines(in, out, settings, progress, info, block).ok());
           EXPECT_TRUE(out.committed);
         } catch (const EConvertError& e) {
           error = e.what();
         }
         EXPECT_EQ(error, expected.error);
-        EXPECT_EQ(window.log, expected.log);
-        EXPECT_EQ(window.totals, expected.totals);
+        EXPECT_EQ(progress.log, expected.log);
+        EXPECT_EQ(progress.totals, expected.totals);
         if (expected.error.empty()) {
+          EXPECT_EQ(info.replacements, static_cast<std::int64_t>(expected.totals.size()));
           EXPECT_EQ(out.bytes, expected.output);
           EXPECT_EQ(info.saw_lf, input.find('\n') != std::string::npos);
           EXPECT_EQ(info.saw_cr, input.find('\r') != std::string::npos);

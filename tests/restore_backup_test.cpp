@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "file_bytes.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
-#include "test_support.h"
 
 namespace tervane {
 namespace {
 
 using test::ReadBytes;
-using test::RecordingWindow;
+using test::RecordingProgress;
 using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
@@ -24,22 +24,22 @@ TEST(RestoreBackupTest, SwapsFileAndBackupAndTwiceGivesBackTheStart) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\n");
-  RecordingWindow run;
-  FileExecute(path, run);
+  RecordingProgress run;
+  ASSERT_EQ(FileExecute(path, RunSettings{}, run), RunOutcome::Done(1));
   ASSERT_EQ(ReadBytes(path), "TIMER=1\r\n");
 
-  RecordingWindow first;
-  RestoreBackup(path, first);
+  RecordingProgress first;
+  const RunOutcome outcome = RestoreBackup(path, first);
 
-  EXPECT_TRUE(first.messages.empty());
+  EXPECT_EQ(outcome, RunOutcome::Done(0));
   EXPECT_EQ(ReadBytes(path), "TIMER=500\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=1\r\n");
   EXPECT_EQ(first.log, (Names{"Восстановление из резервной копии: " + dir.File("world.bak") + "...",
                               "Файл и резервная копия поменялись местами."}));
-  EXPECT_EQ(first.enable_calls, 1);
+  EXPECT_TRUE(first.totals.empty());
 
-  RecordingWindow second;
-  RestoreBackup(path, second);
+  RecordingProgress second;
+  EXPECT_EQ(RestoreBackup(path, second), RunOutcome::Done(0));
 
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\n");
@@ -50,14 +50,13 @@ TEST(RestoreBackupTest, WithoutABackupSaysSoAndTouchesNothing) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  RestoreBackup(path, window);
+  const RunOutcome outcome = RestoreBackup(path, progress);
 
   const std::string text =
       "Резервная копия не найдена (" + dir.File("world.bak") + "). Файл оставлен без изменений.";
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
-  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
   EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
   EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 }
@@ -65,12 +64,12 @@ TEST(RestoreBackupTest, WithoutABackupSaysSoAndTouchesNothing) {
 TEST(RestoreBackupTest, MissingFileFailsTheOpenTest) {
   TempFolder dir;
   WriteBytes(dir.File("world.bak"), "backup");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  RestoreBackup(dir.File("world.scp"), window);
+  const RunOutcome outcome = RestoreBackup(dir.File("world.scp"), progress);
 
-  EXPECT_EQ(window.messages,
-            (std::vector<std::pair<std::string, std::string>>{{"Файл не найден", "Ошибка"}}));
+  EXPECT_EQ(outcome, RunOutcome::Failed("Файл не найден", false));
+  EXPECT_TRUE(progress.events.empty());
   EXPECT_EQ(dir.Names(), (Names{"world.bak"}));
 }
 
@@ -81,14 +80,14 @@ TEST(RestoreBackupTest, RelativePathIsShownAsTyped) {
   WriteBytes(dir.File("world.bak"), "TIMER=500\r\n");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  RestoreBackup("world.scp", window);
+  const RunOutcome outcome = RestoreBackup("world.scp", progress);
 
   std::filesystem::current_path(before);
-  EXPECT_TRUE(window.messages.empty());
-  ASSERT_FALSE(window.log.empty());
-  EXPECT_EQ(window.log.front(), "Восстановление из резервной копии: world.bak...");
+  EXPECT_EQ(outcome, RunOutcome::Done(0));
+  ASSERT_FALSE(progress.log.empty());
+  EXPECT_EQ(progress.log.front(), "Восстановление из резервной копии: world.bak...");
   EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=500\r\n");
 }
 

@@ -14,17 +14,17 @@
 
 #include "backup_name.h"
 #include "dry_run_file_system.h"
+#include "engine_fakes.h"
 #include "file_bytes.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
-#include "test_support.h"
 
 namespace tervane {
 namespace {
 
 using test::FaultyFileSystem;
 using test::ReadBytes;
-using test::RecordingWindow;
+using test::RecordingProgress;
 using test::Step;
 using test::TempFolder;
 using test::WriteBytes;
@@ -59,8 +59,9 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
     WriteBytes(dir.File("world.scp"), LargeSave());
     WriteBytes(dir.File("world.bak"), "old backup");
     FaultyFileSystem fs(step, 0);
-    RecordingWindow window;
-    FileExecute(dir.File("world.scp"), window, fs);
+    RecordingProgress progress;
+    EXPECT_EQ(FileExecute(dir.File("world.scp"), RunSettings{}, progress, fs).kind,
+              RunOutcome::Kind::kDone);
     return fs.calls();
   }
 };
@@ -73,20 +74,19 @@ TEST_P(RunFailureTest, KeepsFileAndOldBackupAndTellsWhatFailed) {
   WriteBytes(path, original);
   WriteBytes(dir.File("world.bak"), "old backup");
   FaultyFileSystem fs(c.step, c.nth == kLast ? CountCalls(c.step) : c.nth);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
   ASSERT_TRUE(fs.fired());
   EXPECT_TRUE(ReadBytes(path) == original) << "the file was changed";
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   const std::string text = c.what + " (injected fault). Файл оставлен без изменений.";
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
-  ASSERT_FALSE(window.log.empty());
-  EXPECT_EQ(window.log.back(), text);
-  EXPECT_EQ(window.enable_calls, 1);
-  EXPECT_EQ(window.events.back(), "enable");
+  EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
+  ASSERT_FALSE(progress.log.empty());
+  EXPECT_EQ(progress.log.back(), text);
+  EXPECT_EQ(progress.events.back(), "log");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,17 +126,17 @@ TEST_P(PreviewFailureTest, FailsAsTheRunWouldAndWritesNothing) {
   WriteBytes(dir.File("world.bak"), "old backup");
   FaultyFileSystem real(c.step, c.nth);
   DryRunFileSystem preview(real);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, preview);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, preview);
 
   ASSERT_TRUE(real.fired());
   EXPECT_EQ(ReadBytes(path), "A=1\r\nTIMER=500\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   const std::string text = c.what + " (injected fault). Файл оставлен без изменений.";
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
-  EXPECT_EQ(window.log.back(), text);
+  EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
+  EXPECT_EQ(progress.log.back(), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,13 +157,12 @@ TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
   TempFolder dir;
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   FaultyFileSystem fs(Step::kOpenRead, 1);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(dir.File("world.scp"), window, fs);
+  const RunOutcome outcome = FileExecute(dir.File("world.scp"), RunSettings{}, progress, fs);
 
-  EXPECT_EQ(window.messages,
-            (std::vector<std::pair<std::string, std::string>>{{"Файл не найден", "Ошибка"}}));
-  EXPECT_TRUE(window.log.empty());
+  EXPECT_EQ(outcome, RunOutcome::Failed("Файл не найден", false));
+  EXPECT_TRUE(progress.log.empty());
   EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=500\r\n");
   EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 }
@@ -175,19 +174,19 @@ TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
   FaultyFileSystem fs(Step::kRemove, 1);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(outcome, RunOutcome::Done(1));
   const Names names = dir.Names();
   ASSERT_EQ(names.size(), 3u);
   const std::string& leftover = names[2];  // sorted after world.bak and world.scp
   EXPECT_EQ(leftover.rfind("~tervane-", 0), 0u);
   EXPECT_EQ(ReadBytes(dir.File(leftover)), "old backup");
-  EXPECT_EQ(window.log.back(), "Не удалось удалить временный файл: " + dir.File(leftover));
+  EXPECT_EQ(progress.log.back(), "Не удалось удалить временный файл: " + dir.File(leftover));
 }
 
 // When even putting the old backup back fails, the message names the file that now holds it.
@@ -197,9 +196,9 @@ TEST(RunFailureTest, OldBackupThatCannotBePutBackIsNamed) {
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
   FaultyFileSystem fs({{Step::kReplace, 1}, {Step::kRename, 2}});
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
   ASSERT_TRUE(fs.fired());
   EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
@@ -207,12 +206,12 @@ TEST(RunFailureTest, OldBackupThatCannotBePutBackIsNamed) {
   ASSERT_EQ(names, (Names{"world.scp", names.back()}));
   EXPECT_EQ(names.back().rfind("~tervane-", 0), 0u);
   EXPECT_EQ(ReadBytes(dir.File(names.back())), "old backup");
-  ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(window.messages[0].first,
-            "Не удалось создать резервную копию и заменить файл (injected fault). Файл оставлен "
-            "без изменений. Старая резервная копия осталась под именем " +
-                dir.File(names.back()) + ".");
-  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(outcome,
+            RunOutcome::Failed("Не удалось создать резервную копию и заменить файл (injected "
+                               "fault). Файл оставлен без изменений. Старая резервная копия "
+                               "осталась под именем " +
+                                   dir.File(names.back()) + ".",
+                               true));
 }
 
 // Something of another kind at the name of the temporary file (a folder, say) cannot be cleared
@@ -224,18 +223,16 @@ TEST(RunFailureTest, LeftoverThatCannotBeClearedEndsTheRun) {
   const std::string temp = WorkNamesFor(path).temp;
   std::filesystem::create_directory(std::filesystem::u8path(temp));
   WriteBytes(temp + "/inside", "kept");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, *MakeSystemFileSystem());
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, *MakeSystemFileSystem());
 
-  ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(
-      window.messages[0].first.rfind("Не удалось убрать то, что оставил прерванный запуск (", 0),
-      0u)
-      << window.messages[0].first;
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kFailed);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.text.rfind("Не удалось убрать то, что оставил прерванный запуск (", 0), 0u)
+      << outcome.text;
   EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
   EXPECT_EQ(ReadBytes(temp + "/inside"), "kept");
-  EXPECT_EQ(window.enable_calls, 1);
 }
 
 // Another program writes or replaces the save while the run reads it, or runs a rewrite of its
@@ -263,9 +260,9 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
                           c.change(path);
                           left_by_other = ReadBytes(path);
                         }}});
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
   ASSERT_TRUE(fs.fired());
   ASSERT_NE(left_by_other, original);
@@ -273,10 +270,9 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   const std::string text =
       "Файл изменён другой программой во время работы. Файл оставлен таким, каким его оставила "
       "та программа.";
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
-  EXPECT_EQ(window.log.back(), text);
-  EXPECT_EQ(window.enable_calls, 1);
-  EXPECT_EQ(window.restore_total_calls, 1);
+  // Started: the count shown during the run goes back.
+  EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
+  EXPECT_EQ(progress.log.back(), text);
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
 }
 
@@ -311,43 +307,44 @@ TEST(ChangedMeanwhileTest, WritingWhileTheRunReads) {
                                               std::ios::binary | std::ios::app);
                           other_could_write = other && (other << "TIMER=999\r\n").flush();
                         }}});
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
   ASSERT_TRUE(fs.fired());
 #ifdef _WIN32
   EXPECT_FALSE(other_could_write) << "the share mode let another program write";
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone);
   EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
 #else
   ASSERT_TRUE(other_could_write);
   EXPECT_EQ(ReadBytes(path), original + "TIMER=999\r\n");
-  ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(window.messages[0].first.rfind("Файл изменён другой программой", 0), 0u);
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kFailed);
+  EXPECT_EQ(outcome.text.rfind("Файл изменён другой программой", 0), 0u);
   EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 #endif
 }
 
-// An exception thrown by the window's side (out of memory, say) still leaves everything as it was.
+// An exception thrown by the progress sink (out of memory, say, or a stop request) still leaves
+// everything as it was.
 struct ThrowCase {
   std::string name;
-  std::string throw_at;  // the window operation that throws: "log" (its nth line) or "total"
+  std::string throw_at;  // the report that throws: "log" (its nth line) or "total"
   int nth;
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* out) { *out << c.name; }
 
-class ThrowingWindow : public RecordingWindow {
+class ThrowingProgress : public RecordingProgress {
  public:
-  explicit ThrowingWindow(ThrowCase c) : case_(std::move(c)) {}
+  explicit ThrowingProgress(ThrowCase c) : case_(std::move(c)) {}
   void AddLogLine(std::string_view line) override {
-    RecordingWindow::AddLogLine(line);
+    RecordingProgress::AddLogLine(line);
     if (case_.throw_at == "log" && static_cast<int>(log.size()) == case_.nth)
       throw std::bad_alloc();
   }
   void SetTotal(std::string_view text) override {
-    RecordingWindow::SetTotal(text);
+    RecordingProgress::SetTotal(text);
     if (case_.throw_at == "total") throw std::runtime_error("window gone");
   }
 
@@ -355,26 +352,24 @@ class ThrowingWindow : public RecordingWindow {
   ThrowCase case_;
 };
 
-class WindowThrowsTest : public testing::TestWithParam<ThrowCase> {};
+class ProgressThrowsTest : public testing::TestWithParam<ThrowCase> {};
 
-TEST_P(WindowThrowsTest, CleansUpEnablesControlsAndLetsItThrough) {
+TEST_P(ProgressThrowsTest, CleansUpAndLetsItThrough) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "A=1\r\nTIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
-  ThrowingWindow window(GetParam());
+  ThrowingProgress progress(GetParam());
 
-  EXPECT_ANY_THROW(FileExecute(path, window));
+  EXPECT_ANY_THROW((void)FileExecute(path, RunSettings{}, progress));
 
   EXPECT_EQ(ReadBytes(path), "A=1\r\nTIMER=500\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
-  EXPECT_EQ(window.enable_calls, 1);
-  EXPECT_EQ(window.restore_total_calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Operations, WindowThrowsTest,
+    Operations, ProgressThrowsTest,
     testing::Values(ThrowCase{"OpenedLine", "log", 1}, ThrowCase{"FoundLine", "log", 3},
                     ThrowCase{"ChangedLine", "log", 4}, ThrowCase{"Total", "total", 0}),
     [](const testing::TestParamInfo<ThrowCase>& param_info) { return param_info.param.name; });
@@ -390,17 +385,16 @@ TEST_P(RestoreFailureTest, KeepsBothFilesAndTellsWhatFailed) {
   WriteBytes(path, "TIMER=1\r\n");
   WriteBytes(dir.File("world.bak"), backup);
   FaultyFileSystem fs(c.step, c.nth);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  RestoreBackup(path, window, fs);
+  const RunOutcome outcome = RestoreBackup(path, progress, fs);
 
   ASSERT_TRUE(fs.fired());
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == backup) << "the backup was changed";
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   const std::string text = c.what + " (injected fault). Файл оставлен без изменений.";
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, "Ошибка"}}));
-  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,10 +11,10 @@
 #include <unistd.h>
 #endif
 
+#include "engine_fakes.h"
 #include "file_bytes.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
-#include "test_support.h"
 
 namespace tervane {
 namespace {
@@ -22,12 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::FaultyFileSystem;
 using test::ReadBytes;
-using test::RecordingWindow;
+using test::RecordingProgress;
 using test::Step;
 using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
-using Messages = std::vector<std::pair<std::string, std::string>>;
 
 bool IsReadOnly(const std::string& path) {
   return (fs::status(fs::u8path(path)).permissions() & fs::perms::owner_write) == fs::perms::none;
@@ -62,10 +61,10 @@ TEST(RewriteFilesTest, RefusesAnythingButARegularFile) {
   names_before = {"pipe.scp", "world.scp"};
 #endif
   for (const std::string& path : paths) {
-    RecordingWindow window;
-    FileExecute(path, window);
-    EXPECT_EQ(window.messages, (Messages{{"Файл не найден", "Ошибка"}})) << path;
-    EXPECT_EQ(window.events, (Names{"message", "enable"})) << path;
+    RecordingProgress progress;
+    const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
+    EXPECT_EQ(outcome, RunOutcome::Failed("Файл не найден", false)) << path;
+    EXPECT_TRUE(progress.events.empty()) << path;
   }
   EXPECT_EQ(dir.Names(), names_before);
 }
@@ -99,11 +98,11 @@ TEST(RewriteFilesTest, HardLinkedSaveIsSplit) {
   ASSERT_TRUE(MakeSystemFileSystem()->Identify(path, info).ok());
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->names, 2u);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone);
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("copy.scp")), "TIMER=500\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
@@ -116,11 +115,11 @@ TEST(RewriteFilesTest, ReadOnlySaveAndReadOnlyOldBackup) {
   for (int run = 0; run < 2; ++run) {
     WriteBytes(path, "TIMER=500\r\n");
     MakeReadOnly(path);
-    RecordingWindow window;
+    RecordingProgress progress;
 
-    FileExecute(path, window);
+    const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-    EXPECT_TRUE(window.messages.empty()) << "run " << run << ": " << window.messages[0].first;
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << "run " << run << ": " << outcome.text;
     EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
     EXPECT_TRUE(IsReadOnly(path)) << "run " << run;
     EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
@@ -138,11 +137,11 @@ TEST(RewriteFilesTest, NameNearTheSystemLimit) {
   const std::string name = std::string(246, 'n') + ".scp";  // 250 bytes; the backup takes 250
   const std::string path = dir.File(name);
   WriteBytes(path, "TIMER=500\r\n");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-  ASSERT_TRUE(window.messages.empty()) << window.messages[0].first;
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File(std::string(246, 'n') + ".bak")), "TIMER=500\r\n");
   EXPECT_EQ(dir.Names().size(), 2u);
@@ -165,16 +164,16 @@ TEST(RewriteFilesTest, FollowsALinkToTheSave) {
   if (!MakeLink(dir.path() / "real" / "world.scp", dir.path() / "link.scp")) {
     GTEST_SKIP() << "no symbolic links here";
   }
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(dir.File("link.scp"), window);
+  const RunOutcome outcome = FileExecute(dir.File("link.scp"), RunSettings{}, progress);
 
-  ASSERT_TRUE(window.messages.empty()) << window.messages[0].first;
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.scp"));
   EXPECT_EQ(ReadBytes(target), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("real/world.bak")), "TIMER=500\r\n");
   EXPECT_EQ(dir.Names(), (Names{"link.scp", "real"}));
-  EXPECT_EQ(window.log.front(), "Октрыли файл: " + dir.File("link.scp") + "...");
+  EXPECT_EQ(progress.log.front(), "Октрыли файл: " + dir.File("link.scp") + "...");
 }
 
 // An old backup that is a link, dangling or not, is an old backup like any other.
@@ -188,11 +187,11 @@ TEST(RewriteFilesTest, ReplacesAnOldBackupThatIsALink) {
     if (!MakeLink(dir.path() / target, dir.path() / "world.bak")) {
       GTEST_SKIP() << "no symbolic links here";
     }
-    RecordingWindow window;
+    RecordingProgress progress;
 
-    FileExecute(path, window);
+    const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-    ASSERT_TRUE(window.messages.empty()) << target << ": " << window.messages[0].first;
+    ASSERT_EQ(outcome.kind, RunOutcome::Kind::kDone) << target << ": " << outcome.text;
     EXPECT_FALSE(fs::is_symlink(dir.path() / "world.bak")) << target;
     EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n") << target;
     EXPECT_EQ(ReadBytes(dir.File("elsewhere.txt")), "unrelated") << target;
@@ -208,12 +207,12 @@ TEST(RewriteFilesTest, FileNamedOneSpace) {
   WriteBytes(dir.File(".bak"), "unrelated");
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(" ", window);
+  const RunOutcome outcome = FileExecute(" ", RunSettings{}, progress);
 
   fs::current_path(before);
-  ASSERT_TRUE(window.messages.empty()) << window.messages[0].first;
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
   EXPECT_EQ(ReadBytes(dir.File(" ")), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File(" .bak")), "TIMER=500\r\n");
   EXPECT_EQ(ReadBytes(dir.File(".bak")), "unrelated");
@@ -226,10 +225,11 @@ TEST(RewriteFilesTest, KeepsOwnerAndGroup) {
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
+  EXPECT_EQ(outcome, RunOutcome::Done(1));
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
@@ -254,10 +254,11 @@ TEST(RewriteFilesTest, TemporaryFileIsPrivateUntilItTakesTheFileMode) {
                             }
                           }
                         }}});
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window, fs);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
+  EXPECT_EQ(outcome, RunOutcome::Done(1));
   EXPECT_EQ(temp_modes, (std::vector<mode_t>{0600}));
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);

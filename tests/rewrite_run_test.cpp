@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "engine_fakes.h"
 #include "file_bytes.h"
 #include "int_convert.h"
 #include "temp_folder.h"
-#include "test_support.h"
 
 namespace tervane {
 namespace {
 
 using test::InFolder;
 using test::ReadBytes;
-using test::RecordingWindow;
+using test::RecordingProgress;
 using test::TempFolder;
 using test::TestPath;
 using test::Typed;
@@ -26,7 +26,6 @@ using test::WriteBytes;
 using Names = std::vector<std::string>;
 
 const std::string kNotFound = "Файл не найден";
-const std::string kError = "Ошибка";
 
 TEST(RewriteRunTest, ReplacesTimersAboveThresholdAndKeepsBackup) {
   TempFolder dir;
@@ -34,23 +33,21 @@ TEST(RewriteRunTest, ReplacesTimersAboveThresholdAndKeepsBackup) {
   const std::string original =
       "[WORLD 1]\r\n; timers\r\nNAME=Hero\r\n\r\nTIMER=99\r\nTIMER=100\r\nTIMER=500\r\nEND\r\n";
   WriteBytes(path, original);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
   EXPECT_EQ(
       ReadBytes(path),
       "[WORLD 1]\r\n; timers\r\nNAME=Hero\r\n\r\nTIMER=99\r\nTIMER=100\r\nTIMER=1\r\nEND\r\n");
   EXPECT_EQ(ReadBytes(dir.File("tervaneworld.bak")), original);
   EXPECT_EQ(dir.Names(), (Names{"tervaneworld.bak", "tervaneworld.scp"}));
-  EXPECT_EQ(window.log, (Names{"Октрыли файл: " + path + "...", "Поиск м замена...",
-                               "Найден TIMER в строке 5 c параметром 99",
-                               "Найден TIMER в строке 6 c параметром 100",
-                               "Найден TIMER в строке 7 c параметром 500", "Изменён на 1"}));
-  EXPECT_EQ(window.totals, (Names{"1"}));
-  EXPECT_TRUE(window.messages.empty());
-  EXPECT_EQ(window.enable_calls, 1);
-  EXPECT_EQ(window.events.back(), "enable");
+  EXPECT_EQ(progress.log, (Names{"Октрыли файл: " + path + "...", "Поиск м замена...",
+                                 "Найден TIMER в строке 5 c параметром 99",
+                                 "Найден TIMER в строке 6 c параметром 100",
+                                 "Найден TIMER в строке 7 c параметром 500", "Изменён на 1"}));
+  EXPECT_EQ(progress.totals, (Names{"1"}));
+  EXPECT_EQ(outcome, RunOutcome::Done(1));
 }
 
 struct RewriteCase {
@@ -72,21 +69,18 @@ TEST_P(RewriteTableTest, WritesExpectedBytes) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, c.input);
-  RecordingWindow window;
-  window.key_name = c.key_name;
-  window.threshold = c.threshold;
-  window.replacement = c.replacement;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome =
+      FileExecute(path, RunSettings{c.key_name, c.threshold, c.replacement}, progress);
 
   EXPECT_EQ(ReadBytes(path), c.output);
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), c.input);
-  EXPECT_EQ(window.totals.size(), static_cast<std::size_t>(c.replaced));
+  EXPECT_EQ(progress.totals.size(), static_cast<std::size_t>(c.replaced));
   if (c.replaced > 0) {
-    EXPECT_EQ(window.totals.back(), IntToStr(c.replaced));
+    EXPECT_EQ(progress.totals.back(), IntToStr(c.replaced));
   }
-  EXPECT_TRUE(window.messages.empty());
-  EXPECT_EQ(window.enable_calls, 1);
+  EXPECT_EQ(outcome, RunOutcome::Done(c.replaced));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,11 +146,11 @@ TEST(RewriteRunTest, LogShowsValueUpToNulAndCountsEveryLine) {
   TempFolder dir;
   const std::string path = dir.File("w.scp");
   WriteBytes(path, std::string("; c\r\n\r\n[S]\r\nEND\r\nTIMER=500\0xyz\r\n", 30));
-  RecordingWindow window;
-  FileExecute(path, window);
-  ASSERT_EQ(window.log.size(), 4u);
-  EXPECT_EQ(window.log[2], "Найден TIMER в строке 5 c параметром 500");
-  EXPECT_EQ(window.log[3], "Изменён на 1");
+  RecordingProgress progress;
+  EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(1));
+  ASSERT_EQ(progress.log.size(), 4u);
+  EXPECT_EQ(progress.log[2], "Найден TIMER в строке 5 c параметром 500");
+  EXPECT_EQ(progress.log[3], "Изменён на 1");
 }
 
 struct ConvertCase {
@@ -172,28 +166,25 @@ void PrintTo(const ConvertCase& c, std::ostream* out) {
 
 class ConversionErrorTest : public testing::TestWithParam<ConvertCase> {};
 
-TEST_P(ConversionErrorTest, LeavesFileUnchangedAndEnablesControls) {
+TEST_P(ConversionErrorTest, LeavesFileUnchangedAndEndsWithTheError) {
   const ConvertCase& c = GetParam();
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, c.input);
   WriteBytes(dir.File("world.bak"), "old backup");
-  RecordingWindow window;
-  window.threshold = c.threshold;
+  RecordingProgress progress;
+  RunSettings settings;
+  settings.threshold = c.threshold;
 
-  try {
-    FileExecute(path, window);
-    FAIL() << "no conversion error";
-  } catch (const EConvertError& error) {
-    EXPECT_EQ(error.text(), c.error_text);
-    EXPECT_EQ(std::string(error.what()), "'" + c.error_text + "' is not a valid integer value");
-  }
+  const RunOutcome outcome = FileExecute(path, settings, progress);
+
+  EXPECT_EQ(outcome,
+            RunOutcome::ConversionError("'" + c.error_text + "' is not a valid integer value"));
   EXPECT_EQ(ReadBytes(path), c.input);
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
-  EXPECT_EQ(window.log.back(), c.last_log_line);
-  EXPECT_EQ(window.enable_calls, 1);
-  EXPECT_TRUE(window.messages.empty());
+  // The error comes after the log line of the line that does not convert, and ends the log.
+  EXPECT_EQ(progress.log.back(), c.last_log_line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
@@ -226,19 +217,19 @@ TEST_P(RefusedTextTest, RefusesUntouchedWithItsOwnMessage) {
   const std::string path = dir.File("world.scp");
   WriteBytes(path, c.input);
   WriteBytes(dir.File("world.bak"), "old backup");
-  RecordingWindow window;
-  window.key_name = c.key_name;
+  RecordingProgress progress;
+  RunSettings settings;
+  settings.key_name = c.key_name;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, settings, progress);
 
   EXPECT_TRUE(ReadBytes(path) == c.input) << "the file was changed";
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   const std::string text = c.message + ". Файл оставлен без изменений.";
-  EXPECT_EQ(window.messages, (std::vector<std::pair<std::string, std::string>>{{text, kError}}));
-  EXPECT_EQ(window.log, (Names{"Октрыли файл: " + path + "...", text}));
-  EXPECT_TRUE(window.totals.empty());
-  EXPECT_EQ(window.events.back(), "enable");
+  EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
+  EXPECT_EQ(progress.log, (Names{"Октрыли файл: " + path + "...", text}));
+  EXPECT_TRUE(progress.totals.empty());
 }
 
 const std::string kUtf16Refused =
@@ -287,20 +278,19 @@ TEST(RewriteRunTest, TwoRunsInARow) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\nTIMER=300\n");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
-  const std::vector<std::string> first_log = window.log;
-  FileExecute(path, window);
+  EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(2));
+  const std::vector<std::string> first_log = progress.log;
+  EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(0));
 
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nTIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=1\r\nTIMER=1\r\n");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
-  EXPECT_EQ(window.totals, (Names{"1", "2"})) << "a run that replaces nothing leaves the counter";
-  ASSERT_EQ(window.log.size(), first_log.size() + 4);
-  EXPECT_TRUE(std::equal(first_log.begin(), first_log.end(), window.log.begin()));
-  EXPECT_EQ(window.log.back(), "Найден TIMER в строке 2 c параметром 1");
-  EXPECT_EQ(window.enable_calls, 2);
+  EXPECT_EQ(progress.totals, (Names{"1", "2"})) << "a run that replaces nothing leaves the counter";
+  ASSERT_EQ(progress.log.size(), first_log.size() + 4);
+  EXPECT_TRUE(std::equal(first_log.begin(), first_log.end(), progress.log.begin()));
+  EXPECT_EQ(progress.log.back(), "Найден TIMER в строке 2 c параметром 1");
 }
 
 class OpenTestFailureTest : public testing::TestWithParam<TestPath> {};
@@ -310,13 +300,12 @@ TEST_P(OpenTestFailureTest, SaysFileNotFoundAndTouchesNothing) {
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   WriteBytes(dir.File(".bak"), "unrelated");
   const std::string path = dir.Path(GetParam());
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-  EXPECT_EQ(window.messages,
-            (std::vector<std::pair<std::string, std::string>>{{kNotFound, kError}}));
-  EXPECT_EQ(window.events, (Names{"message", "enable"}));
+  EXPECT_EQ(outcome, RunOutcome::Failed(kNotFound, false));
+  EXPECT_TRUE(progress.events.empty());
   EXPECT_EQ(dir.Names(), (Names{".bak", "world.scp"}));
   EXPECT_EQ(ReadBytes(dir.File(".bak")), "unrelated");
 }
@@ -337,14 +326,12 @@ TEST(RewriteRunTest, RefusesWhenBackupWouldBeTheFileItself) {
 #endif
   WriteBytes(dir.File("world.bak"), "TIMER=500\r\n");
   for (const auto& [name, stored] : cases) {
-    RecordingWindow window;
-    FileExecute(dir.File(name), window);
-    ASSERT_EQ(window.messages.size(), 1u) << name;
-    EXPECT_EQ(window.messages[0].second, kError);
-    EXPECT_NE(window.messages[0].first.find("Резервная копия получила бы имя самого файла"),
-              std::string::npos);
-    EXPECT_TRUE(window.log.empty());
-    EXPECT_EQ(window.events.back(), "enable");
+    RecordingProgress progress;
+    const RunOutcome outcome = FileExecute(dir.File(name), RunSettings{}, progress);
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::kFailed) << name;
+    EXPECT_FALSE(outcome.started) << name;
+    EXPECT_NE(outcome.text.find("Резервная копия получила бы имя самого файла"), std::string::npos);
+    EXPECT_TRUE(progress.events.empty());
     EXPECT_EQ(ReadBytes(dir.File(stored)), "TIMER=500\r\n") << name;
   }
   EXPECT_EQ(dir.Names(), (Names{"linked.bak", "linked.scp", "world.bak"}));
@@ -356,9 +343,9 @@ TEST(RewriteRunTest, DotInFolderNameKeepsBackupBesideTheFile) {
   const std::string path = dir.File("my.data/world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("my.bak"), "unrelated");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(1));
 
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("my.data/world.bak")), "TIMER=500\r\n");
@@ -370,13 +357,13 @@ TEST(RewriteRunTest, ReplacesTheOldBackup) {
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(outcome, RunOutcome::Done(1));
 }
 
 TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
@@ -384,17 +371,17 @@ TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   std::filesystem::create_directory(dir.path() / "world.bak");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
   EXPECT_EQ(ReadBytes(path), "TIMER=500\r\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "world.bak"));
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
-  ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(window.messages[0].first.rfind("На месте резервной копии стоит папка", 0), 0u);
-  EXPECT_EQ(window.log.back(), window.messages[0].first);
-  EXPECT_EQ(window.enable_calls, 1);
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kFailed);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.text.rfind("На месте резервной копии стоит папка", 0), 0u);
+  EXPECT_EQ(progress.log.back(), outcome.text);
 }
 
 TEST(RewriteRunTest, RewrittenFileKeepsItsPermissions) {
@@ -406,9 +393,9 @@ TEST(RewriteRunTest, RewrittenFileKeepsItsPermissions) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 #endif
   const fs::perms expected = fs::status(path).permissions();
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(1));
 
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_EQ(fs::status(path).permissions(), expected);
@@ -427,29 +414,29 @@ TEST(RewriteRunTest, HandlesPathsLongerThanTheOldLimit) {
   const std::string path(utf8.begin(), utf8.end());
   ASSERT_GT(path.size(), 300u);
   WriteBytes(path, "TIMER=500\r\n");
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(outcome, RunOutcome::Done(1));
   std::string folder_text = path.substr(0, path.size() - 9);
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(folder_text + "world.bak"), "TIMER=500\r\n");
 }
 
-// A large save that logs nothing still lets the window know, block by block, that the run goes on.
-TEST(RewriteRunTest, LongStretchWithoutLogLinesStillReachesTheWindow) {
+// A large save that logs nothing still lets the sink know, block by block, that the run goes on.
+TEST(RewriteRunTest, LongStretchWithoutLogLinesStillReachesTheSink) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   std::string save;
   while (save.size() < 5'000'000) save += "NAME=value\r\n";
   WriteBytes(path, save);
-  RecordingWindow window;
+  RecordingProgress progress;
 
-  FileExecute(path, window);
+  EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(0));
 
-  EXPECT_EQ(window.log.size(), 2u);
-  EXPECT_GE(window.still_working_calls, 4);
+  EXPECT_EQ(progress.log.size(), 2u);
+  EXPECT_GE(progress.still_working_calls, 4);
 }
 
 }  // namespace

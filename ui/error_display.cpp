@@ -4,15 +4,10 @@
 
 #include <exception>
 
+#include "error_text.h"
 #include "wide_text.h"
 
 namespace tervane {
-
-std::wstring ErrorDisplayText(std::string_view utf8_message) {
-  std::wstring text = Utf8ToWide(utf8_message);
-  if (!text.empty() && text.back() > L'.') text += L'.';
-  return text;
-}
 
 namespace {
 
@@ -28,9 +23,11 @@ std::string CurrentErrorMessage() {
 
 }  // namespace
 
-void ShowCurrentError() {
-  ::MessageBoxW(nullptr, ErrorDisplayText(CurrentErrorMessage()).c_str(), kApplicationTitle,
+void ShowError(std::string_view utf8_message) {
+  ::MessageBoxW(nullptr, Utf8ToWide(ErrorDisplayText(utf8_message)).c_str(), kApplicationTitle,
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
+
+void ShowCurrentError() { ShowError(CurrentErrorMessage()); }
 
 }  // namespace tervane

@@ -9,16 +9,15 @@ namespace tervane {
 // The program's title: the main window's caption and the caption of the error display.
 inline constexpr wchar_t kApplicationTitle[] = L"Tervane line changer";
 
-// The text the error display shows for a UTF-8 message: the message, with "." added when its last
-// character sorts after ".".
-std::wstring ErrorDisplayText(std::string_view utf8_message);
-
 // The message the error display shows for an exception that is no std::exception.
 inline constexpr char kUnknownErrorMessage[] = "Unexpected error";
 
-// Shows the exception being handled in an error box modal to the whole program: its what() for a
-// std::exception, kUnknownErrorMessage for anything else. Call it only inside a catch block;
-// returns when the box is dismissed.
+// Shows a UTF-8 error message in an error box modal to the whole program, worded as
+// ErrorDisplayText says; returns when the box is dismissed.
+void ShowError(std::string_view utf8_message);
+
+// Shows the exception being handled as ShowError does: its what() for a std::exception,
+// kUnknownErrorMessage for anything else. Call it only inside a catch block.
 void ShowCurrentError();
 
 }  // namespace tervane

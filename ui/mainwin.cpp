@@ -6,7 +6,7 @@
 #include "error_display.h"
 #include "given_path.h"
 #include "resource_ids.h"
-#include "rewrite_run.h"
+#include "run_settings.h"
 #include "scope_exit.h"
 #include "wide_text.h"
 #include "window_placement.h"
@@ -34,6 +34,7 @@ enum ControlId : int {
 
 constexpr wchar_t kConfirmText[] = L"Вы уверенны что хотите начать процесс?";
 constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
+constexpr wchar_t kErrorCaption[] = L"Ошибка";
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
   WNDCLASSEXW window_class{};
@@ -133,17 +134,20 @@ LRESULT TMain::OnCreate() {
   try {
     StartB = CreateChild(L"BUTTON", L"Начать", kButtonStyle, 0, kStartBId);
     file_path_label_ = CreateChild(L"STATIC", L"Файл tervaneworld.scp:", kLabelStyle);
-    FilePath = CreateChild(L"EDIT", L"C:\\tervane\\save\\tervaneworld.scp", kFieldStyle,
+    FilePath = CreateChild(L"EDIT", Utf8ToWide(kDefaultSavePath).c_str(), kFieldStyle,
                            WS_EX_CLIENTEDGE, kFilePathId);
     key_name_label_ = CreateChild(L"STATIC", L"Ищем:", kLabelStyle);
-    ChLineOn = CreateChild(L"EDIT", L"TIMER", kFieldStyle, WS_EX_CLIENTEDGE, kChLineOnId);
+    ChLineOn = CreateChild(L"EDIT", Utf8ToWide(kDefaultKeyName).c_str(), kFieldStyle,
+                           WS_EX_CLIENTEDGE, kChLineOnId);
     replacement_label_ = CreateChild(L"STATIC", L"Заменяем на:", kLabelStyle);
-    ChLineTo = CreateChild(L"EDIT", L"1", kFieldStyle, WS_EX_CLIENTEDGE, kChLineToId);
+    ChLineTo = CreateChild(L"EDIT", Utf8ToWide(kDefaultReplacement).c_str(), kFieldStyle,
+                           WS_EX_CLIENTEDGE, kChLineToId);
     QuitB = CreateChild(L"BUTTON", L"Выход", kButtonStyle, 0, kQuitBId);
     threshold_label_ = CreateChild(L"STATIC", L"Если значение больше:", kLabelStyle);
-    ChLineFrom = CreateChild(L"EDIT", L"100", kFieldStyle, WS_EX_CLIENTEDGE, kChLineFromId);
+    ChLineFrom = CreateChild(L"EDIT", Utf8ToWide(kDefaultThreshold).c_str(), kFieldStyle,
+                             WS_EX_CLIENTEDGE, kChLineFromId);
     ProgressInfo = CreateChild(L"EDIT", L"", kLogStyle, WS_EX_CLIENTEDGE, kProgressInfoId);
-    info2 = CreateChild(L"STATIC", L"Всего изменено:", kLabelStyle);
+    info2 = CreateChild(L"STATIC", Utf8ToWide(kTotalCaption).c_str(), kLabelStyle);
     TotalCh = CreateChild(L"STATIC", L"0", kLabelStyle);
     title = CreateChild(L"STATIC", L"\u00A9 Tervane team", kLabelStyle);
     focus_.Attach(Handle());
@@ -254,6 +258,15 @@ void TMain::StartBClick() {
   const int answer =
       ::MessageBoxW(nullptr, kConfirmText, kConfirmCaption, MB_YESNO | MB_DEFBUTTON1);
   if (answer != IDYES || !Handle()) return;
+  const RunOutcome outcome = RunFromFields();
+  // Shown as any error that leaves a click is, once the run is over.
+  if (outcome.kind == RunOutcome::Kind::kConversionError) ShowError(outcome.text);
+}
+
+// Disables the run controls, runs on the file and settings in the fields, and ends the run in the
+// window: its count, its message box, its controls. An exception that leaves the run goes on, with
+// the count put back and the controls enabled.
+RunOutcome TMain::RunFromFields() {
   running_ = true;
   const ScopeExit run_ended([this] {
     running_ = false;
@@ -261,7 +274,39 @@ void TMain::StartBClick() {
   });
   SetRunControlsEnabled(false);
   progress_.Begin();
-  FileExecute(WideToUtf8(WindowText(FilePath)), *this);
+  // The fields stay disabled for the whole run, so their texts are taken once.
+  const RunSettings settings{WideToAnsi(WindowText(ChLineOn)), WideToAnsi(WindowText(ChLineFrom)),
+                             WideToAnsi(WindowText(ChLineTo))};
+  ScopeExit on_exception([this] {
+    // A destructor may not throw; the exception that is unwinding is the one to show.
+    try {
+      progress_.RestoreTotal();
+      EnableRunControls();
+    } catch (...) {
+    }
+  });
+  RunOutcome outcome = FileExecute(WideToUtf8(WindowText(FilePath)), settings, progress_);
+  on_exception.Release();
+  EndRun(outcome);
+  return outcome;
+}
+
+void TMain::EndRun(const RunOutcome& outcome) {
+  switch (outcome.kind) {
+    case RunOutcome::Kind::kDone:
+      break;
+    case RunOutcome::Kind::kFailed:
+      // The count shown counted lines that were never written.
+      if (outcome.started) progress_.RestoreTotal();
+      // The run is still on while the box is open: its controls stay disabled.
+      progress_.Flush();
+      ::MessageBoxW(nullptr, Utf8ToWide(outcome.text).c_str(), kErrorCaption, MB_OK);
+      break;
+    case RunOutcome::Kind::kConversionError:
+      progress_.RestoreTotal();
+      break;
+  }
+  EnableRunControls();
 }
 
 void TMain::FillFilePath(const std::wstring& path) { ::SetWindowTextW(FilePath, path.c_str()); }
@@ -276,28 +321,9 @@ void TMain::SetRunControlsEnabled(bool enabled) {
   if (!enabled) focus_.LeaveDisabledControls();
 }
 
-std::string TMain::KeyNameText() { return WideToAnsi(WindowText(ChLineOn)); }
-
-std::string TMain::ThresholdText() { return WideToAnsi(WindowText(ChLineFrom)); }
-
-std::string TMain::ReplacementText() { return WideToAnsi(WindowText(ChLineTo)); }
-
-void TMain::AddLogLine(std::string_view utf8_line) { progress_.AddLine(utf8_line); }
-
-void TMain::SetTotal(std::string_view text) { progress_.SetTotal(text); }
-
-void TMain::RestoreTotal() { progress_.RestoreTotal(); }
-
-void TMain::StillWorking() { progress_.StillWorking(); }
-
 void TMain::EnableRunControls() {
   progress_.Flush();
   SetRunControlsEnabled(true);
-}
-
-void TMain::ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) {
-  progress_.Flush();
-  ::MessageBoxW(nullptr, Utf8ToWide(utf8_text).c_str(), Utf8ToWide(utf8_caption).c_str(), MB_OK);
 }
 
 }  // namespace tervane

@@ -3,11 +3,11 @@
 // two clicks; the layout (layout.h, window_placement.h), the keyboard focus (dialog_focus.h) and
 // the run's progress (run_progress.h) live beside it.
 //
-// Error policy: ui/ is the one layer that shows errors. The run reports its expected failures
-// through ShowMessage; any exception that leaves a message handler, of whatever type (the run's
-// EConvertError among them), is caught by the window procedure and shown by the default error
-// display, after which the program goes on. Creating the window throws std::system_error when the
-// system refuses.
+// Error policy: ui/ is the one layer that shows errors. A run returns how it ended: the window
+// shows a failure in a message box of its own and a conversion error in the default error
+// display; any exception that leaves a message handler, of whatever type, is caught by the window
+// procedure and shown by the default error display, after which the program goes on. Creating the
+// window throws std::system_error when the system refuses.
 #pragma once
 
 #include <windows.h>
@@ -15,22 +15,21 @@
 #include <array>
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "dialog_focus.h"
 #include "handles_win.h"
 #include "layout.h"
+#include "rewrite_run.h"
 #include "run_progress.h"
-#include "run_window.h"
 
 namespace tervane {
 
-class TMain final : public RunWindow {
+class TMain final {
  public:
   // Creates the window, still hidden, with its controls holding the default settings; throws
   // std::system_error when the window class or a window cannot be created.
   explicit TMain(HINSTANCE instance);
-  ~TMain() override;
+  ~TMain();
   TMain(const TMain&) = delete;
   TMain& operator=(const TMain&) = delete;
 
@@ -42,22 +41,12 @@ class TMain final : public RunWindow {
   // Puts path into FilePath, as typing it would; starts nothing.
   void FillFilePath(const std::wstring& path);
 
-  // Asks for confirmation, then disables the run controls and rewrites the file named in FilePath.
-  // An EConvertError of the run leaves it, after the run has enabled the controls again.
+  // Asks for confirmation, then disables the run controls and rewrites the file named in FilePath
+  // with the settings in the fields. A conversion error is shown once the run has ended and the
+  // controls are enabled again.
   void StartBClick();
   // Closes the window, which ends the program.
   void QuitBClick();
-
-  // The window's side of a run.
-  std::string KeyNameText() override;
-  std::string ThresholdText() override;
-  std::string ReplacementText() override;
-  void AddLogLine(std::string_view utf8_line) override;
-  void SetTotal(std::string_view text) override;
-  void RestoreTotal() override;
-  void StillWorking() override;
-  void EnableRunControls() override;
-  void ShowMessage(std::string_view utf8_text, std::string_view utf8_caption) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -77,6 +66,11 @@ class TMain final : public RunWindow {
                    DWORD ex_style = 0, int id = 0);
   std::array<HWND, kLayoutItemCount> LayoutItems() const;
   void ApplyDpi(UINT dpi);
+  RunOutcome RunFromFields();
+  void EndRun(const RunOutcome& outcome);
+  void EnableRunControls();
+  // Enables or disables the ten run controls, in this order: FilePath and its label, StartB, QuitB,
+  // then ChLineOn, ChLineFrom and ChLineTo, each with its label.
   void SetRunControlsEnabled(bool enabled);
 
   HINSTANCE instance_;

@@ -41,7 +41,7 @@ void RunProgress::Begin() {
   last_flush_ms_ = ::GetTickCount64();
 }
 
-void RunProgress::AddLine(std::string_view utf8_line) {
+void RunProgress::AddLogLine(std::string_view utf8_line) {
   log_.Add(utf8_line);
   FlushIfDue();
 }

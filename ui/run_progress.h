@@ -1,8 +1,8 @@
-// The window's side of a run while it goes on. The run holds the window's thread, so nothing is
-// drawn unless asked: log lines and the count are gathered and shown together every
-// kFlushIntervalMs, often enough that both visibly grow, seldom enough that drawing costs little.
-// Each flush also looks at the window's queue, so that the system does not take the window for
-// one that has stopped responding: paint goes through, input is dropped (the window takes none
+// The window's side of a run while it goes on: the sink of its progress. The run holds the window's
+// thread, so nothing is drawn unless asked: log lines and the count are gathered and shown together
+// every kFlushIntervalMs, often enough that both visibly grow, seldom enough that drawing costs
+// little. Each flush also looks at the window's queue, so that the system does not take the window
+// for one that has stopped responding: paint goes through, input is dropped (the window takes none
 // until the run ends, and none may reach a control after it either), posted messages wait.
 #pragma once
 
@@ -15,10 +15,11 @@
 #include <string_view>
 
 #include "progress_log.h"
+#include "progress_sink.h"
 
 namespace tervane {
 
-class RunProgress {
+class RunProgress final : public ProgressSink {
  public:
   static constexpr std::uint64_t kFlushIntervalMs = 50;
   // How long one append of log lines should take. The thread looks at its queue only between
@@ -34,13 +35,13 @@ class RunProgress {
   // A run starts: remembers what TotalCh shows, for RestoreTotal.
   void Begin();
   // Queues one UTF-8 log line (a 0x00 ends it); shows what is queued when it is time.
-  void AddLine(std::string_view utf8_line);
+  void AddLogLine(std::string_view utf8_line) override;
   // Queues the count's text for TotalCh, to show with the log line queued last; shows what is
   // queued when it is time.
-  void SetTotal(std::string_view utf8_text);
+  void SetTotal(std::string_view utf8_text) override;
   // The run goes on without a new line: shows what is queued, and looks at the queue, when it is
   // time.
-  void StillWorking() { FlushIfDue(); }
+  void StillWorking() override { FlushIfDue(); }
   // Puts back what TotalCh showed when the run began, at once.
   void RestoreTotal();
   // Shows every queued line and the count, and has the window draw them now.

@@ -53,7 +53,7 @@ std::vector<std::string> ModelLines(std::string_view input) {
   return lines;
 }
 
-ModelResult ModelRewrite(std::string_view input, const ModelSettings& settings) {
+ModelResult ModelRewrite(std::string_view input, const RunSettings& settings) {
   ModelResult result;
   int changes = 0;
   int line_number = 0;

@@ -7,14 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tervane::test {
+#include "run_settings.h"
 
-// The three texts of the window's fields that a rewrite uses, as data-file bytes.
-struct ModelSettings {
-  std::string key_name = "TIMER";
-  std::string threshold = "100";
-  std::string replacement = "1";
-};
+namespace tervane::test {
 
 // What the rewrite of one input gives.
 struct ModelResult {
@@ -31,6 +26,6 @@ std::vector<std::string> ModelLines(std::string_view input);
 // Rewrites input line by line: each line is written with CR LF, a line whose upper-cased key equals
 // the key name and whose value is greater than the threshold as "name=replacement". Never throws:
 // a conversion error ends the pass and is put in the result.
-ModelResult ModelRewrite(std::string_view input, const ModelSettings& settings);
+ModelResult ModelRewrite(std::string_view input, const RunSettings& settings);
 
 }  // namespace tervane::test

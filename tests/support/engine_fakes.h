@@ -1,41 +1,37 @@
-// Shared helpers of the engine tests: a recording window and a file system that fails one chosen
-// step. The file helpers both test suites use are in tests/support.
+// Stand-ins for what the engine works with, for the engine's tests and the fuzz targets: a sink
+// that records a run's progress, and a file system that fails chosen steps.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "file_system.h"
-#include "run_window.h"
+#include "progress_sink.h"
+#include "rewrite_run.h"
+
+namespace tervane {
+
+// Prints an outcome in a failed expectation.
+void PrintTo(const RunOutcome& outcome, std::ostream* out);
+
+}  // namespace tervane
 
 namespace tervane::test {
 
-// Records every window operation the run performs.
-class RecordingWindow : public RunWindow {
+// Records every progress report of a run.
+class RecordingProgress : public ProgressSink {
  public:
-  std::string key_name = "TIMER";
-  std::string threshold = "100";
-  std::string replacement = "1";
-
   std::vector<std::string> log;
   std::vector<std::string> totals;
-  std::vector<std::pair<std::string, std::string>> messages;  // text, caption
-  int enable_calls = 0;
-  int restore_total_calls = 0;
   int still_working_calls = 0;
-  std::vector<std::string> events;  // "log", "total", "restore", "enable", "message", in order
+  std::vector<std::string> events;  // "log", "total", in order
 
-  std::string KeyNameText() override { return key_name; }
-  std::string ThresholdText() override { return threshold; }
-  std::string ReplacementText() override { return replacement; }
   void AddLogLine(std::string_view line) override;
   void SetTotal(std::string_view text) override;
-  void RestoreTotal() override;
   void StillWorking() override { ++still_working_calls; }
-  void EnableRunControls() override;
-  void ShowMessage(std::string_view text, std::string_view caption) override;
 };
 
 // The file-system steps a run takes, each of which a test can make fail.

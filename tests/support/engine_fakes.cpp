@@ -1,30 +1,33 @@
-#include "test_support.h"
+#include "engine_fakes.h"
+
+namespace tervane {
+
+void PrintTo(const RunOutcome& outcome, std::ostream* out) {
+  switch (outcome.kind) {
+    case RunOutcome::Kind::kDone:
+      *out << "done, " << outcome.replacements << " replaced";
+      return;
+    case RunOutcome::Kind::kFailed:
+      *out << "failed " << (outcome.started ? "after" : "before") << " the start: " << outcome.text;
+      return;
+    case RunOutcome::Kind::kConversionError:
+      *out << "conversion error: " << outcome.text;
+      return;
+  }
+}
+
+}  // namespace tervane
 
 namespace tervane::test {
 
-void RecordingWindow::AddLogLine(std::string_view line) {
+void RecordingProgress::AddLogLine(std::string_view line) {
   log.emplace_back(line);
   events.emplace_back("log");
 }
 
-void RecordingWindow::SetTotal(std::string_view text) {
+void RecordingProgress::SetTotal(std::string_view text) {
   totals.emplace_back(text);
   events.emplace_back("total");
-}
-
-void RecordingWindow::RestoreTotal() {
-  ++restore_total_calls;
-  events.emplace_back("restore");
-}
-
-void RecordingWindow::EnableRunControls() {
-  ++enable_calls;
-  events.emplace_back("enable");
-}
-
-void RecordingWindow::ShowMessage(std::string_view text, std::string_view caption) {
-  messages.emplace_back(text, caption);
-  events.emplace_back("message");
 }
 
 FsStatus InjectedFault() { return FsStatus::Fail(FsErrc::kOther, "injected fault"); }

@@ -1,0 +1,24 @@
+// Where a run reports its progress while it goes on: the window's log and counter, a console, a
+// test's record.
+#pragma once
+
+#include <string_view>
+
+namespace tervane {
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+
+  // Appends one UTF-8 log line. A sink may batch what it shows, as long as every line appears, in
+  // order, by the time the run has returned.
+  virtual void AddLogLine(std::string_view utf8_line) = 0;
+  // The count of lines replaced so far, as its decimal text.
+  virtual void SetTotal(std::string_view text) = 0;
+  // Called at every block the run reads (about every megabyte) and while it waits, so that the
+  // sink can show it is alive through long stretches that log nothing. May throw to stop the run,
+  // which cleans up and lets the exception through.
+  virtual void StillWorking() = 0;
+};
+
+}  // namespace tervane

@@ -1,0 +1,29 @@
+// What a run is asked to do, with the program's defaults, and what it was called by the count of
+// replaced lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tervane {
+
+// The defaults of the window's fields and of the command line's options. ASCII, so they are the
+// same bytes in every code page and in UTF-8.
+inline constexpr std::string_view kDefaultSavePath = "C:\\tervane\\save\\tervaneworld.scp";
+inline constexpr std::string_view kDefaultKeyName = "TIMER";
+inline constexpr std::string_view kDefaultThreshold = "100";
+inline constexpr std::string_view kDefaultReplacement = "1";
+
+// The three settings of a rewrite besides its path, as bytes in the data file's code page, taken as
+// typed.
+struct RunSettings {
+  std::string key_name{kDefaultKeyName};
+  std::string threshold{kDefaultThreshold};  // converted at the first matching line
+  std::string replacement{kDefaultReplacement};
+};
+
+// What the count of replaced lines is called: the window's label beside it, and the start of the
+// command line's closing line. UTF-8.
+inline constexpr std::string_view kTotalCaption = "Всего изменено:";
+
+}  // namespace tervane
