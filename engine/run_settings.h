@@ -9,7 +9,7 @@ namespace tervane {
 
 // The defaults of the window's fields and of the command line's options. ASCII, so they are the
 // same bytes in every code page and in UTF-8.
-inline constexpr std::string_view kDefaultSavePath = "C:\\tervane\\save\\tervaneworld.scp";
+inline constexpr std::string_view kDefaultSavePath = R"(C:\tervane\save\tervaneworld.scp)";
 inline constexpr std::string_view kDefaultKeyName = "TIMER";
 inline constexpr std::string_view kDefaultThreshold = "100";
 inline constexpr std::string_view kDefaultReplacement = "1";
