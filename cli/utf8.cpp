@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <algorithm>
+
 namespace tervane::cli {
 
 Utf8Char FirstUtf8Char(std::string_view text) {
@@ -37,15 +39,37 @@ Utf8Char FirstUtf8Char(std::string_view text) {
 }
 
 bool IsUtf8(std::string_view text) {
-  while (!text.empty()) {
-    if (static_cast<unsigned char>(text.front()) < 0x80) {
-      text.remove_prefix(1);
-      continue;
+  // A run logs a line for every match, mostly ASCII and two-byte Cyrillic: those take the short
+  // ways; everything else is judged by FirstUtf8Char.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p != end) {
+    if (*p < 0x80) {
+      ++p;
+    } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      p += 2;
+    } else {
+      const Utf8Char c = FirstUtf8Char(
+          std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+      if (!c.well_formed) return false;
+      p += c.length;
     }
-    const Utf8Char c = FirstUtf8Char(text);
-    if (!c.well_formed) return false;
-    text.remove_prefix(c.length);
   }
+  return true;
+}
+
+bool Utf8LineCheck::IsUtf8(std::string_view text) {
+  const std::size_t common = static_cast<std::size_t>(
+      std::mismatch(text.begin(), text.end(), last_.begin(), last_.end()).first - text.begin());
+  // The common part is whole characters of the last text up to the start of the character in
+  // which the two part.
+  std::size_t start = common;
+  while (start > 0 && start < last_.size() &&
+         (static_cast<unsigned char>(last_[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  if (!cli::IsUtf8(text.substr(start))) return false;
+  last_.assign(text);
   return true;
 }
 

@@ -22,6 +22,18 @@ Utf8Char FirstUtf8Char(std::string_view text);
 // Whether the whole of text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
+// Tells whether texts are well-formed UTF-8, one after another, reading again only what differs
+// from the last well-formed text: a run logs about a million lines that mostly begin as the line
+// before them.
+class Utf8LineCheck {
+ public:
+  // Whether the whole of text is well-formed UTF-8.
+  bool IsUtf8(std::string_view text);
+
+ private:
+  std::string last_;  // the last text found well-formed
+};
+
 // text with every byte that forms no character replaced by U+FFFD, so that it can be shown.
 std::string ShowableUtf8(std::string_view text);
 
