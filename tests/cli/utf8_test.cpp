@@ -47,5 +47,30 @@ INSTANTIATE_TEST_SUITE_P(
                              true}),
     [](const testing::TestParamInfo<Utf8Case>& param) { return std::string(param.param.name); });
 
+// Lines of two kinds in turn, as a run logs them, with ill-formed ones among them: each answer is
+// that of a fresh check.
+TEST(Utf8LineCheckSequenceTest, AgreesWithAFreshCheckLineByLine) {
+  const std::string lines[] = {
+      "Найден TIMER в строке 2 c параметром 150",
+      "Изменён на 1",
+      "Найден TIMER в строке 3 c параметром 150",
+      "Изменён на 1",
+      "Найден TIMER в строке 3\xD0 c параметром 150",
+      "Изменён на 1",
+      "Найден TIMER в строке 4 c параметром 1\x80",
+      "Изменён на \xD0",
+      "Изменён на 1",
+      "Найден TIMER в строке 4 c параметром 2",
+      "Найден TIMER в строке 4 c \xD0\xBF",
+      "Найден TIMER в строке 4 c \xD0",
+      "Жук",
+      "x",
+      "Ж\xD1",
+      "Жу",
+  };
+  Utf8LineCheck check;
+  for (const std::string& line : lines) EXPECT_EQ(check.IsUtf8(line), IsUtf8(line)) << line;
+}
+
 }  // namespace
 }  // namespace tervane::cli
