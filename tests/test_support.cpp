@@ -73,7 +73,7 @@ FaultyFileSystem::FaultyFileSystem(Step step, int nth)
     : FaultyFileSystem(std::vector<Fault>{{step, nth}}) {}
 
 FaultyFileSystem::FaultyFileSystem(std::vector<Fault> faults)
-    : real_(MakeSystemFileSystem()), faults_(std::move(faults)) {}
+    : ForwardingFileSystem(MakeSystemFileSystem()), faults_(std::move(faults)) {}
 
 bool FaultyFileSystem::ShouldFail(Step step) {
   if (killed_) return true;
@@ -91,7 +91,7 @@ bool FaultyFileSystem::ShouldFail(Step step) {
 FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
   if (ShouldFail(Step::kOpenRead)) return InjectedFault();
   std::unique_ptr<InputFile> real;
-  FsStatus status = real_->OpenRead(path, real);
+  FsStatus status = next().OpenRead(path, real);
   if (status.ok()) file = std::make_unique<FaultyInput>(std::move(real), *this);
   return status;
 }
@@ -99,56 +99,56 @@ FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<Inp
 FsStatus FaultyFileSystem::LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                                     FileInfo& locked) {
   if (ShouldFail(Step::kLockRuns)) return InjectedFault();
-  return real_->LockRuns(path, lock, locked);
+  return next().LockRuns(path, lock, locked);
 }
 
 FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
   if (ShouldFail(Step::kCreateNew)) return InjectedFault();
   std::unique_ptr<OutputFile> real;
-  FsStatus status = real_->CreateNew(path, real);
+  FsStatus status = next().CreateNew(path, real);
   if (status.ok()) file = std::make_unique<FaultyOutput>(std::move(real), *this);
   return status;
 }
 
 FsStatus FaultyFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
   if (ShouldFail(Step::kIdentify)) return InjectedFault();
-  return real_->Identify(path, info);
+  return next().Identify(path, info);
 }
 
 FsStatus FaultyFileSystem::ResolveLink(const std::string& path, std::string& target) {
   if (ShouldFail(Step::kResolveLink)) return InjectedFault();
-  return real_->ResolveLink(path, target);
+  return next().ResolveLink(path, target);
 }
 
 FsStatus FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   if (ShouldFail(Step::kRename)) return InjectedFault();
-  return real_->Rename(from, to);
+  return next().Rename(from, to);
 }
 
 FsStatus FaultyFileSystem::Remove(const std::string& path) {
   if (ShouldFail(Step::kRemove)) return InjectedFault();
-  return real_->Remove(path);
+  return next().Remove(path);
 }
 
 FsStatus FaultyFileSystem::Replace(const std::string& path, const std::string& replacement,
                                    const std::string& backup) {
   if (ShouldFail(Step::kReplace)) return InjectedFault();
-  return real_->Replace(path, replacement, backup);
+  return next().Replace(path, replacement, backup);
 }
 
 FsStatus FaultyFileSystem::CanKeepOwner(const std::string& path) {
   if (ShouldFail(Step::kCanKeepOwner)) return InjectedFault();
-  return real_->CanKeepOwner(path);
+  return next().CanKeepOwner(path);
 }
 
 FsStatus FaultyFileSystem::CanTakeName(const std::string& path) {
   if (ShouldFail(Step::kCanTakeName)) return InjectedFault();
-  return real_->CanTakeName(path);
+  return next().CanTakeName(path);
 }
 
 FsStatus FaultyFileSystem::CanHold(const std::string& path, std::uint64_t size) {
   if (ShouldFail(Step::kCanHold)) return InjectedFault();
-  return real_->CanHold(path, size);
+  return next().CanHold(path, size);
 }
 
 }  // namespace tervane::test

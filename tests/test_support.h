@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
+#include "forwarding_file_system.h"
 #include "run_window.h"
 
 namespace tervane::test {
@@ -69,7 +69,7 @@ struct Fault {
 };
 
 // Passes every call on to the machine's file system, except at the chosen calls.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
   FaultyFileSystem(Step step, int nth);
   explicit FaultyFileSystem(std::vector<Fault> faults);
@@ -101,7 +101,6 @@ class FaultyFileSystem : public FileSystem {
   bool ShouldFail(Step step);
 
  private:
-  std::unique_ptr<FileSystem> real_;
   std::vector<Fault> faults_;
   int calls_[static_cast<int>(Step::kCanHold) + 1] = {};
   int fired_ = 0;
