@@ -11,7 +11,7 @@ void ConsoleProgress::AddLogLine(std::string_view utf8_line) {
   const std::string_view line = utf8_line.substr(0, utf8_line.find('\0'));
   // A path in bytes that are no UTF-8 (given so, or where a link leads) would make the output no
   // UTF-8 either.
-  if (IsUtf8(line)) {
+  if (utf8_check_.IsUtf8(line)) {
     WriteOut(line);
   } else {
     WriteOut(ShowableUtf8(line));
