@@ -1,6 +1,7 @@
 #include "console_window.h"
 
 #include "console.h"
+#include "display_text.h"
 #include "stop_request.h"
 #include "utf8.h"
 
@@ -14,8 +15,7 @@ ConsoleWindow::ConsoleWindow(std::string path, std::string key_name, std::string
       replacement_(std::move(replacement)) {}
 
 void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
-  // The window shows a line up to its first 0x00 byte.
-  const std::string_view line = utf8_line.substr(0, utf8_line.find('\0'));
+  const std::string_view line = UpToNul(utf8_line);
   // A path in bytes that are no UTF-8 (given so, or where a link leads) would make the output no
   // UTF-8 either.
   if (IsUtf8(line)) {
