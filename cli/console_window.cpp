@@ -18,7 +18,7 @@ void ConsoleWindow::AddLogLine(std::string_view utf8_line) {
   const std::string_view line = UpToNul(utf8_line);
   // A path in bytes that are no UTF-8 (given so, or where a link leads) would make the output no
   // UTF-8 either.
-  if (IsUtf8(line)) {
+  if (utf8_check_.IsUtf8(line)) {
     WriteOut(line);
   } else {
     WriteOut(ShowableUtf8(line));

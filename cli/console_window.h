@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run_window.h"
+#include "utf8.h"
 
 namespace tervane::cli {
 
@@ -45,6 +46,7 @@ class ConsoleWindow final : public RunWindow {
   const std::string total_at_start_ = "0";
   std::string total_ = total_at_start_;
   bool failed_ = false;
+  Utf8LineCheck utf8_check_;
 };
 
 }  // namespace tervane::cli

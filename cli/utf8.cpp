@@ -1,5 +1,9 @@
 #include "utf8.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace tervane::cli {
 
 Utf8Char FirstUtf8Char(std::string_view text) {
@@ -37,15 +41,63 @@ Utf8Char FirstUtf8Char(std::string_view text) {
 }
 
 bool IsUtf8(std::string_view text) {
-  while (!text.empty()) {
-    if (static_cast<unsigned char>(text.front()) < 0x80) {
-      text.remove_prefix(1);
-      continue;
+  // A run logs a line for every match, mostly ASCII and two-byte Cyrillic: those take the short
+  // ways, eight ASCII bytes at a time; everything else is judged by FirstUtf8Char.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p != end) {
+    std::uint64_t word = 0;
+    if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+      p += 8;
+    } else if (*p < 0x80) {
+      ++p;
+    } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      p += 2;
+    } else {
+      const Utf8Char c = FirstUtf8Char(
+          std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+      if (!c.well_formed) return false;
+      p += c.length;
     }
-    const Utf8Char c = FirstUtf8Char(text);
-    if (!c.well_formed) return false;
-    text.remove_prefix(c.length);
   }
+  return true;
+}
+
+namespace {
+
+// The length of the start that a and b share, compared eight bytes at a time.
+std::size_t CommonStart(std::string_view a, std::string_view b) {
+  const std::size_t size = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool Utf8LineCheck::IsUtf8(std::string_view text) {
+  const std::size_t common0 = CommonStart(text, last_[0]);
+  const std::size_t common1 = CommonStart(text, last_[1]);
+  const int like = common1 > common0 ? 1 : 0;
+  const std::string& last = last_[like];
+  // The common part is whole characters of that text, up to the start of the character in which
+  // the two part.
+  std::size_t start = like == 1 ? common1 : common0;
+  while (start > 0 && start < last.size() &&
+         (static_cast<unsigned char>(last[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  if (!cli::IsUtf8(text.substr(start))) return false;
+  // The text takes the place of the one it is like, or else of the older one.
+  const int slot = start > 0 ? like : older_;
+  if (start != text.size() || text.size() != last_[slot].size()) last_[slot].assign(text);
+  older_ = 1 - slot;
   return true;
 }
 

@@ -114,7 +114,9 @@ class PosixOutputFile final : public OutputFile {
       if (n < 0) return LastErrno();
       data += n;
       size -= static_cast<std::size_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
     }
+    StartWriteback();
     return FsStatus::Ok();
   }
   FsStatus Commit() override {
@@ -124,7 +126,21 @@ class PosixOutputFile final : public OutputFile {
   }
 
  private:
+  // The disk writes what the run has written while the run goes on with the lines, so that the
+  // flush at the end waits only for the last piece. Only a start: a failure shows at the flush.
+  void StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (written_ - started_ < kWritebackStep) return;
+    ::sync_file_range(fd_.get(), static_cast<off_t>(started_),
+                      static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+#endif
+  }
+
+  static constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
   UniqueFd fd_;
+  std::uint64_t written_ = 0;  // bytes written so far
+  std::uint64_t started_ = 0;  // bytes whose writeback has been started
 };
 
 class PosixFileSystem final : public FileSystem {

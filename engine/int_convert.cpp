@@ -30,6 +30,14 @@ EConvertError::EConvertError(std::string_view text)
     : std::runtime_error(ConvertMessage(UpToNul(text))), text_(UpToNul(text)) {}
 
 std::int32_t StrToInt(std::string_view text) {
+  // Values of saves are mostly a few plain digits: those take the short way.
+  if (!text.empty() && text.size() <= 9) {
+    std::int32_t value = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      value = value * 10 + (text[i++] - '0');
+    if (i == text.size()) return value;
+  }
   const std::string_view s = UpToNul(text);
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;

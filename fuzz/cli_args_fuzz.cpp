@@ -1,6 +1,6 @@
 // Fuzzes the command line's way from arguments to the data file's bytes: the parse of the
 // arguments, and the conversion of the key, threshold and replacement to the data file's code page,
-// which must give back exactly the text that was typed.
+// which must give back exactly the text that was typed; and its test of whole texts for UTF-8.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "data_bytes.h"
 #include "display_text.h"
 #include "fuzz_check.h"
+#include "utf8.h"
 
 using tervane::DisplayText;
 using tervane::cli::ParseCommandLine;
@@ -46,6 +47,21 @@ void CheckSaveBytes(std::string_view save_bytes) {
   }
 }
 
+// The whole-text check agrees with reading the text a character at a time.
+void CheckUtf8Test(std::string_view previous, std::string_view text) {
+  bool well_formed = true;
+  for (std::string_view rest = text; !rest.empty() && well_formed;) {
+    const tervane::cli::Utf8Char c = tervane::cli::FirstUtf8Char(rest);
+    well_formed = c.well_formed;
+    rest.remove_prefix(c.length);
+  }
+  FUZZ_CHECK(tervane::cli::IsUtf8(text) == well_formed);
+  // After a well-formed text that shares its start, and after itself.
+  tervane::cli::Utf8LineCheck check;
+  FUZZ_CHECK(check.IsUtf8(previous) && check.IsUtf8(text) == well_formed);
+  FUZZ_CHECK(check.IsUtf8(text) == well_formed);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,5 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckTyped(rest);
   CheckSaveBytes(rest);
+  // A well-formed text that shares a start with rest, ending inside a character where it can.
+  std::string previous = tervane::cli::ShowableUtf8(rest.substr(0, rest.size() / 2));
+  previous += "\xD0\x96\xE2\x82\xAC";
+  CheckUtf8Test(previous, rest);
   return 0;
 }
