@@ -1,12 +1,12 @@
 #include "child_process.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "child_process_posix.h"
 #include "handles_posix.h"
 #include "monotonic_clock.h"
 
@@ -54,19 +54,9 @@ ChildMeasure RunChild(const std::vector<std::string>& argv, const std::string& s
   if (pid == 0) ExecChild(args.data(), out.get());
   out.reset();
 
-  if (read_end) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = RetryOnEintr([&] { return ::read(read_end.get(), buffer, sizeof buffer); });
-      if (n <= 0) break;
-      measure.output.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  int status = 0;
   rusage usage{};
-  if (RetryOnEintr([&] { return ::wait4(pid, &status, 0, &usage); }) < 0) {
-    ThrowSystemError(errno, "cannot wait for " + argv[0]);
-  }
+  const int status =
+      FinishChild(pid, read_end ? read_end.get() : -1, measure.output, &usage, argv[0]);
   measure.wall_seconds = MonotonicSeconds() - start;
   measure.user_seconds = Seconds(usage.ru_utime);
   measure.system_seconds = Seconds(usage.ru_stime);

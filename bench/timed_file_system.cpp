@@ -66,7 +66,7 @@ class TimedOutputFile final : public OutputFile {
 FsStatus TimedFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
   const PhaseTimer timer(times_.other);
   std::unique_ptr<InputFile> inner;
-  FsStatus status = inner_.OpenRead(path, inner);
+  FsStatus status = next().OpenRead(path, inner);
   if (status.ok()) file = std::make_unique<TimedInputFile>(std::move(inner), times_);
   return status;
 }
@@ -74,50 +74,50 @@ FsStatus TimedFileSystem::OpenRead(const std::string& path, std::unique_ptr<Inpu
 FsStatus TimedFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
   const PhaseTimer timer(times_.other);
   std::unique_ptr<OutputFile> inner;
-  FsStatus status = inner_.CreateNew(path, inner);
+  FsStatus status = next().CreateNew(path, inner);
   if (status.ok()) file = std::make_unique<TimedOutputFile>(std::move(inner), times_);
   return status;
 }
 
 FsStatus TimedFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
   const PhaseTimer timer(times_.other);
-  return inner_.Identify(path, info);
+  return next().Identify(path, info);
 }
 
 FsStatus TimedFileSystem::ResolveLink(const std::string& path, std::string& target) {
   const PhaseTimer timer(times_.other);
-  return inner_.ResolveLink(path, target);
+  return next().ResolveLink(path, target);
 }
 
 FsStatus TimedFileSystem::Rename(const std::string& from, const std::string& to) {
   const PhaseTimer timer(times_.swap);
-  return inner_.Rename(from, to);
+  return next().Rename(from, to);
 }
 
 FsStatus TimedFileSystem::Remove(const std::string& path) {
   const PhaseTimer timer(times_.other);
-  return inner_.Remove(path);
+  return next().Remove(path);
 }
 
 FsStatus TimedFileSystem::Replace(const std::string& path, const std::string& replacement,
                                   const std::string& backup) {
   const PhaseTimer timer(times_.swap);
-  return inner_.Replace(path, replacement, backup);
+  return next().Replace(path, replacement, backup);
 }
 
 FsStatus TimedFileSystem::CanKeepOwner(const std::string& path) {
   const PhaseTimer timer(times_.other);
-  return inner_.CanKeepOwner(path);
+  return next().CanKeepOwner(path);
 }
 
 FsStatus TimedFileSystem::CanTakeName(const std::string& path) {
   const PhaseTimer timer(times_.other);
-  return inner_.CanTakeName(path);
+  return next().CanTakeName(path);
 }
 
 FsStatus TimedFileSystem::CanHold(const std::string& path, std::uint64_t size) {
   const PhaseTimer timer(times_.other);
-  return inner_.CanHold(path, size);
+  return next().CanHold(path, size);
 }
 
 }  // namespace tervane::bench

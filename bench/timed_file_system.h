@@ -26,7 +26,7 @@ struct PhaseTimes {
 class TimedFileSystem final : public ForwardingFileSystem {
  public:
   TimedFileSystem(FileSystem& inner, PhaseTimes& times)
-      : ForwardingFileSystem(inner), inner_(inner), times_(times) {}
+      : ForwardingFileSystem(inner), times_(times) {}
 
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
@@ -41,7 +41,6 @@ class TimedFileSystem final : public ForwardingFileSystem {
   FsStatus CanHold(const std::string& path, std::uint64_t size) override;
 
  private:
-  FileSystem& inner_;
   PhaseTimes& times_;
 };
 

@@ -13,4 +13,8 @@ void AppendDisplayText(std::string_view data_bytes, std::string& out);
 // The same, as a new string.
 std::string DisplayText(std::string_view data_bytes);
 
+// The part of a text that is shown: up to its first 0x00 byte, where a window's text ends. Every
+// log line and value shown stops there, in the window and on the command line alike.
+inline std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 }  // namespace tervane

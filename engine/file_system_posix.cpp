@@ -64,7 +64,11 @@ bool InGroup(gid_t gid) {
   return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
 }
 
-// Makes a rename or link in the file's folder durable.
+// Asks the system to make a rename or link in the file's folder durable. A failure is not
+// reported: the change is made and seen by every program already, and cannot be taken back, so
+// calling the step failed would only tell a false story (the save already holds its new content);
+// and some file systems cannot flush a folder at all (fsync gives EINVAL), nor can a folder that
+// the user may write but not read be opened for it.
 void SyncFolderOf(const std::string& path) {
   const std::string folder = FolderOf(path);
   const UniqueFd dir(RetryOnEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); }));

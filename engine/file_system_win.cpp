@@ -15,7 +15,6 @@ namespace {
 constexpr int kBusyRetries = 20;
 constexpr DWORD kBusyPauseMs = 50;
 
-// A path the W functions take at any length: absolute paths past MAX_PATH get the \\?\ prefix.
 // The absolute form of a path, or the path itself when the system cannot make one.
 std::wstring FullPath(const std::wstring& wide) {
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -25,6 +24,10 @@ std::wstring FullPath(const std::wstring& wide) {
   return full;
 }
 
+// A path the W functions take at any length: a long path's absolute form with the \\?\ prefix.
+// The prefix comes from MAX_PATH - 12 characters on, a margin below MAX_PATH itself: 12 is the
+// room Win32 keeps in a folder's path for an 8.3 name, so no path near the limit depends on which
+// of the two limits a call counts, and the prefixed form works in every call.
 std::wstring SystemPath(const std::string& utf8) {
   const std::wstring wide = Utf8ToWide(utf8);
   if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
@@ -51,17 +54,7 @@ FsStatus ErrorStatus(DWORD error) {
       (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FsErrc::kNotFound
       : (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)  ? FsErrc::kAlreadyExists
                                                                        : FsErrc::kOther;
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  const UniqueLocal<wchar_t*> owned(text);
-  std::wstring message = length ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.')) {
-    message.pop_back();
-  }
-  return FsStatus::Fail(errc, WideToUtf8(message));
+  return FsStatus::Fail(errc, SystemErrorText(error));
 }
 
 FsStatus LastError() { return ErrorStatus(::GetLastError()); }

@@ -10,8 +10,6 @@ namespace tervane {
 
 namespace {
 
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 std::string ConvertMessage(std::string_view text) {
   std::string message = "'";
   AppendDisplayText(text, message);

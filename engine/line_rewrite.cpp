@@ -297,7 +297,7 @@ bool LinePass::Replaces(std::string_view line) {
   log_line_.resize(found_prefix_size_);
   log_line_ += IntToStr(line_number_, number);
   log_line_ += " c параметром ";
-  AppendDisplayText(value.substr(0, value.find('\0')), log_line_);
+  AppendDisplayText(UpToNul(value), log_line_);
   progress_.AddLogLine(log_line_);
   if (!threshold_) threshold_ = StrToInt(threshold_text_);
   if (StrToInt(value) <= *threshold_) return false;

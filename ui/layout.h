@@ -12,7 +12,7 @@
 
 namespace tervane {
 
-// The window's controls and the labels above its four fields, in the order of the design's table.
+// The window's controls and the labels above its four fields, in the order of the design's places.
 enum LayoutItem : std::size_t {
   kStartBItem,
   kFilePathItem,
@@ -54,7 +54,8 @@ struct Design {
   int client_height = 0;
 };
 
-// The main window as its description gives it.
+// The main window at 96 dpi: the place of each item in the client area (in the order of
+// LayoutItem) and the client area's size.
 extern const Design kMainWindowDesign;
 
 struct Rect {

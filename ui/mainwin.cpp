@@ -8,6 +8,7 @@
 #include "resource_ids.h"
 #include "run_settings.h"
 #include "scope_exit.h"
+#include "shell_handles_win.h"
 #include "wide_text.h"
 #include "window_placement.h"
 

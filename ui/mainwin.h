@@ -11,6 +11,8 @@
 #pragma once
 
 #include <windows.h>
+// shellapi.h (HDROP) needs the types of windows.h.
+#include <shellapi.h>
 
 #include <array>
 #include <exception>
@@ -78,8 +80,8 @@ class TMain final {
   UniqueWindow window_;
   UniqueFont font_;
 
-  // The ten controls, in the order the window's description lists them. Children of the window,
-  // which destroys them.
+  // The ten controls: the two buttons, the four fields, the log, the counter with its caption and
+  // the title line. Children of the window, which destroys them.
   HWND StartB = nullptr;
   HWND FilePath = nullptr;
   HWND ChLineOn = nullptr;

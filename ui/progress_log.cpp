@@ -1,5 +1,6 @@
 #include "progress_log.h"
 
+#include "display_text.h"
 #include "wide_text.h"
 
 namespace tervane {
@@ -10,7 +11,7 @@ void ProgressLog::Attach(HWND edit) {
 }
 
 void ProgressLog::Add(std::string_view utf8_line) {
-  AppendUtf8AsWide(utf8_line.substr(0, utf8_line.find('\0')), queued_);
+  AppendUtf8AsWide(UpToNul(utf8_line), queued_);
   queued_ += L"\r\n";
   ++added_;
 }

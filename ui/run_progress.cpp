@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "handles_win.h"
+#include "shell_handles_win.h"
 #include "wide_text.h"
 
 namespace tervane {

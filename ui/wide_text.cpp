@@ -2,8 +2,6 @@
 
 namespace tervane {
 
-std::string WideToAnsi(std::wstring_view wide) { return WideToCodePage(wide, CP_ACP); }
-
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)), L'\0');
   // GetWindowTextLength may overstate; the copy says how much there really is.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "child_process_posix.h"
 #include "cli_runner.h"
 #include "handles_posix.h"
 #include "temp_folder.h"
@@ -64,21 +65,10 @@ CliResult Run(const std::string& program, const OtherUser* user,
   write_end.reset();
 
   CliResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = RetryOnEintr([&] { return ::read(read_end.get(), buffer, sizeof buffer); });
-    if (n <= 0) break;
-    result.out.append(buffer, static_cast<std::size_t>(n));
-  }
-  int status = 0;
-  if (RetryOnEintr([&] { return ::waitpid(pid, &status, 0); }) < 0) Fail("waitpid");
+  const int status = FinishChild(pid, read_end.get(), result.out, nullptr, program);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ::lseek(err_file.get(), 0, SEEK_SET);
-  for (;;) {
-    const ssize_t n = RetryOnEintr([&] { return ::read(err_file.get(), buffer, sizeof buffer); });
-    if (n <= 0) break;
-    result.err.append(buffer, static_cast<std::size_t>(n));
-  }
+  ReadToEnd(err_file.get(), result.err, "the standard error of " + program);
   return result;
 }
 

@@ -73,7 +73,7 @@ struct Controls {
   HWND threshold_label = nullptr;
 };
 
-// A control with the name the window's description gives it, for failure messages.
+// A control with its name in the program (StartB, ChLineOn, ...), for failure messages.
 struct NamedControl {
   const char* name;
   HWND window;

@@ -1,12 +1,12 @@
 // The window's layout arithmetic at the usual settings: every place where the design puts it,
 // grown with the font's text height, and more when a caption would not fit.
-#include "layout.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <ostream>
 #include <string>
+
+#include "layout.h"
 
 namespace tervane {
 
