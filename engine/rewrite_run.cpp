@@ -171,7 +171,7 @@ bool Run::PassesOpenTest() {
 // A swap between its two steps (on Windows, or on a file system without hard links) leaves the
 // file under its backup name, its own name free, beside the run's temporary file. While another
 // run is inside it, waits for its end; after a run cut off there, gives the file its name back.
-// False when the file is still not there.
+// False when the file is still not at its name.
 bool Run::PutBackFileOfCutOffSwap() {
   const std::string backup = BackupPath(path_);
   const std::string temp = WorkNamesFor(path_).temp;
@@ -180,7 +180,8 @@ bool Run::PutBackFileOfCutOffSwap() {
     if (backup == path_ || !fs_.Identify(path_, file).ok() || file ||
         !fs_.Identify(backup, at_backup).ok() || !at_backup ||
         at_backup->kind != FileKind::kRegular || !fs_.Identify(temp, at_temp).ok() || !at_temp) {
-      return false;
+      // Another run may have ended its swap since the open test or between these looks.
+      return PassesOpenTest();
     }
     std::unique_ptr<RunLock> lock;
     FileInfo locked;

@@ -258,5 +258,30 @@ TEST(OtherRunTest, WaitsForItAndThenWorks) {
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
 }
 
+// Another run between the two steps of its swap (Windows): its file under the backup name, its new
+// content at its work name, the file's own name free for an instant. When that run ends its swap
+// while this one looks (at the file's name, the first look; at the work name, the third), the file
+// is found at its name again.
+TEST(OtherRunTest, FileBackAtItsNameWhileLookedForIsFound) {
+  for (const int look : {1, 3}) {
+    SCOPED_TRACE(look);
+    TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    WriteBytes(dir.File("world.bak"), kSave);
+    const std::string temp = WorkNamesFor(path).temp;
+    WriteBytes(temp, kRewritten);
+    FaultyFileSystem fs({{Step::kIdentify, look, [&] { std::filesystem::rename(temp, path); }}});
+    RecordingProgress progress;
+
+    const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
+
+    EXPECT_TRUE(fs.fired());
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
+    EXPECT_EQ(ReadBytes(path), kRewritten);
+    EXPECT_EQ(ReadBytes(dir.File("world.bak")), kRewritten);
+    EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  }
+}
+
 }  // namespace
 }  // namespace tervane

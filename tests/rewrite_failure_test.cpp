@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
   TempFolder dir;
   WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
-  FaultyFileSystem fs(Step::kOpenRead, 1);
+  // The test is made again after a look for another run's swap: it fails both times.
+  FaultyFileSystem fs({{Step::kOpenRead, 1}, {Step::kOpenRead, 2}});
   RecordingProgress progress;
 
   const RunOutcome outcome = FileExecute(dir.File("world.scp"), RunSettings{}, progress, fs);

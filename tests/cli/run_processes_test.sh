@@ -38,7 +38,10 @@ else
   root=$(mktemp -d)
   cli() { "$program" "$@"; }
 fi
-trap 'rm -rf "$root"' EXIT
+# Only this shell cleans up: a program started in the background is a copy of this shell until it
+# starts the program, and a signal that reaches it there makes bash run the copy's exit trap too.
+main_shell=$BASHPID
+trap '[ "$BASHPID" = "$main_shell" ] && rm -rf "$root"' EXIT
 failures=0
 declare -A seen=()  # how often each outcome came, for the closing line
 note() { seen[$1]=$((${seen[$1]:-0} + 1)); }
@@ -249,7 +252,7 @@ test_coarse_time() {
     echo "SKIPPED: this machine does not allow mounting a loop device"
     exit 77
   fi
-  trap 'umount "$mount_point"; rm -rf "$root"' EXIT
+  trap '[ "$BASHPID" = "$main_shell" ] && { umount "$mount_point"; rm -rf "$root"; }' EXIT
   for trial in $(seq 1 "$trials"); do
     context="coarse timestamps, trial $trial"
     rm -rf "${mount_point:?}"/*
