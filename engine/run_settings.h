@@ -1,5 +1,5 @@
-// What a run is asked to do, with the program's defaults, and what it was called by the count of
-// replaced lines.
+// What a run is asked to do, with the program's defaults, and what the count of replaced lines is
+// called.
 #pragma once
 
 #include <string>
