@@ -17,4 +17,8 @@ void WriteErr(std::string_view utf8);
 // Writes out everything WriteOut still holds; the program calls it before it ends.
 void FlushOut();
 
+// The system's part, one file per system: writes a block of well-formed UTF-8 to standard output
+// at once.
+void WriteOutNow(std::string_view utf8);
+
 }  // namespace tervane::cli

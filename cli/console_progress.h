@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "progress_sink.h"
-#include "utf8.h"
 
 namespace tervane::cli {
 
@@ -16,9 +15,6 @@ class ConsoleProgress final : public ProgressSink {
   void SetTotal(std::string_view) override {}
   // Throws RunStopped once a stop was requested.
   void StillWorking() override;
-
- private:
-  Utf8LineCheck utf8_check_;
 };
 
 }  // namespace tervane::cli

@@ -13,15 +13,6 @@ namespace {
 
 // Old consoles refuse a single write of more than about 64 KB.
 constexpr std::size_t kConsoleChunk = 8192;
-// Standard output is written in blocks: one system call per line would make a run with many
-// matches many times slower, and a block still shows a long run's progress as it goes.
-constexpr std::size_t kOutBlock = 64 * 1024;
-
-std::string& PendingOut() {
-  static std::string pending;
-  return pending;
-}
-
 std::string WithCrLf(std::string_view utf8) {
   std::string text;
   text.reserve(utf8.size() + 8);
@@ -63,21 +54,11 @@ void Write(DWORD which, std::string_view utf8) {
 
 }  // namespace
 
-void WriteOut(std::string_view utf8) {
-  std::string& pending = PendingOut();
-  pending += utf8;
-  if (pending.size() >= kOutBlock) FlushOut();
-}
-
 void WriteErr(std::string_view utf8) {
   FlushOut();
   Write(STD_ERROR_HANDLE, utf8);
 }
 
-void FlushOut() {
-  std::string& pending = PendingOut();
-  Write(STD_OUTPUT_HANDLE, pending);
-  pending.clear();
-}
+void WriteOutNow(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }
 
 }  // namespace tervane::cli

@@ -1,8 +1,13 @@
 #include "utf8.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+// The 16-byte vector instructions that every x86-64 processor has.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define TERVANE_UTF8_SSE2 1
+#endif
 
 namespace tervane::cli {
 
@@ -40,12 +45,52 @@ Utf8Char FirstUtf8Char(std::string_view text) {
   return {length, code_point, true};
 }
 
+#ifdef TERVANE_UTF8_SSE2
+
+namespace {
+
+// Passes over the start of [p, end) that is ASCII and two-byte characters only, 16 bytes at a
+// time, and returns where that start ends: at a byte of another kind, or where fewer than 16
+// bytes are left. A lead byte whose next byte lies past the vectors is left to the caller.
+const unsigned char* SkipAsciiAndTwoByte(const unsigned char* p, const unsigned char* end) {
+  // As signed bytes: continuation bytes 0x80..0xBF are -128..-65, lead bytes 0xC2..0xDF of a
+  // two-byte character -62..-33.
+  const __m128i below_lead = _mm_set1_epi8(-64);
+  const __m128i above_c1 = _mm_set1_epi8(-63);
+  const __m128i below_e0 = _mm_set1_epi8(-32);
+  unsigned lead_before = 0;  // 1 when the byte before p is a lead byte
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    const unsigned continuation =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, below_lead)));
+    const unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, above_c1), _mm_cmplt_epi8(bytes, below_e0))));
+    // Every byte above 0x7F is one of the two kinds, and every continuation byte follows a lead
+    // byte, which is followed by nothing else.
+    if ((continuation | lead) != high || continuation != (((lead << 1) | lead_before) & 0xFFFF)) {
+      break;
+    }
+    lead_before = lead >> 15;
+  }
+  return p - lead_before;
+}
+
+}  // namespace
+
+#endif
+
 bool IsUtf8(std::string_view text) {
-  // A run logs a line for every match, mostly ASCII and two-byte Cyrillic: those take the short
-  // ways, eight ASCII bytes at a time; everything else is judged by FirstUtf8Char.
+  // Most of what the program prints is ASCII and two-byte Cyrillic: that takes the short way, 16
+  // bytes at a time where the processor can, else eight ASCII bytes at a time; everything else
+  // is judged by FirstUtf8Char.
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
   while (p != end) {
+#ifdef TERVANE_UTF8_SSE2
+    p = SkipAsciiAndTwoByte(p, end);
+    if (p == end) break;
+#endif
     std::uint64_t word = 0;
     if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
       p += 8;
@@ -60,44 +105,6 @@ bool IsUtf8(std::string_view text) {
       p += c.length;
     }
   }
-  return true;
-}
-
-namespace {
-
-// The length of the start that a and b share, compared eight bytes at a time.
-std::size_t CommonStart(std::string_view a, std::string_view b) {
-  const std::size_t size = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t x = 0, y = 0;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) break;
-  }
-  while (i < size && a[i] == b[i]) ++i;
-  return i;
-}
-
-}  // namespace
-
-bool Utf8LineCheck::IsUtf8(std::string_view text) {
-  const std::size_t common0 = CommonStart(text, last_[0]);
-  const std::size_t common1 = CommonStart(text, last_[1]);
-  const int like = common1 > common0 ? 1 : 0;
-  const std::string& last = last_[like];
-  // The common part is whole characters of that text, up to the start of the character in which
-  // the two part.
-  std::size_t start = like == 1 ? common1 : common0;
-  while (start > 0 && start < last.size() &&
-         (static_cast<unsigned char>(last[start]) & 0xC0) == 0x80) {
-    --start;
-  }
-  if (!cli::IsUtf8(text.substr(start))) return false;
-  // The text takes the place of the one it is like, or else of the older one.
-  const int slot = start > 0 ? like : older_;
-  if (start != text.size() || text.size() != last_[slot].size()) last_[slot].assign(text);
-  older_ = 1 - slot;
   return true;
 }
 

@@ -23,19 +23,6 @@ Utf8Char FirstUtf8Char(std::string_view text);
 // Whether the whole of text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
-// Tells whether texts are well-formed UTF-8, one after another, reading again only where a text
-// parts from one of the last two well-formed ones: a run logs about a million lines, of two kinds
-// in turn, each mostly beginning as the last of its kind.
-class Utf8LineCheck {
- public:
-  // Whether the whole of text is well-formed UTF-8.
-  bool IsUtf8(std::string_view text);
-
- private:
-  std::string last_[2];  // the last two texts found well-formed
-  int older_ = 0;        // the one of them used less lately
-};
-
 // text with every byte that forms no character replaced by U+FFFD, so that it can be shown.
 std::string ShowableUtf8(std::string_view text);
 

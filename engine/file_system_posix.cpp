@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "background_flush.h"
 #include "backup_name.h"
 #include "file_system.h"
 #include "handles_posix.h"
@@ -114,33 +115,23 @@ class PosixOutputFile final : public OutputFile {
       if (n < 0) return LastErrno();
       data += n;
       size -= static_cast<std::size_t>(n);
-      written_ += static_cast<std::uint64_t>(n);
+      flush_.Written(static_cast<std::uint64_t>(n));
     }
-    StartWriteback();
     return FsStatus::Ok();
   }
   FsStatus Commit() override {
+    // A failure of an earlier flush is reported by that flush only, not again by the next.
+    if (FsStatus status = flush_.Finish(); !status.ok()) return status;
     if (::fsync(fd_.get()) != 0) return LastErrno();
     if (::close(fd_.release()) != 0) return LastErrno();
     return FsStatus::Ok();
   }
 
  private:
-  // The disk writes what the run has written while the run goes on with the lines, so that the
-  // flush at the end waits only for the last piece. Only a start: a failure shows at the flush.
-  void StartWriteback() {
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (written_ - started_ < kWritebackStep) return;
-    ::sync_file_range(fd_.get(), static_cast<off_t>(started_),
-                      static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
-    started_ = written_;
-#endif
-  }
-
-  static constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
   UniqueFd fd_;
-  std::uint64_t written_ = 0;  // bytes written so far
-  std::uint64_t started_ = 0;  // bytes whose writeback has been started
+  // Declared after the file: its thread ends before the file is closed.
+  BackgroundFlush flush_{
+      [fd = fd_.get()] { return ::fdatasync(fd) == 0 ? FsStatus::Ok() : LastErrno(); }};
 };
 
 class PosixFileSystem final : public FileSystem {

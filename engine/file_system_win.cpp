@@ -2,8 +2,10 @@
 // Only functions that Windows 7 SP1 has.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
+#include "background_flush.h"
 #include "file_system.h"
 #include "handles_win.h"
 #include "utf16_win.h"
@@ -178,7 +180,17 @@ std::wstring RunMutexName(const FileInfo& file) {
 
 class WinOutputFile final : public OutputFile {
  public:
-  explicit WinOutputFile(UniqueFile file) : file_(std::move(file)) {}
+  // flusher is a second handle of the file for the flushes made while it is written (a call on a
+  // handle waits for any other call on the same handle to end); without one the whole file is
+  // flushed at the end.
+  WinOutputFile(UniqueFile file, UniqueFile flusher)
+      : file_(std::move(file)),
+        flusher_(std::move(flusher)),
+        flush_(
+            [handle = flusher_.get()] {
+              return ::FlushFileBuffers(handle) ? FsStatus::Ok() : LastError();
+            },
+            flusher_ ? BackgroundFlush::kDefaultStep : UINT64_MAX) {}
   FsStatus Write(const char* data, std::size_t size) override {
     while (size > 0) {
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -186,10 +198,13 @@ class WinOutputFile final : public OutputFile {
       if (!::WriteFile(file_.get(), data, chunk, &written, nullptr)) return LastError();
       data += written;
       size -= written;
+      flush_.Written(written);
     }
     return FsStatus::Ok();
   }
   FsStatus Commit() override {
+    if (FsStatus status = flush_.Finish(); !status.ok()) return status;
+    flusher_.reset();
     if (!::FlushFileBuffers(file_.get())) return LastError();
     if (!::CloseHandle(file_.release())) return LastError();
     return FsStatus::Ok();
@@ -197,6 +212,9 @@ class WinOutputFile final : public OutputFile {
 
  private:
   UniqueFile file_;
+  UniqueFile flusher_;
+  // Declared after the handles: its thread ends before they are closed.
+  BackgroundFlush flush_;
 };
 
 // Clears the read-only attribute for the length of a step that a read-only file refuses, and
@@ -262,10 +280,16 @@ class WinFileSystem final : public FileSystem {
   void PauseBeforeRetry() override { ::Sleep(50); }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
-    UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+    // Shared for writing so that a second handle can flush it while it is written: other runs
+    // of this program wait for this run's claim, and no other program uses the name.
+    const std::wstring wide = SystemPath(path);
+    UniqueFile handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return LastError();
-    file = std::make_unique<WinOutputFile>(std::move(handle));
+    UniqueFile flusher(::CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    file = std::make_unique<WinOutputFile>(std::move(handle), std::move(flusher));
     return FsStatus::Ok();
   }
 

@@ -48,7 +48,7 @@ void CheckSaveBytes(std::string_view save_bytes) {
 }
 
 // The whole-text check agrees with reading the text a character at a time.
-void CheckUtf8Test(std::string_view previous, std::string_view text) {
+void CheckUtf8Test(std::string_view text) {
   bool well_formed = true;
   for (std::string_view rest = text; !rest.empty() && well_formed;) {
     const tervane::cli::Utf8Char c = tervane::cli::FirstUtf8Char(rest);
@@ -56,10 +56,6 @@ void CheckUtf8Test(std::string_view previous, std::string_view text) {
     rest.remove_prefix(c.length);
   }
   FUZZ_CHECK(tervane::cli::IsUtf8(text) == well_formed);
-  // After a well-formed text that shares its start, and after itself.
-  tervane::cli::Utf8LineCheck check;
-  FUZZ_CHECK(check.IsUtf8(previous) && check.IsUtf8(text) == well_formed);
-  FUZZ_CHECK(check.IsUtf8(text) == well_formed);
 }
 
 }  // namespace
@@ -82,9 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckTyped(rest);
   CheckSaveBytes(rest);
-  // A well-formed text that shares a start with rest, ending inside a character where it can.
-  std::string previous = tervane::cli::ShowableUtf8(rest.substr(0, rest.size() / 2));
-  previous += "\xD0\x96\xE2\x82\xAC";
-  CheckUtf8Test(previous, rest);
+  CheckUtf8Test(rest);
+  // What is shown in place of a text that is no UTF-8 is UTF-8.
+  FUZZ_CHECK(tervane::cli::IsUtf8(tervane::cli::ShowableUtf8(rest)));
   return 0;
 }

@@ -741,6 +741,22 @@ TEST(CliPathTest, RussianFileName) {
   EXPECT_EQ(ReadBytes(dir.File("сохранение.bak")), "TIMER=500\n");
 }
 
+#ifndef _WIN32
+// A file name in bytes that form no UTF-8 reaches the file system as it is, and the log shows it
+// with a stand-in, so that the output stays UTF-8.
+TEST(CliPathTest, FileNameThatIsNoUtf8) {
+  TempFolder dir;
+  WriteBytes(dir.File("\xE0\xA0.scp"), "TIMER=500\n");
+
+  const CliResult result = RunCli({"\xE0\xA0.scp"}, dir.File(""));
+
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out.rfind("Октрыли файл: \xEF\xBF\xBD.scp...\n", 0), 0u) << result.out;
+  EXPECT_EQ(ReadBytes(dir.File("\xE0\xA0.scp")), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("\xE0\xA0.bak")), "TIMER=500\n");
+}
+#endif
+
 // A run, then two restores: the first brings back the content from before the run, the second
 // undoes the first.
 TEST(CliRestoreTest, RestoreTwiceGivesBackTheStart) {

@@ -1,0 +1,44 @@
+// Standard output in blocks, each made well-formed UTF-8 before it is written; the writing itself
+// is the system's (console_posix.cpp, console_win.cpp).
+#include "console.h"
+
+#include <string>
+
+#include "utf8.h"
+
+namespace tervane::cli {
+
+namespace {
+
+// Standard output is written in blocks: a run may log a million lines, and a system call for each
+// costs more than the run's own work on them; a block still shows a long run's progress as it
+// goes.
+constexpr std::size_t kOutBlock = std::size_t{64} * 1024;
+
+std::string& PendingOut() {
+  static std::string pending;
+  return pending;
+}
+
+}  // namespace
+
+void WriteOut(std::string_view utf8) {
+  std::string& pending = PendingOut();
+  pending += utf8;
+  if (pending.size() >= kOutBlock) FlushOut();
+}
+
+void FlushOut() {
+  std::string& pending = PendingOut();
+  // A path in bytes that are no UTF-8 (given so, or where a link leads) would make the output no
+  // UTF-8 either. The check goes a block at a time: a line's bytes that form no character stay
+  // within the line, as a line end breaks every sequence.
+  if (IsUtf8(pending)) {
+    WriteOutNow(pending);
+  } else {
+    WriteOutNow(ShowableUtf8(pending));
+  }
+  pending.clear();
+}
+
+}  // namespace tervane::cli
