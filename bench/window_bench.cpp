@@ -26,7 +26,7 @@ constexpr int kLines = 200000;
 constexpr int kMatchEvery = 10;  // 20,000 TIMER lines
 constexpr int kRepeats = 3;
 // The large save's times vary more from run to run (the disk's flush): more runs of it count.
-constexpr int kLargeRepeats = 5;
+constexpr int kLargeRepeats = 9;
 
 std::string MakeSave(std::size_t at_least_bytes = 0) {
   std::string save;
@@ -130,11 +130,16 @@ int RunLargeSave(std::size_t size_mb) {
   const Case none = {"none matched", L"NONE", L"100", L"0"};
   std::printf("%zu bytes, no line matching; median of %d runs\n", save.size(), kLargeRepeats);
   std::vector<double> floors, runs;
+  const std::wstring backup = folder.File(L"world.bak");
   for (int i = 0; i < kLargeRepeats; ++i) {
     WriteSettled(path, save);
     floors.push_back(TimeFloor(path));
+    // Each run begins without a backup, as the rewrite benchmark's runs do: the floor has no
+    // former backup to remove, so the run has none either.
+    ::DeleteFileW(backup.c_str());
     WriteSettled(path, save);
     runs.push_back(TimeOneRun(none, path, save, false));
+    std::printf("  floor %.3f  run %.3f\n", floors.back(), runs.back());
   }
   const double floor = Median(floors);
   const double run = Median(runs);
@@ -145,6 +150,9 @@ int RunLargeSave(std::size_t size_mb) {
   std::printf("%-44s %8.3f s (%.3f..%.3f)\n", "the window's run, no line matching", run, *run_min,
               *run_max);
   std::printf("run against the floor: %.2fx (goal: at most 1.3x)\n", run / floor);
+  // The floor's one flush at the end varies most (the run flushes as it goes): the fastest of
+  // each tells what the system allows.
+  std::printf("fastest run against the fastest floor: %.2fx\n", *run_min / *floor_min);
   return 0;
 }
 
