@@ -61,10 +61,10 @@ const unsigned char* SkipAsciiAndTwoByte(const unsigned char* p, const unsigned 
   unsigned lead_before = 0;  // 1 when the byte before p is a lead byte
   for (; end - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    const unsigned continuation =
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    const auto continuation =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, below_lead)));
-    const unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(
+    const auto lead = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpgt_epi8(bytes, above_c1), _mm_cmplt_epi8(bytes, below_e0))));
     // Every byte above 0x7F is one of the two kinds, and every continuation byte follows a lead
     // byte, which is followed by nothing else.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tervane::cli {
@@ -25,6 +26,8 @@ struct Utf8Case {
   std::string text;
   bool well_formed;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
 
 class IsUtf8Test : public testing::TestWithParam<Utf8Case> {};
 
