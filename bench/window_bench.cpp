@@ -149,7 +149,8 @@ int RunLargeSave(std::size_t size_mb) {
               *floor_min, *floor_max);
   std::printf("%-44s %8.3f s (%.3f..%.3f)\n", "the window's run, no line matching", run, *run_min,
               *run_max);
-  std::printf("run against the floor: %.2fx (goal: at most 1.3x)\n", run / floor);
+  std::printf("run against the floor: %.2fx (goal: at most 1.3x: %s)\n", run / floor,
+              run / floor <= 1.3 ? "met" : "MISSED");
   // The floor's one flush at the end varies most (the run flushes as it goes): the fastest of
   // each tells what the system allows.
   std::printf("fastest run against the fastest floor: %.2fx\n", *run_min / *floor_min);

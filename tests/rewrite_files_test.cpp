@@ -199,6 +199,37 @@ TEST(RewriteFilesTest, ReplacesAnOldBackupThatIsALink) {
   }
 }
 
+// A save of several times the step at which the new file is flushed while it is written: the
+// flushes on their own thread leave the new file whole, and nothing else beside it.
+TEST(RewriteFilesTest, SaveLargerThanTheFlushStep) {
+  TempFolder dir;
+  std::string save, rewritten;
+  std::int64_t replaced = 0;
+  const std::string comment = "; " + std::string(200, '-') + "\r\n";
+  for (int i = 0; save.size() < 24'000'000; ++i) {
+    const std::string section = "[AREA " + std::to_string(i) + "]\r\n" + comment;
+    save += section;
+    rewritten += section;
+    if (i % 50 == 0) {
+      const int value = i / 50 % 300;
+      save += "TIMER=" + std::to_string(value) + "\r\n";
+      rewritten += value > 100 ? "TIMER=1\r\n" : "TIMER=" + std::to_string(value) + "\r\n";
+      replaced += value > 100 ? 1 : 0;
+    }
+  }
+  const std::string file = dir.File("world.scp");
+  WriteBytes(file, save);
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(file, RunSettings{}, progress);
+
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
+  EXPECT_EQ(outcome.replacements, replaced);
+  EXPECT_TRUE(ReadBytes(file) == rewritten);
+  EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == save);
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+}
+
 #ifndef _WIN32
 // A file named one space gets its backup from its own name, never the unrelated ".bak".
 TEST(RewriteFilesTest, FileNamedOneSpace) {
