@@ -1,5 +1,5 @@
 #include <cstdio>
-#include <string>
+#include <string_view>
 
 #include "console.h"
 #include "stop_request.h"
