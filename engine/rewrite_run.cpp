@@ -9,6 +9,7 @@
 #include "line_rewrite.h"
 #include "save_text.h"
 #include "scope_exit.h"
+#include "write_on_change.h"
 
 namespace tervane {
 
@@ -133,6 +134,7 @@ class Run {
   void RefuseTextItWouldMangle();
   void RefuseOwnerItCannotKeep();
   void CreateTemp();
+  void CreateTempOnChange();
   void RewriteLines();
   void CopyBytes();
   void FinishTemp(const FileInfo& opened);
@@ -156,6 +158,7 @@ class Run {
   WorkNames names_;
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
+  WriteOnChangeOutput* write_on_change_ = nullptr;  // output_, in a rewrite
   std::string input_path_;
   std::optional<ContentDigest> digest_;  // of the input, where its timestamps are coarse
   bool temp_made_ = false;               // names_.temp holds the new content
@@ -314,9 +317,11 @@ RunOutcome Run::Rewrite() {
     OpenInput(file_, opened);
     RefuseTextItWouldMangle();
     RefuseOwnerItCannotKeep();
-    CreateTemp();
+    CreateTempOnChange();
     progress_.AddLogLine("Поиск м замена...");
     RewriteLines();
+    // Content that came out as it was leaves the file and its backup as they are.
+    if (write_on_change_->unchanged()) return;
     FinishTemp(opened);
     SwapIn(opened, std::nullopt);
   });
@@ -382,10 +387,39 @@ void Run::CreateTemp() {
   temp_made_ = true;
 }
 
+// The temporary file is made only once the new content differs from the file's: until then the
+// output compares it with the file, read through a handle of its own.
+void Run::CreateTempOnChange() {
+  std::unique_ptr<InputFile> original;
+  ThrowIfFailed(fs_.OpenRead(file_, original), kCannotOpen);
+  auto output = std::make_unique<WriteOnChangeOutput>(
+      std::move(original),
+      [this](std::unique_ptr<OutputFile>& file) {
+        FsStatus status = fs_.CreateNew(names_.temp, file);
+        temp_made_ = status.ok();
+        return status;
+      },
+      [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(file_, file); },
+      kCopyBlock);
+  write_on_change_ = output.get();
+  output_ = std::move(output);
+}
+
 void Run::RewriteLines() {
   LinePassInfo info;
   const FsStatus status = tervane::RewriteLines(*input_, *output_, settings_, progress_, info);
-  ThrowIfFailed(status, info.write_failed ? kCannotWrite : kCannotRead);
+  if (!status.ok() && info.write_failed) {
+    switch (write_on_change_->failed_step()) {
+      case WriteOnChangeOutput::Step::kCreate:
+        throw RunFailure{kCannotCreate, status.message};
+      case WriteOnChangeOutput::Step::kReadOriginal:
+        throw RunFailure{kCannotRead, status.message};
+      case WriteOnChangeOutput::Step::kNone:
+      case WriteOnChangeOutput::Step::kWrite:
+        throw RunFailure{kCannotWrite, status.message};
+    }
+  }
+  ThrowIfFailed(status, kCannotRead);
   replacements_ = info.replacements;
 }
 

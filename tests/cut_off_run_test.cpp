@@ -127,7 +127,8 @@ TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
   ExpectFoundLine(next, c.found_start);
   EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
   EXPECT_EQ(ReadBytes(path_), kRewritten);
-  EXPECT_EQ(ReadBytes(backup_), c.swapped ? kRewritten : kSave);
+  // After a swap the next run changes no byte, so the backup keeps the original.
+  EXPECT_EQ(ReadBytes(backup_), kSave);
 }
 
 TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
@@ -278,7 +279,7 @@ TEST(OtherRunTest, FileBackAtItsNameWhileLookedForIsFound) {
     EXPECT_TRUE(fs.fired());
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
     EXPECT_EQ(ReadBytes(path), kRewritten);
-    EXPECT_EQ(ReadBytes(dir.File("world.bak")), kRewritten);
+    EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
     EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,7 +77,11 @@ TEST_P(RewriteTableTest, WritesExpectedBytes) {
       FileExecute(path, RunSettings{c.key_name, c.threshold, c.replacement}, progress);
 
   EXPECT_EQ(ReadBytes(path), c.output);
-  EXPECT_EQ(ReadBytes(dir.File("world.bak")), c.input);
+  if (c.output == c.input) {
+    EXPECT_EQ(dir.Names(), (Names{"world.scp"})) << "a run that changes no byte writes nothing";
+  } else {
+    EXPECT_EQ(ReadBytes(dir.File("world.bak")), c.input);
+  }
   EXPECT_EQ(progress.totals.size(), static_cast<std::size_t>(c.replaced));
   if (c.replaced > 0) {
     EXPECT_EQ(progress.totals.back(), IntToStr(c.replaced));
@@ -282,10 +288,17 @@ TEST(RewriteRunTest, TwoRunsInARow) {
 
   EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(2));
   const std::vector<std::string> first_log = progress.log;
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+  std::optional<FileInfo> before, after;
+  ASSERT_TRUE(fs->Identify(path, before).ok() && before);
   EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(0));
 
+  // The second run changes no byte: the file stays the same file, and the backup keeps the
+  // original.
+  ASSERT_TRUE(fs->Identify(path, after).ok() && after);
+  EXPECT_TRUE(after->UnchangedSince(*before));
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nTIMER=1\r\n");
-  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\nTIMER=300\n");
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   EXPECT_EQ(progress.totals, (Names{"1", "2"})) << "a run that replaces nothing leaves the counter";
   ASSERT_EQ(progress.log.size(), first_log.size() + 4);

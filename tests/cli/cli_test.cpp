@@ -555,6 +555,7 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kOwnerRefused =
     "Новому файлу нельзя дать владельца и группу этого файла (Operation not permitted). Файл "
     "оставлен без изменений.";
+// The temporary file is made at the first change, so the pass has run when its making fails.
 const std::string kFolderRefused =
     "Не удалось создать временный файл (Permission denied). Файл оставлен без изменений.";
 const std::string kStickyBackupRefused =
@@ -638,7 +639,10 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             kSave,
                             std::nullopt,
-                            {"Октрыли файл: world.scp...", kFolderRefused, "Всего изменено: 0"},
+                            {"Октрыли файл: world.scp...", "Поиск м замена...",
+                             "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
+                             "Найден TIMER в строке 3 c параметром 100", kFolderRefused,
+                             "Всего изменено: 0"},
                             kProgram + "world.scp: " + kFolderRefused + "\n",
                             1,
                             Sharing{0755, kUser, kUser}},
@@ -648,7 +652,10 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             kSave,
                             std::nullopt,
-                            {"Октрыли файл: world.scp...", kFolderRefused, "Всего изменено: 0"},
+                            {"Октрыли файл: world.scp...", "Поиск м замена...",
+                             "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
+                             "Найден TIMER в строке 3 c параметром 100", kFolderRefused,
+                             "Всего изменено: 0"},
                             kProgram + "world.scp: " + kFolderRefused + "\n",
                             1,
                             Sharing{0755, kUser, kUser}},

@@ -79,8 +79,9 @@ token_of() {  # token_of FILE: the token whose content the file holds byte for b
 apply() {  # apply OPERATION FILE BACKUP
   local file=$2 backup=$3
   case $1 in
-    A) [[ $file == A500* ]] && echo "A1${file#A500} $file" || echo "$file $file" ;;
-    B) [[ $file == *B500 ]] && echo "${file%B500}B2 $file" || echo "$file $file" ;;
+    # A run that changes no byte leaves the save and its backup as they are.
+    A) [[ $file == A500* ]] && echo "A1${file#A500} $file" || echo "$file $backup" ;;
+    B) [[ $file == *B500 ]] && echo "${file%B500}B2 $file" || echo "$file $backup" ;;
     R) echo "$backup $file" ;;
   esac
 }
