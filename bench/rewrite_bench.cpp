@@ -88,7 +88,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 // The goals: FileExecute against the floor, with the file's matches and with none; the command
 // line (its log to /dev/null) against the floor; the peers against FileExecute; peak memory.
 constexpr double kFloorRatioTarget = 1.5;
-constexpr double kNoMatchRatioTarget = 1.2;
+constexpr double kNoMatchRatioTarget = 0.7;
 constexpr double kCliRatioTarget = 1.6;
 constexpr double kAwkRatioTarget = 5;
 constexpr double kSedRatioTarget = 4;
@@ -378,8 +378,8 @@ void Bench::MeasureEngine() {
   engine_.push_back(sample);
 }
 
-// With a key name that no line has, FileExecute writes the file back as it was (its lines all end
-// in CR LF) and logs nothing but its two lines.
+// With a key name that no line has, FileExecute would write the file back as it was (its lines all
+// end in CR LF), so it only reads it, writes nothing and logs nothing but its two lines.
 void Bench::MeasureEngineWithoutMatch() {
   const std::string input = folder_ + "/save.scp";
   const std::string backup = folder_ + "/save.bak";
@@ -390,8 +390,8 @@ void Bench::MeasureEngineWithoutMatch() {
                      text("outcome") == "done" && text("found") == "0" && text("other_log") == "2",
                  "FileExecute without a match runs through and logs two lines: found " +
                      text("found") + ", error " + text("error"));
-  ExpectSameFile(checks_, input, original_, "the file without a match comes back as it was");
-  ExpectSameFile(checks_, backup, original_, "the backup without a match holds the original");
+  ExpectSameFile(checks_, input, original_, "the file without a match stays as it was");
+  checks_.Expect(!std::filesystem::exists(backup), "a run without a change makes no backup");
   std::filesystem::remove(input);
   std::filesystem::remove(backup);
   no_match_.push_back(sample);
@@ -465,7 +465,7 @@ void Bench::Print() {
   std::printf("  %-28s %10s %9s %11s %13s\n", "", "wall", "MB/s", "user+sys", "peak RSS");
   PrintRow("cat FILE > OUT && sync OUT", floor);
   PrintRow("FileExecute", engine);
-  PrintRow("FileExecute, no line matching", Median(no_match_));
+  PrintRow("FileExecute, nothing to change", Median(no_match_));
   if (!cli_.empty()) PrintRow("command line > /dev/null", Median(cli_));
   for (Peer& peer : peers_) PrintRow(peer.name, Median(peer.samples));
   // Median() sorted each list by wall time.
@@ -482,7 +482,7 @@ void Bench::Print() {
               static_cast<double>(floor_kib_) / 1024);
 
   PrintEngineInside("FileExecute", engine);
-  PrintEngineInside("FileExecute with no line matching", Median(no_match_));
+  PrintEngineInside("FileExecute with nothing to change", Median(no_match_));
 
   const double wall = engine.measure.wall_seconds;
   const double floor_ratio = wall / floor.measure.wall_seconds;
@@ -494,7 +494,7 @@ void Bench::Print() {
   std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "FileExecute / floor", floor_ratio,
               kFloorRatioTarget, verdict(floor_ratio <= kFloorRatioTarget));
   const double no_match_ratio = Median(no_match_).measure.wall_seconds / floor.measure.wall_seconds;
-  std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "no line matching / floor", no_match_ratio,
+  std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "nothing to change / floor", no_match_ratio,
               kNoMatchRatioTarget, verdict(no_match_ratio <= kNoMatchRatioTarget));
   if (!cli_.empty()) {
     const double cli_ratio = Median(cli_).measure.wall_seconds / floor.measure.wall_seconds;
