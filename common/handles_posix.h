@@ -3,6 +3,7 @@
 // program, the tests and the benchmarks.
 #pragma once
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,14 @@ struct FdTraits {
   static void Close(int fd) { ::close(fd); }
 };
 using UniqueFd = UniqueAny<FdTraits>;
+
+// A folder opened with opendir.
+struct DirTraits {
+  using Type = DIR*;
+  static constexpr DIR* Empty() { return nullptr; }
+  static void Close(DIR* folder) { ::closedir(folder); }
+};
+using UniqueDir = UniqueAny<DirTraits>;
 
 // Calls call() again while it fails with EINTR; returns its last result, errno set as it left it.
 template <typename Call>

@@ -60,6 +60,21 @@ inline std::wstring Utf8ToWide(std::string_view utf8) {
   return !used_default;
 }
 
+// The first character of wide that has no byte of its own in code_page (a surrogate pair counting
+// as one character); empty when every character has.
+inline std::wstring_view FirstUnmappable(std::wstring_view wide, UINT code_page) {
+  std::string ignored;
+  for (std::size_t i = 0; i < wide.size();) {
+    const bool pair =
+        IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]);
+    const std::wstring_view character = wide.substr(i, pair ? 2 : 1);
+    ignored.clear();
+    if (!AppendWideAsCodePage(character, code_page, Unmappable::kRefuse, ignored)) return character;
+    i += character.size();
+  }
+  return {};
+}
+
 // UTF-16 to bytes of code_page, characters that do not map replaced.
 inline std::string WideToCodePage(std::wstring_view wide, UINT code_page) {
   std::string bytes;

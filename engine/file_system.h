@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tervane {
 
@@ -96,6 +97,9 @@ class FileSystem {
   // The path of the file that path leads to when path is a symbolic link (through every link);
   // otherwise path itself.
   virtual FsStatus ResolveLink(const std::string& path, std::string& target) = 0;
+  // The names in the folder that path stands in (its part up to the last separator), without "."
+  // and "..". Fails when the folder cannot be listed.
+  virtual FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
   // Renames a file (or a link) to a name at which nothing stands (kAlreadyExists otherwise).
   virtual FsStatus Rename(const std::string& from, const std::string& to) = 0;
   // Deletes a file or a link, read-only or not.

@@ -288,6 +288,18 @@ class PosixFileSystem final : public FileSystem {
     return FsStatus::Ok();
   }
 
+  FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override {
+    names.clear();
+    const UniqueDir folder(::opendir(FolderOf(path).c_str()));
+    if (!folder) return LastErrno();
+    for (errno = 0; const dirent* entry = ::readdir(folder.get()); errno = 0) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    if (errno != 0) return LastErrno();
+    return FsStatus::Ok();
+  }
+
   FsStatus CanHold(const std::string& path, std::uint64_t size) override {
     struct statvfs volume {};
     if (::statvfs(FolderOf(path).c_str(), &volume) != 0) return LastErrno();

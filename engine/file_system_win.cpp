@@ -402,6 +402,24 @@ class WinFileSystem final : public FileSystem {
     return FsStatus::Ok();
   }
 
+  FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override {
+    names.clear();
+    std::wstring pattern = FolderOf(path);
+    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const UniqueFind search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                               FindExSearchNameMatch, nullptr, 0));
+    if (!search) return LastError();
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(WideToUtf8(name));
+    } while (::FindNextFileW(search.get(), &found));
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_NO_MORE_FILES) return ErrorStatus(error);
+    return FsStatus::Ok();
+  }
+
   FsStatus CanHold(const std::string& path, std::uint64_t size) override {
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(FolderOf(path).c_str(), &available, nullptr, nullptr)) {

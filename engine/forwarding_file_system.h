@@ -33,6 +33,9 @@ class ForwardingFileSystem : public FileSystem {
   FsStatus ResolveLink(const std::string& path, std::string& target) override {
     return next_.ResolveLink(path, target);
   }
+  FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override {
+    return next_.ListFolder(path, names);
+  }
   FsStatus Rename(const std::string& from, const std::string& to) override {
     return next_.Rename(from, to);
   }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "backup_sharers.h"
 #include "dpi.h"
 #include "error_display.h"
 #include "given_path.h"
@@ -259,15 +260,42 @@ void TMain::StartBClick() {
   const int answer =
       ::MessageBoxW(nullptr, kConfirmText, kConfirmCaption, MB_YESNO | MB_DEFBUTTON1);
   if (answer != IDYES || !Handle()) return;
-  const RunOutcome outcome = RunFromFields();
+  const std::optional<RunSettings> settings = SettingsFromFields();
+  if (!settings) return;
+  const RunOutcome outcome = RunFromFields(*settings);
   // Shown as any error that leaves a click is, once the run is over.
   if (outcome.kind == RunOutcome::Kind::kConversionError) ShowError(outcome.text);
 }
 
-// Disables the run controls, runs on the file and settings in the fields, and ends the run in the
+// The three settings as bytes of the save's code page, the system's; none, after an error box that
+// names the field and the character, when a character has no byte of its own there: a look-alike
+// in its place would change the save without a word. Nothing is touched then.
+std::optional<RunSettings> TMain::SettingsFromFields() {
+  RunSettings settings;
+  const struct {
+    HWND field;
+    const wchar_t* name;
+    std::string& bytes;
+  } fields[] = {{ChLineOn, L"Ищем", settings.key_name},
+                {ChLineFrom, L"Если значение больше", settings.threshold},
+                {ChLineTo, L"Заменяем на", settings.replacement}};
+  for (const auto& [field, name, bytes] : fields) {
+    const std::wstring text = WindowText(field);
+    bytes.clear();
+    if (AppendWideAsCodePage(text, CP_ACP, Unmappable::kRefuse, bytes)) continue;
+    const std::wstring message = std::wstring(L"В поле «") + name + L"» стоит символ «" +
+                                 std::wstring(FirstUnmappable(text, CP_ACP)) +
+                                 L"», которого нет в кодировке файла. Файл оставлен без изменений.";
+    ::MessageBoxW(nullptr, message.c_str(), kErrorCaption, MB_OK);
+    return std::nullopt;
+  }
+  return settings;
+}
+
+// Disables the run controls, runs on the file in FilePath with settings, and ends the run in the
 // window: its count, its message box, its controls. An exception that leaves the run goes on, with
 // the count put back and the controls enabled.
-RunOutcome TMain::RunFromFields() {
+RunOutcome TMain::RunFromFields(const RunSettings& settings) {
   running_ = true;
   const ScopeExit run_ended([this] {
     running_ = false;
@@ -275,9 +303,6 @@ RunOutcome TMain::RunFromFields() {
   });
   SetRunControlsEnabled(false);
   progress_.Begin();
-  // The fields stay disabled for the whole run, so their texts are taken once.
-  const RunSettings settings{WideToAnsi(WindowText(ChLineOn)), WideToAnsi(WindowText(ChLineFrom)),
-                             WideToAnsi(WindowText(ChLineTo))};
   ScopeExit on_exception([this] {
     // A destructor may not throw; the exception that is unwinding is the one to show.
     try {
@@ -286,7 +311,11 @@ RunOutcome TMain::RunFromFields() {
     } catch (...) {
     }
   });
-  RunOutcome outcome = FileExecute(WideToUtf8(WindowText(FilePath)), settings, progress_);
+  const std::string path = WideToUtf8(WindowText(FilePath));
+  if (const std::string warning = SharedBackupWarning(path); !warning.empty()) {
+    progress_.AddLogLine(warning);
+  }
+  RunOutcome outcome = FileExecute(path, settings, progress_);
   on_exception.Release();
   EndRun(outcome);
   return outcome;
@@ -297,8 +326,9 @@ void TMain::EndRun(const RunOutcome& outcome) {
     case RunOutcome::Kind::kDone:
       break;
     case RunOutcome::Kind::kFailed:
-      // The count shown counted lines that were never written.
-      if (outcome.started) progress_.RestoreTotal();
+      // The count shown counted lines that were never written; a run that failed before it
+      // began shows the count of the run before it again too.
+      progress_.RestoreTotal();
       // The run is still on while the box is open: its controls stay disabled.
       progress_.Flush();
       ::MessageBoxW(nullptr, Utf8ToWide(outcome.text).c_str(), kErrorCaption, MB_OK);

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "dialog_focus.h"
@@ -68,7 +69,8 @@ class TMain final {
                    DWORD ex_style = 0, int id = 0);
   std::array<HWND, kLayoutItemCount> LayoutItems() const;
   void ApplyDpi(UINT dpi);
-  RunOutcome RunFromFields();
+  std::optional<RunSettings> SettingsFromFields();
+  RunOutcome RunFromFields(const RunSettings& settings);
   void EndRun(const RunOutcome& outcome);
   void EnableRunControls();
   // Enables or disables the ten run controls, in this order: FilePath and its label, StartB, QuitB,

@@ -39,6 +39,8 @@ void RunProgress::Attach(HWND window, HWND log, HWND total) {
 void RunProgress::Begin() {
   total_before_run_ = WindowText(total_);
   totals_.clear();
+  // The count is this run's from its start: a run that replaces nothing shows 0.
+  ::SetWindowTextW(total_, L"0");
   last_flush_ms_ = ::GetTickCount64();
 }
 

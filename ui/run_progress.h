@@ -32,7 +32,7 @@ class RunProgress final : public ProgressSink {
   // Shows the run's progress in log (ProgressInfo) and total (TotalCh) of window.
   void Attach(HWND window, HWND log, HWND total);
 
-  // A run starts: remembers what TotalCh shows, for RestoreTotal.
+  // A run starts: remembers what TotalCh shows, for RestoreTotal, and shows 0 in it.
   void Begin();
   // Queues one UTF-8 log line (a 0x00 ends it); shows what is queued when it is time.
   void AddLogLine(std::string_view utf8_line) override;

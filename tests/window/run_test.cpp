@@ -307,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConversionErrorTest,
                                                         L"0"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
+// The second run finds nothing above the threshold: it changes no byte, so the backup keeps the
+// original, and its count is its own 0. A run between them that cannot even begin shows the count
+// from before it again.
+TEST(RunTest, SecondRunThatChangesNothingKeepsTheBackupAndCountsZero) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
   WriteBytes(path, "TIMER=500\nTIMER=300");
@@ -317,15 +320,60 @@ TEST(RunTest, SecondRunContinuesTheLogAndKeepsTheCountWhenNothingIsReplaced) {
   ASSERT_FALSE(app.Run().has_value());
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nTIMER=1\r\n");
-  ASSERT_FALSE(app.Run().has_value());
 
+  SetText(app.controls().FilePath, folder.File(L"missing.scp"));
+  const std::optional<MessageBoxView> box = app.Run();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, L"Файл не найден");
+  app.Answer(*box, IDOK);
+  app.WaitUntilIdle();
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2");
+
+  SetText(app.controls().FilePath, path);
+  ASSERT_FALSE(app.Run().has_value());
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"0");
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nTIMER=1\r\n");
-  EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), "TIMER=500\nTIMER=300");
   EXPECT_EQ(app.LogLines(),
             Ended({OpenedLine(path), kSearchLine, FoundLine(L"TIMER", 1, L"500"), ChangedLine(L"1"),
                    FoundLine(L"TIMER", 2, L"300"), ChangedLine(L"1"), OpenedLine(path), kSearchLine,
                    FoundLine(L"TIMER", 1, L"1"), FoundLine(L"TIMER", 2, L"1")}));
+}
+
+// A character that the save's code page has no byte for is refused, field by field, before
+// anything is touched: a look-alike or a "?" in its place would change the save without a word.
+TEST(RunTest, CharacterTheSaveCannotHoldIsRefusedWithItsField) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteBytes(path, kSave);
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  const struct {
+    HWND field;
+    const wchar_t* typed;
+    const wchar_t* name;
+  } cases[] = {{app.controls().ChLineOn, L"TIMER\u4E2D", L"Ищем"},
+               {app.controls().ChLineFrom, L"1\u03A900", L"Если значение больше"},
+               {app.controls().ChLineTo, L"\u4E2D1", L"Заменяем на"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring before = TextOf(c.field);
+    SetText(c.field, c.typed);
+    const std::optional<MessageBoxView> box = app.Run();
+    ASSERT_TRUE(box.has_value());
+    const std::wstring character = std::wstring(c.typed).find(L'\u4E2D') != std::wstring::npos
+                                       ? L"\u4E2D"
+                                       : L"\u03A9";
+    EXPECT_EQ(box->text, std::wstring(L"В поле «") + c.name + L"» стоит символ «" + character +
+                             L"», которого нет в кодировке файла. Файл оставлен без изменений.");
+    app.Answer(*box, IDOK);
+    app.WaitUntilIdle();
+    SetText(c.field, before);
+  }
+  EXPECT_EQ(ReadBytes(path), kSave);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.scp"}));
+  EXPECT_EQ(app.LogLines(), Ended({}));
+  ExpectAllEnabled(app);
 }
 
 TEST(RunTest, FailedRunShowsTheCountFromBeforeItAndKeepsItsLogLines) {
