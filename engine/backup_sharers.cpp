@@ -29,8 +29,8 @@ std::string SharedBackupWarning(const std::string& path, FileSystem& fs) {
   }
   if (others.empty()) return {};
   std::sort(others.begin(), others.end());
-  std::string text = "Внимание: резервную копию " + backup.substr(folder.size()) +
-                     " ведёт и другой файл рядом: ";
+  std::string text =
+      "Внимание: резервную копию " + backup.substr(folder.size()) + " ведёт и другой файл рядом: ";
   for (std::size_t i = 0; i < others.size(); ++i) {
     if (i != 0) text += ", ";
     text += others[i];

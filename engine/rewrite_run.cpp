@@ -399,8 +399,7 @@ void Run::CreateTempOnChange() {
         temp_made_ = status.ok();
         return status;
       },
-      [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(file_, file); },
-      kCopyBlock);
+      [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(file_, file); }, kCopyBlock);
   write_on_change_ = output.get();
   output_ = std::move(output);
 }

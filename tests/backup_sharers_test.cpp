@@ -52,10 +52,10 @@ TEST_P(SharedBackupTest, NamesTheOtherFilesOfTheBackup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, SharedBackupTest,
-    testing::Values(SharersCase{"Alone", {}, ""},
-                    SharersCase{"WithItsBackup", {"world.bak"}, ""},
+    testing::Values(SharersCase{"Alone", {}, ""}, SharersCase{"WithItsBackup", {"world.bak"}, ""},
                     SharersCase{"OtherExtension", {"world.bak", "world.cfg"}, "world.cfg"},
-                    SharersCase{"SeveralSorted", {"world.ini", "world", "world.scp.old"},
+                    SharersCase{"SeveralSorted",
+                                {"world.ini", "world", "world.scp.old"},
                                 "world, world.ini, world.scp.old"},
                     SharersCase{"OtherBaseNames", {"worlds.scp", "old.world.scp", "world2"}, ""},
                     SharersCase{"AFolderKeepsNoBackup", {"world.d/"}, ""}),

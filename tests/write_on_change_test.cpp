@@ -56,8 +56,8 @@ TEST_P(WriteOnChangeTest, MakesTheFileExactlyWhenTheContentDiffers) {
             },
             block_size);
         for (std::size_t at = 0; at < c.given.size(); at += write_size) {
-          ASSERT_TRUE(output.Write(c.given.data() + at, std::min(write_size, c.given.size() - at))
-                          .ok());
+          ASSERT_TRUE(
+              output.Write(c.given.data() + at, std::min(write_size, c.given.size() - at)).ok());
         }
         ASSERT_TRUE(output.Commit().ok());
 

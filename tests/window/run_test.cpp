@@ -361,9 +361,8 @@ TEST(RunTest, CharacterTheSaveCannotHoldIsRefusedWithItsField) {
     SetText(c.field, c.typed);
     const std::optional<MessageBoxView> box = app.Run();
     ASSERT_TRUE(box.has_value());
-    const std::wstring character = std::wstring(c.typed).find(L'\u4E2D') != std::wstring::npos
-                                       ? L"\u4E2D"
-                                       : L"\u03A9";
+    const std::wstring character =
+        std::wstring(c.typed).find(L'\u4E2D') != std::wstring::npos ? L"\u4E2D" : L"\u03A9";
     EXPECT_EQ(box->text, std::wstring(L"В поле «") + c.name + L"» стоит символ «" + character +
                              L"», которого нет в кодировке файла. Файл оставлен без изменений.");
     app.Answer(*box, IDOK);
