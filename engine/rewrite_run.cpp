@@ -130,7 +130,7 @@ class Run {
   template <typename Body>
   RunOutcome Carry(Body body);
   void RefuseBackupThatIsNoFile();
-  void OpenInput(const std::string& path, FileInfo& opened);
+  void OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& opened);
   void RefuseTextItWouldMangle();
   void RefuseOwnerItCannotKeep();
   void CreateTemp();
@@ -264,9 +264,10 @@ void Run::ClearLeftovers() {
     ThrowIfFailed(fs_.Rename(names_.aside, backup_), kCannotClear);
     progress_.AddLogLine(std::string(kFoundAside) + backup_);
     ThrowIfFailed(fs_.Identify(backup_, backup_info_), kCannotCheck);
-  } else if (aside && backup_info_->kind == FileKind::kRegular) {
-    // Either a second name of the backup (cut off while stepping aside) or the backup that a run
-    // cut off after its swap had already replaced.
+  } else if (aside && (backup_info_->kind == FileKind::kRegular || aside->SameFileAs(*backup_info_))) {
+    // Either a second name of the backup (cut off while stepping aside; the backup may be a link,
+    // whose second name is a name of the link itself) or the backup that a run cut off after its
+    // swap had already replaced.
     remove(names_.aside, aside->SameFileAs(*backup_info_) ? kFoundSecondName : kFoundReplaced);
   }
   std::optional<FileInfo> temp;
@@ -314,7 +315,7 @@ RunOutcome Run::Rewrite() {
     progress_.AddLogLine("Октрыли файл: " + path_ + "...");
     RefuseBackupThatIsNoFile();
     FileInfo opened;
-    OpenInput(file_, opened);
+    OpenInput(file_, *file_info_, opened);
     RefuseTextItWouldMangle();
     RefuseOwnerItCannotKeep();
     CreateTempOnChange();
@@ -335,7 +336,7 @@ RunOutcome Run::Restore() {
     RefuseBackupThatIsNoFile();
     if (!file_info_) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
     FileInfo backup_opened;
-    OpenInput(backup_, backup_opened);
+    OpenInput(backup_, *backup_info_, backup_opened);
     RefuseOwnerItCannotKeep();
     CreateTemp();
     CopyBytes();
@@ -352,9 +353,12 @@ void Run::RefuseBackupThatIsNoFile() {
   if (backup_info_->kind == FileKind::kOther) throw RunFailure{kBackupIsNoFile, backup_};
 }
 
-void Run::OpenInput(const std::string& path, FileInfo& opened) {
+// Opens the file that the run claimed and identified at path: a file put there since (a sync
+// client's swap) is another program's, and the run ends without touching it.
+void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& opened) {
   ThrowIfFailed(fs_.OpenRead(path, input_), kCannotOpen);
   ThrowIfFailed(input_->Describe(opened), kCannotRead);
+  if (!opened.SameFileAs(claimed)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   input_path_ = path;
   if (opened.coarse_time)
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
@@ -473,6 +477,9 @@ void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& ba
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   if (backup) {
+    // Stepping aside makes a second name before it removes the first: where the first cannot be
+    // removed (another user's backup in a shared folder), no second name is made.
+    ThrowIfFailed(fs_.CanTakeName(backup_), kCannotMoveOldBackup);
     ThrowIfFailed(fs_.Rename(backup_, names_.aside), kCannotMoveOldBackup);
     aside_made_ = true;
   }

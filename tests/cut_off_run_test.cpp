@@ -178,6 +178,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил"}),
     [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
 
+#ifndef _WIN32
+// A symbolic link at the backup name, cut off while stepping aside: its second name (a hard link
+// of the link itself) is a leftover like a regular file's, and the file the link leads to is left
+// alone.
+TEST(CutOffRunTest, LinkAtTheBackupNameCutOffWhileSteppingAsideIsRepaired) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, kSave);
+  WriteBytes(dir.File("elsewhere.txt"), kOldBackup);
+  std::filesystem::create_symlink("elsewhere.txt", std::filesystem::u8path(dir.File("world.bak")));
+  Link(dir.File("world.bak"), WorkNamesFor(path).aside);
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
+
+  EXPECT_EQ(outcome, RunOutcome::Done(1)) << outcome.text;
+  ASSERT_FALSE(progress.log.empty());
+  EXPECT_EQ(progress.log[0].rfind("Найдено лишнее имя резервной копии", 0), 0u) << progress.log[0];
+  EXPECT_EQ(dir.Names(), (Names{"elsewhere.txt", "world.bak", "world.scp"}));
+  EXPECT_EQ(ReadBytes(path), kRewritten);
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::u8path(dir.File("world.bak"))));
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
+  EXPECT_EQ(ReadBytes(dir.File("elsewhere.txt")), kOldBackup);
+}
+#endif
+
 // A second name of the file at the backup name that no run of this program left (no temporary
 // file beside it) is the person's own: it is not removed, and the run refuses as before.
 TEST(CutOffRunTest, SecondNameWithoutTemporaryFileIsRefused) {

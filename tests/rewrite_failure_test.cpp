@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Не удалось записать новый файл"},
                     FailureCase{"OldBackupCannotBeMoved", Step::kCanTakeName, 2,
                                 "Не удалось заменить старую резервную копию"},
-                    FailureCase{"FileCannotBeReplaced", Step::kCanTakeName, 3,
+                    FailureCase{"FileCannotBeReplaced", Step::kCanTakeName, 4,
                                 "Не удалось создать резервную копию и заменить файл"}),
     [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
@@ -292,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
         // (tests/cli).
         ChangeCase{"WritesBeforeTheSwap", Step::kIdentify, 5, AppendToFile},
         ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 5, ReplaceFile},
-        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile}),
+        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile},
+        // OpenRead: the open test, then the file the run has claimed, to read it.
+        ChangeCase{"ReplacesBetweenTheClaimAndTheRead", Step::kOpenRead, 2, ReplaceFile}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can

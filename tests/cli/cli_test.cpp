@@ -48,6 +48,7 @@ struct Sharing {
   unsigned file_owner;            // world.scp's user
   unsigned file_group;            // and group
   unsigned backup_owner = kUser;  // world.bak's user and group
+  unsigned backup_mode = 0644;
 };
 
 std::string Joined(const Lines& lines) {
@@ -137,6 +138,7 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
     }
     if (c.old_backup && c.old_backup != kFolder) {
       ASSERT_EQ(::chown(backup.c_str(), c.sharing->backup_owner, c.sharing->backup_owner), 0);
+      ASSERT_EQ(::chmod(backup.c_str(), c.sharing->backup_mode), 0);
     }
   }
   const CliResult result =
@@ -669,6 +671,18 @@ INSTANTIATE_TEST_SUITE_P(
                 kProgram + "world.scp: " + kStickyBackupRefused + "\n",
                 1,
                 Sharing{01777, kUser, kUser, kOtherUser}},
+        // One that all may write could be given a second name, which the run then could not
+        // remove: it is refused before.
+        CliCase{"OtherUsersWritableOldBackupInAStickyFolder",
+                {"world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                With(With(kSaveLog, kStickyBackupRefused), "Всего изменено: 0"),
+                kProgram + "world.scp: " + kStickyBackupRefused + "\n",
+                1,
+                Sharing{01777, kUser, kUser, kOtherUser, 0666}},
         CliCase{"DryRunWithOtherUsersOldBackupInAStickyFolder",
                 {"--dry-run", "world.scp"},
                 kSave,
