@@ -26,6 +26,10 @@ struct [[nodiscard]] FsStatus {
 
 enum class FileKind { kRegular, kDirectory, kSymbolicLink, kOther };
 
+// How long after a write another one may still get the same time: clocks that move in ticks of a
+// few milliseconds, and systems that set a file's time lazily, stay well inside it.
+constexpr std::int64_t kRecentWriteSeconds = 2;
+
 // What stands at a name: enough to tell two names of one file, and to tell that a file was
 // written or replaced since it was last looked at.
 struct FileInfo {
@@ -34,8 +38,9 @@ struct FileInfo {
   std::uint64_t index = 0;
   std::uint64_t size = 0;
   std::int64_t last_write = 0;  // in the system's own units
-  // The file system keeps whole seconds only (or coarser), so a write in the same second as the
-  // one before it leaves last_write as it was.
+  // A write from now on may leave last_write as it is: the file system keeps whole seconds only
+  // (or coarser), or the last write is so recent (kRecentWriteSeconds) that the next one may fall
+  // in the same tick of the clock the file system takes its times from.
   bool coarse_time = false;
   std::uint64_t names = 1;  // how many names (hard links) the file has
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -39,13 +40,20 @@ FileKind KindOf(mode_t mode) {
 }
 
 FileInfo InfoOf(const struct stat& status) {
-  return FileInfo{
-      KindOf(status.st_mode), static_cast<std::uint64_t>(status.st_dev),
-      static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
-      // A file system with finer times shows a write at a whole second only once in 10^9 writes,
-      // and the run then merely reads the file once more.
-      status.st_mtim.tv_nsec == 0, static_cast<std::uint64_t>(status.st_nlink)};
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  const std::int64_t last_write =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * kSecond + status.st_mtim.tv_nsec;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t since_write =
+      static_cast<std::int64_t>(now.tv_sec) * kSecond + now.tv_nsec - last_write;
+  return FileInfo{KindOf(status.st_mode), static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino),
+                  static_cast<std::uint64_t>(status.st_size), last_write,
+                  // A file system with finer times shows a write at a whole second only once in
+                  // 10^9 writes, and the run then merely reads the file once more.
+                  status.st_mtim.tv_nsec == 0 || since_write < kRecentWriteSeconds * kSecond,
+                  static_cast<std::uint64_t>(status.st_nlink)};
 }
 
 // The folder of path, as a name to open ("." for a bare file name).

@@ -111,12 +111,16 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type) {
   // In units of 100 ns: FAT keeps 2 s. NTFS shows a whole second only once in 10^7 writes, and the
   // run then merely reads the file once more.
   constexpr std::int64_t kSecond = 10'000'000;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const auto since_write =
+      static_cast<std::int64_t>(join(now.dwHighDateTime, now.dwLowDateTime)) - last_write;
   return FileInfo{kind,
                   info.dwVolumeSerialNumber,
                   join(info.nFileIndexHigh, info.nFileIndexLow),
                   join(info.nFileSizeHigh, info.nFileSizeLow),
                   last_write,
-                  last_write % kSecond == 0,
+                  last_write % kSecond == 0 || since_write < kRecentWriteSeconds * kSecond,
                   info.nNumberOfLinks};
 }
 

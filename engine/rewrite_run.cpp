@@ -1,10 +1,13 @@
 #include "rewrite_run.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "backup_name.h"
+#include "content_digest.h"
 #include "int_convert.h"
 #include "line_rewrite.h"
 #include "save_text.h"
@@ -78,21 +81,6 @@ struct RunFailure {
 void ThrowIfFailed(const FsStatus& status, std::string_view what) {
   if (!status.ok()) throw RunFailure{what, status.message};
 }
-
-// 64-bit FNV-1a over everything read, for the content check on file systems whose timestamps are
-// too coarse to show a write.
-class ContentDigest {
- public:
-  void Add(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-      value_ = (value_ ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
-    }
-  }
-  std::uint64_t value() const { return value_; }
-
- private:
-  std::uint64_t value_ = 0xcbf29ce484222325ull;
-};
 
 // An input file that adds what it reads to a digest.
 class DigestingInput final : public InputFile {
@@ -264,7 +252,8 @@ void Run::ClearLeftovers() {
     ThrowIfFailed(fs_.Rename(names_.aside, backup_), kCannotClear);
     progress_.AddLogLine(std::string(kFoundAside) + backup_);
     ThrowIfFailed(fs_.Identify(backup_, backup_info_), kCannotCheck);
-  } else if (aside && (backup_info_->kind == FileKind::kRegular || aside->SameFileAs(*backup_info_))) {
+  } else if (aside &&
+             (backup_info_->kind == FileKind::kRegular || aside->SameFileAs(*backup_info_))) {
     // Either a second name of the backup (cut off while stepping aside; the backup may be a link,
     // whose second name is a name of the link itself) or the backup that a run cut off after its
     // swap had already replaced.

@@ -284,6 +284,17 @@ void ReplaceFile(const std::string& path) {
   std::filesystem::rename(std::filesystem::u8path(path + ".new"), std::filesystem::u8path(path));
 }
 
+// Writes bytes of the same number in the same tick of the file system's clock: neither size nor
+// time shows the write.
+void RewriteInTheSameTick(const std::string& path) {
+  const auto file = std::filesystem::u8path(path);
+  const auto time = std::filesystem::last_write_time(file);
+  std::string bytes = ReadBytes(path);
+  bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'X' ? 'Y' : 'X';
+  WriteBytes(path, bytes);
+  std::filesystem::last_write_time(file, time);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Others, ChangedMeanwhileTest,
     testing::Values(
@@ -294,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 5, ReplaceFile},
         ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile},
         // OpenRead: the open test, then the file the run has claimed, to read it.
-        ChangeCase{"ReplacesBetweenTheClaimAndTheRead", Step::kOpenRead, 2, ReplaceFile}),
+        ChangeCase{"ReplacesBetweenTheClaimAndTheRead", Step::kOpenRead, 2, ReplaceFile},
+        // Describe: the file as opened, then as read to its end. The save was written just before
+        // the run, so its time may not show the next write.
+        ChangeCase{"WritesTheSameSizeInTheSameTick", Step::kDescribe, 2, RewriteInTheSameTick}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can
