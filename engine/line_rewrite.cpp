@@ -87,9 +87,6 @@ class LinePass {
 
   std::int64_t line_number_ = 1;  // of the line the pass is in
   std::int64_t changes_ = 0;
-  std::int64_t scanned_lfs_ = 0;  // LFs that the scan passed, each right after a CR
-  bool saw_lf_ = false;
-  bool saw_cr_ = false;
   LongLine long_line_ = LongLine::kNone;
   std::string kept_;  // a kept long line so far, without CRs
   std::string line_;  // a line without its CRs
@@ -142,8 +139,6 @@ FsStatus LinePass::Run(LinePassInfo& info) {
     data_[-1] = '\n';
   }
   FlushOutput();
-  info.saw_lf = saw_lf_ || scanned_lfs_ > 0;
-  info.saw_cr = saw_cr_ || scanned_lfs_ > 0;
   if (write_status_.ok()) write_status_ = output_.Commit();
   info.write_failed = !write_status_.ok();
   info.replacements = changes_;
@@ -165,12 +160,10 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
     std::int64_t lfs = 0;
     const char* event = FindLineEvent(p, end, filter_, lfs);
     line_number_ += lfs;
-    scanned_lfs_ += lfs;
     if (event == end || !write_status_.ok()) break;
     if (*event == '\n') {  // a LF without its CR
       Emit(run, static_cast<std::size_t>(event - run));
       Emit(kBreak);
-      saw_lf_ = true;
       ++line_number_;
       run = p = event + 1;
       continue;
@@ -215,7 +208,6 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
       kept_.clear();
       long_line_ = LongLine::kStreamed;
     }
-    saw_cr_ = saw_cr_ || std::memchr(tail, '\r', size) != nullptr;
     return size;
   }
   return static_cast<std::size_t>(tail - data_);
@@ -226,7 +218,6 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   const auto* lf =
       static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
   const char* stop = lf ? lf : end;
-  saw_cr_ = saw_cr_ || std::memchr(p, '\r', static_cast<std::size_t>(stop - p)) != nullptr;
   if (long_line_ == LongLine::kStreamed) {
     EmitWithoutCr(p, stop);
   } else {
@@ -250,7 +241,6 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   kept_.clear();
   kept_.shrink_to_fit();
   if (!lf) return end;
-  saw_lf_ = true;
   ++line_number_;
   return lf + 1;
 }
@@ -264,7 +254,6 @@ void LinePass::TakeLine(const char*& run, const char* start, const char* stop, b
   std::string_view line(start, static_cast<std::size_t>(stop - start));
   bool as_it_stands = false;
   if (cr) {
-    saw_cr_ = true;
     if (has_break && cr == stop - 1) {
       as_it_stands = true;
       line.remove_suffix(1);
@@ -274,7 +263,6 @@ void LinePass::TakeLine(const char*& run, const char* start, const char* stop, b
       line = line_;
     }
   }
-  if (has_break) saw_lf_ = true;
   const bool replace = Replaces(line);
   if (!replace && as_it_stands) return;
   Emit(run, static_cast<std::size_t>(start - run));

@@ -18,8 +18,6 @@ constexpr std::size_t kLineBlockSize = 1 << 20;
 struct LinePassInfo {
   std::int64_t replacements = 0;  // the lines replaced
   bool write_failed = false;      // the failure returned was the output's, not the input's
-  bool saw_lf = false;            // the input holds a LF
-  bool saw_cr = false;            // the input holds a CR
 };
 
 // Reads input to its end and writes each line to output with a CR LF, where every line whose

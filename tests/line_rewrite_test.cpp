@@ -124,8 +124,6 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
         if (expected.error.empty()) {
           EXPECT_EQ(info.replacements, static_cast<std::int64_t>(expected.totals.size()));
           EXPECT_EQ(out.bytes, expected.output);
-          EXPECT_EQ(info.saw_lf, input.find('\n') != std::string::npos);
-          EXPECT_EQ(info.saw_cr, input.find('\r') != std::string::npos);
           EXPECT_FALSE(info.write_failed);
         }
         if (HasFailure()) return;
