@@ -1,5 +1,6 @@
 #include "line_rewrite.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,8 @@ namespace tervane {
 namespace {
 
 constexpr std::string_view kBreak = "\r\n";
+// The mark with which some editors begin a UTF-8 text.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Appends [p, end) to out without its CRs: one before a LF belongs to the break, any other is
 // dropped.
@@ -55,6 +58,8 @@ class LinePass {
   // What is known of a line that began in an earlier block and is not finished yet.
   enum class LongLine { kNone, kKept, kStreamed };
 
+  FsStatus TakeUtf8Mark();
+  FsStatus Fill(std::size_t& size, bool& at_end, bool& input_empty);
   std::size_t Process(std::size_t size, bool at_end, bool input_empty);
   const char* ContinueLongLine(const char* p, const char* end, bool at_end);
   void TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
@@ -71,6 +76,10 @@ class LinePass {
   const std::size_t block_size_;
   std::vector<char> in_;  // one byte before the block (the byte before its first), the block, slack
   char* data_;
+  // The input's first bytes, read to look for the UTF-8 mark; those that are none go to the block.
+  char head_[kUtf8Mark.size()] = {};
+  std::size_t head_size_ = 0;
+  std::size_t head_taken_ = 0;
   std::vector<char> out_;
   std::size_t out_used_ = 0;
   FsStatus write_status_;
@@ -115,21 +124,12 @@ LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& sett
 FsStatus LinePass::Run(LinePassInfo& info) {
   info = LinePassInfo{};
   std::size_t size = 0;  // bytes in the block: an unfinished line carried over, then new ones
-  bool input_empty = true;
+  bool input_empty = true;  // after the mark, if there is one
+  if (FsStatus status = TakeUtf8Mark(); !status.ok()) return status;
   for (;;) {
     progress_.StillWorking();
     bool at_end = false;
-    while (size < block_size_) {
-      std::size_t got = 0;
-      FsStatus status = input_.Read(data_ + size, block_size_ - size, got);
-      if (!status.ok()) return status;
-      if (got == 0) {
-        at_end = true;
-        break;
-      }
-      size += got;
-      input_empty = false;
-    }
+    if (FsStatus status = Fill(size, at_end, input_empty); !status.ok()) return status;
     const std::size_t done = Process(size, at_end, input_empty);
     if (!write_status_.ok()) break;
     if (at_end) break;
@@ -143,6 +143,46 @@ FsStatus LinePass::Run(LinePassInfo& info) {
   info.write_failed = !write_status_.ok();
   info.replacements = changes_;
   return write_status_;
+}
+
+// A text that begins with the UTF-8 mark keeps it as it stands, and its first line begins after
+// it, so that the line's key is read without it.
+FsStatus LinePass::TakeUtf8Mark() {
+  while (head_size_ < kUtf8Mark.size()) {
+    std::size_t got = 0;
+    FsStatus status = input_.Read(head_ + head_size_, kUtf8Mark.size() - head_size_, got);
+    if (!status.ok()) return status;
+    if (got == 0) break;
+    head_size_ += got;
+  }
+  if (std::string_view(head_, head_size_) == kUtf8Mark) {
+    Emit(kUtf8Mark);
+    head_size_ = 0;
+  }
+  return FsStatus::Ok();
+}
+
+// Fills the block [data_, data_ + block_size_) from size on, with the first bytes kept by
+// TakeUtf8Mark first; at_end tells that the input has no more.
+FsStatus LinePass::Fill(std::size_t& size, bool& at_end, bool& input_empty) {
+  while (size < block_size_) {
+    std::size_t got = 0;
+    if (head_taken_ < head_size_) {
+      got = std::min(head_size_ - head_taken_, block_size_ - size);
+      std::memcpy(data_ + size, head_ + head_taken_, got);
+      head_taken_ += got;
+    } else {
+      FsStatus status = input_.Read(data_ + size, block_size_ - size, got);
+      if (!status.ok()) return status;
+      if (got == 0) {
+        at_end = true;
+        break;
+      }
+    }
+    size += got;
+    input_empty = false;
+  }
+  return FsStatus::Ok();
 }
 
 // Takes the lines in the block [data_, data_ + size) and returns how many bytes it took; the rest

@@ -132,11 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
             "LongFirstLineWithLoneCrs", "TIMER", "100", "1",
             "N=" + std::string(2'500'000, 'x') + "\r" + std::string(10, 'y') + "\nTIMER=500\n",
             "N=" + std::string(2'500'000, 'x') + std::string(10, 'y') + "\r\nTIMER=1\r\n", 1},
-        // UTF-8, with or without its mark, is single-byte text as far as the rewrite goes.
-        RewriteCase{"Utf8MarkIsPartOfTheFirstLine", "TIMER", "100", "1",
+        // UTF-8, with or without its mark, is single-byte text as far as the rewrite goes; the
+        // mark at the start stays as it is, and the first line's key is read after it.
+        RewriteCase{"Utf8MarkBeforeTheFirstKey", "TIMER", "100", "1",
                     "\xEF\xBB\xBFTIMER=500\r\nTIMER=500\r\n",
-                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=1\r\n", 1},
+                    "\xEF\xBB\xBFTIMER=1\r\nTIMER=1\r\n", 2},
+        RewriteCase{"Utf8MarkBeforeLfLines", "TIMER", "100", "1", "\xEF\xBB\xBFTIMER=500\nA=1",
+                    "\xEF\xBB\xBFTIMER=1\r\nA=1\r\n", 1},
         RewriteCase{"Utf8MarkAlone", "TIMER", "100", "1", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", 0},
+        RewriteCase{"Utf8MarkInsideTheTextIsPartOfItsLine", "TIMER", "100", "1",
+                    "A=1\r\n\xEF\xBB\xBFTIMER=500\r\n", "A=1\r\n\xEF\xBB\xBFTIMER=500\r\n", 0},
+        RewriteCase{"PartOfAUtf8MarkIsPartOfTheFirstLine", "TIMER", "100", "1",
+                    "\xEF\xBBTIMER=500\r\n", "\xEF\xBBTIMER=500\r\n", 0},
         RewriteCase{"CyrillicBytesCopiedAsTheyAre", "TIMER", "100", "1",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=101\r\n",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=1\r\n", 1}),
