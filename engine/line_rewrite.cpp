@@ -123,7 +123,7 @@ LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& sett
 
 FsStatus LinePass::Run(LinePassInfo& info) {
   info = LinePassInfo{};
-  std::size_t size = 0;  // bytes in the block: an unfinished line carried over, then new ones
+  std::size_t size = 0;     // bytes in the block: an unfinished line carried over, then new ones
   bool input_empty = true;  // after the mark, if there is one
   if (FsStatus status = TakeUtf8Mark(); !status.ok()) return status;
   for (;;) {

@@ -14,8 +14,8 @@ namespace {
 const char* FindBreakByte(const char* p, const char* end) {
   const auto size = static_cast<std::size_t>(end - p);
   const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size));
-  const auto* cr = static_cast<const char*>(
-      std::memchr(p, '\r', lf ? static_cast<std::size_t>(lf - p) : size));
+  const auto* cr =
+      static_cast<const char*>(std::memchr(p, '\r', lf ? static_cast<std::size_t>(lf - p) : size));
   return cr ? cr : lf ? lf : end;
 }
 

@@ -352,7 +352,8 @@ TEST(ChangedMeanwhileTest, SameSizeWriteInTheSameSecond) {
     const std::string original = LargeSave();
     WriteBytes(path, original);
     // The second the run starts in: the file is not clearly older than the run.
-    const std::time_t second = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::time_t second =
+        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     SetWholeSecondTime(path, second);
     std::string other = original;
     other.replace(other.find("TIMER=299"), 9, "TIMER=777");
@@ -389,7 +390,8 @@ TEST(TextCheckTest, ReadsNoFurtherThanTheFirstLineBreak) {
       {lone_crs + "\n",
        "Строки файла разделены одиночными символами CR, а такие переводы строк программа не "
        "сохраняет"},
-      {utf16, "Файл записан в кодировке UTF-16, а программа переписывает только однобайтовый текст"},
+      {utf16,
+       "Файл записан в кодировке UTF-16, а программа переписывает только однобайтовый текст"},
   };
   for (const auto& [save, refusal] : cases) {
     TempFolder dir;

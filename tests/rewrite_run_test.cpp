@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-8, with or without its mark, is single-byte text as far as the rewrite goes; the
         // mark at the start stays as it is, and the first line's key is read after it.
         RewriteCase{"Utf8MarkBeforeTheFirstKey", "TIMER", "100", "1",
-                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=500\r\n",
-                    "\xEF\xBB\xBFTIMER=1\r\nTIMER=1\r\n", 2},
+                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=500\r\n", "\xEF\xBB\xBFTIMER=1\r\nTIMER=1\r\n",
+                    2},
         RewriteCase{"Utf8MarkBeforeLfLines", "TIMER", "100", "1", "\xEF\xBB\xBFTIMER=500\nA=1",
                     "\xEF\xBB\xBFTIMER=1\r\nA=1\r\n", 1},
         RewriteCase{"Utf8MarkAlone", "TIMER", "100", "1", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", 0},
