@@ -435,7 +435,9 @@ TEST(RewriteRunTest, RewrittenFileKeepsItsPermissions) {
     EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
     EXPECT_EQ(fs::status(fs::u8path(path)).permissions(), expected)
         << "mode " << std::oct << static_cast<int>(mode);
-    fs::permissions(fs::u8path(path), perms::owner_write, fs::perm_options::add);
+    for (const std::string& name : dir.Names()) {  // so that the folder can be removed
+      fs::permissions(fs::u8path(dir.File(name)), perms::owner_write, fs::perm_options::add);
+    }
   }
 }
 
