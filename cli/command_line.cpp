@@ -16,9 +16,10 @@ constexpr char kDescription[] =
 
 constexpr char kExitStatuses[] =
     "Refused before anything is written, file and backup left as they are (status 1): a file\n"
-    "that begins with a UTF-16 or UTF-32 byte-order mark, as the rewrite works on single-byte\n"
-    "text and would cut every line break in two (UTF-8 is rewritten); a file with CR but no LF\n"
-    "at all, whose lines end in a lone CR that the rewrite would join into one line; on Linux,\n"
+    "that begins with a UTF-16 or UTF-32 byte-order mark, or is UTF-16 without one (told by its\n"
+    "first line break), as the rewrite works on single-byte text and would cut every line break\n"
+    "in two (UTF-8 is rewritten, its mark kept); a file whose first line break is a lone CR (CR\n"
+    "but no LF after it), whose lines the rewrite would join into one; on Linux,\n"
     "a file whose owner and group the new file could not be given (another user's save in a\n"
     "shared folder), as the save is never handed to whoever runs this.\n"
     "A file with other names (hard links) is rewritten at the name given only; the other names\n"

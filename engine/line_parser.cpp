@@ -34,15 +34,4 @@ bool ExtractLine(std::string_view line, std::string_view& key, std::string_view&
   return true;
 }
 
-void UpCaseStr(std::string_view text, std::string& out) {
-  out.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = UpCaseByte(text[i]);
-}
-
-std::string UpCaseStr(std::string_view text) {
-  std::string out;
-  UpCaseStr(text, out);
-  return out;
-}
-
 }  // namespace tervane

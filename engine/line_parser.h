@@ -1,7 +1,6 @@
 // Splits one line of a save file into key and value, and upper-cases keys for comparison.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace tervane {
@@ -17,13 +16,7 @@ constexpr char UpCaseByte(char c) {
 [[nodiscard]] bool ExtractLine(std::string_view line, std::string_view& key,
                                std::string_view& value);
 
-// Replaces every byte "a".."z" by "A".."Z", leaving every other byte as it is.
-std::string UpCaseStr(std::string_view text);
-
-// The same into out, reusing its storage.
-void UpCaseStr(std::string_view text, std::string& out);
-
-// Whether UpCaseStr(text) equals upper, without making the upper-cased copy.
+// Whether text, with every byte "a".."z" upper-cased and every other byte as it is, equals upper.
 [[nodiscard]] inline bool UpCaseEquals(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "line_rewrite.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,8 @@ namespace tervane {
 namespace {
 
 constexpr std::string_view kBreak = "\r\n";
+// The mark with which some editors begin a UTF-8 text.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Appends [p, end) to out without its CRs: one before a LF belongs to the break, any other is
 // dropped.
@@ -55,6 +58,8 @@ class LinePass {
   // What is known of a line that began in an earlier block and is not finished yet.
   enum class LongLine { kNone, kKept, kStreamed };
 
+  FsStatus TakeUtf8Mark();
+  FsStatus Fill(std::size_t& size, bool& at_end, bool& input_empty);
   std::size_t Process(std::size_t size, bool at_end, bool input_empty);
   const char* ContinueLongLine(const char* p, const char* end, bool at_end);
   void TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
@@ -71,6 +76,10 @@ class LinePass {
   const std::size_t block_size_;
   std::vector<char> in_;  // one byte before the block (the byte before its first), the block, slack
   char* data_;
+  // The input's first bytes, read to look for the UTF-8 mark; those that are none go to the block.
+  char head_[kUtf8Mark.size()] = {};
+  std::size_t head_size_ = 0;
+  std::size_t head_taken_ = 0;
   std::vector<char> out_;
   std::size_t out_used_ = 0;
   FsStatus write_status_;
@@ -87,9 +96,6 @@ class LinePass {
 
   std::int64_t line_number_ = 1;  // of the line the pass is in
   std::int64_t changes_ = 0;
-  std::int64_t scanned_lfs_ = 0;  // LFs that the scan passed, each right after a CR
-  bool saw_lf_ = false;
-  bool saw_cr_ = false;
   LongLine long_line_ = LongLine::kNone;
   std::string kept_;  // a kept long line so far, without CRs
   std::string line_;  // a line without its CRs
@@ -117,22 +123,13 @@ LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& sett
 
 FsStatus LinePass::Run(LinePassInfo& info) {
   info = LinePassInfo{};
-  std::size_t size = 0;  // bytes in the block: an unfinished line carried over, then new ones
-  bool input_empty = true;
+  std::size_t size = 0;     // bytes in the block: an unfinished line carried over, then new ones
+  bool input_empty = true;  // after the mark, if there is one
+  if (FsStatus status = TakeUtf8Mark(); !status.ok()) return status;
   for (;;) {
     progress_.StillWorking();
     bool at_end = false;
-    while (size < block_size_) {
-      std::size_t got = 0;
-      FsStatus status = input_.Read(data_ + size, block_size_ - size, got);
-      if (!status.ok()) return status;
-      if (got == 0) {
-        at_end = true;
-        break;
-      }
-      size += got;
-      input_empty = false;
-    }
+    if (FsStatus status = Fill(size, at_end, input_empty); !status.ok()) return status;
     const std::size_t done = Process(size, at_end, input_empty);
     if (!write_status_.ok()) break;
     if (at_end) break;
@@ -142,12 +139,50 @@ FsStatus LinePass::Run(LinePassInfo& info) {
     data_[-1] = '\n';
   }
   FlushOutput();
-  info.saw_lf = saw_lf_ || scanned_lfs_ > 0;
-  info.saw_cr = saw_cr_ || scanned_lfs_ > 0;
   if (write_status_.ok()) write_status_ = output_.Commit();
   info.write_failed = !write_status_.ok();
   info.replacements = changes_;
   return write_status_;
+}
+
+// A text that begins with the UTF-8 mark keeps it as it stands, and its first line begins after
+// it, so that the line's key is read without it.
+FsStatus LinePass::TakeUtf8Mark() {
+  while (head_size_ < kUtf8Mark.size()) {
+    std::size_t got = 0;
+    FsStatus status = input_.Read(head_ + head_size_, kUtf8Mark.size() - head_size_, got);
+    if (!status.ok()) return status;
+    if (got == 0) break;
+    head_size_ += got;
+  }
+  if (std::string_view(head_, head_size_) == kUtf8Mark) {
+    Emit(kUtf8Mark);
+    head_size_ = 0;
+  }
+  return FsStatus::Ok();
+}
+
+// Fills the block [data_, data_ + block_size_) from size on, with the first bytes kept by
+// TakeUtf8Mark first; at_end tells that the input has no more.
+FsStatus LinePass::Fill(std::size_t& size, bool& at_end, bool& input_empty) {
+  while (size < block_size_) {
+    std::size_t got = 0;
+    if (head_taken_ < head_size_) {
+      got = std::min(head_size_ - head_taken_, block_size_ - size);
+      std::memcpy(data_ + size, head_ + head_taken_, got);
+      head_taken_ += got;
+    } else {
+      FsStatus status = input_.Read(data_ + size, block_size_ - size, got);
+      if (!status.ok()) return status;
+      if (got == 0) {
+        at_end = true;
+        break;
+      }
+    }
+    size += got;
+    input_empty = false;
+  }
+  return FsStatus::Ok();
 }
 
 // Takes the lines in the block [data_, data_ + size) and returns how many bytes it took; the rest
@@ -165,12 +200,10 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
     std::int64_t lfs = 0;
     const char* event = FindLineEvent(p, end, filter_, lfs);
     line_number_ += lfs;
-    scanned_lfs_ += lfs;
     if (event == end || !write_status_.ok()) break;
     if (*event == '\n') {  // a LF without its CR
       Emit(run, static_cast<std::size_t>(event - run));
       Emit(kBreak);
-      saw_lf_ = true;
       ++line_number_;
       run = p = event + 1;
       continue;
@@ -215,7 +248,6 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
       kept_.clear();
       long_line_ = LongLine::kStreamed;
     }
-    saw_cr_ = saw_cr_ || std::memchr(tail, '\r', size) != nullptr;
     return size;
   }
   return static_cast<std::size_t>(tail - data_);
@@ -226,7 +258,6 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   const auto* lf =
       static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
   const char* stop = lf ? lf : end;
-  saw_cr_ = saw_cr_ || std::memchr(p, '\r', static_cast<std::size_t>(stop - p)) != nullptr;
   if (long_line_ == LongLine::kStreamed) {
     EmitWithoutCr(p, stop);
   } else {
@@ -250,7 +281,6 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   kept_.clear();
   kept_.shrink_to_fit();
   if (!lf) return end;
-  saw_lf_ = true;
   ++line_number_;
   return lf + 1;
 }
@@ -264,7 +294,6 @@ void LinePass::TakeLine(const char*& run, const char* start, const char* stop, b
   std::string_view line(start, static_cast<std::size_t>(stop - start));
   bool as_it_stands = false;
   if (cr) {
-    saw_cr_ = true;
     if (has_break && cr == stop - 1) {
       as_it_stands = true;
       line.remove_suffix(1);
@@ -274,7 +303,6 @@ void LinePass::TakeLine(const char*& run, const char* start, const char* stop, b
       line = line_;
     }
   }
-  if (has_break) saw_lf_ = true;
   const bool replace = Replaces(line);
   if (!replace && as_it_stands) return;
   Emit(run, static_cast<std::size_t>(start - run));

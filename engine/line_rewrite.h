@@ -18,15 +18,14 @@ constexpr std::size_t kLineBlockSize = 1 << 20;
 struct LinePassInfo {
   std::int64_t replacements = 0;  // the lines replaced
   bool write_failed = false;      // the failure returned was the output's, not the input's
-  bool saw_lf = false;            // the input holds a LF
-  bool saw_cr = false;            // the input holds a CR
 };
 
 // Reads input to its end and writes each line to output with a CR LF, where every line whose
 // upper-cased key equals the key name and whose value is greater than the threshold becomes
 // "name=replacement"; logs each matching line and each change and sets the total through progress,
 // then commits output. Lines end at LF; a CR is dropped from a line wherever it stands; the last
-// line needs no LF. Fails with the first failure of input or output (info tells which); a
+// line needs no LF. A UTF-8 mark at the start is written as it stands, and the first line begins
+// after it. Fails with the first failure of input or output (info tells which); a
 // threshold or matched value that is no integer throws EConvertError, and the exceptions of
 // progress go through. block_size is the size of the read and write blocks.
 FsStatus RewriteLines(InputFile& input, OutputFile& output, const RunSettings& settings,

@@ -353,12 +353,17 @@ void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& 
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
 }
 
-// A text the line loop would mangle is refused before anything is written. The first line tells,
-// so the loop itself does no work for it; the reader then gets that line again.
+// A text the line loop would mangle is refused before anything is written. The first line break
+// tells, so the loop itself does no work for it; the reader then gets what was read again.
 void Run::RefuseTextItWouldMangle() {
   std::string head;
-  ThrowIfFailed(ReadHead(*input_, kLineBlockSize, head), kCannotRead);
-  switch (KindOfText(head)) {
+  SaveText kind = SaveText::kRewritable;
+  const OpenAgain open_again = [this](std::unique_ptr<InputFile>& file) {
+    return fs_.OpenRead(input_path_, file);
+  };
+  ThrowIfFailed(ReadHead(*input_, kLineBlockSize, kLineBlockSize, open_again, head, kind),
+                kCannotRead);
+  switch (kind) {
     case SaveText::kUtf16:
       throw RunFailure{kUtf16, {}};
     case SaveText::kUtf32:

@@ -1,13 +1,13 @@
-// Tells the saves whose text a rewrite would mangle, from the file's first line: texts in a wide
-// encoding (UTF-16 or UTF-32, told by their byte-order mark), whose every line break the rewrite
-// would cut in two, and texts whose lines end in a lone CR, which the rewrite would join into one
-// line. Looking at the first line only keeps the check out of the line loop.
+// Tells the saves whose text a rewrite would mangle, from the file's start up to its first line
+// break: texts in a wide encoding (UTF-16 or UTF-32), whose every line break the rewrite would cut
+// in two, and texts whose first line ends in a lone CR, whose lines the rewrite would join into
+// one. Looking at the first line break only keeps the check out of the line loop.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "file_system.h"
 
@@ -15,13 +15,23 @@ namespace tervane {
 
 enum class SaveText { kRewritable, kUtf16, kUtf32, kLoneCrBreaks };
 
-// Reads file from where it stands up to its first LF or its end, in blocks of block_size, into
-// head (which may hold bytes past the LF). Fails with the system's error.
-FsStatus ReadHead(InputFile& file, std::size_t block_size, std::string& head);
+// Opens the file that is being checked once more, from its start.
+using OpenAgain = std::function<FsStatus(std::unique_ptr<InputFile>&)>;
 
-// What the text is, from head as ReadHead gives it. A lone CR text has a CR and no LF at all:
-// a CR that is not followed by LF inside a file that has LF is a byte to drop, not a break.
-SaveText KindOfText(std::string_view head);
+// Reads file from its start (where it must stand) up to its first line break, CR or LF, and the
+// bytes after it that tell what kind of break it is, and says in kind what the text is:
+// - kUtf32 or kUtf16: it begins with the byte-order mark of UTF-32 or UTF-16;
+// - kUtf16 too: its first line break is UTF-16's (a 00 byte beside the CR or LF, on the side the
+//   encoding puts it), or its first line (at least two bytes) has a NUL in every second byte;
+// - kLoneCrBreaks: its first line break is a lone CR: a CR (or a run of CRs) that no LF follows,
+//   whether another byte or the file's end comes after it;
+// - kRewritable otherwise.
+// What it read of file is in head, to be given to the reader of the lines again; head keeps no
+// more than about head_limit bytes: the rest of a longer first line is read through the file
+// opened again (open_again), and not kept. Reads in blocks of block_size. Fails with the system's
+// error of a read or the second open.
+FsStatus ReadHead(InputFile& file, std::size_t block_size, std::size_t head_limit,
+                  const OpenAgain& open_again, std::string& head, SaveText& kind);
 
 // An input that gives the bytes of head first, then the rest of the file it was read from, so
 // that a reader sees the whole file.

@@ -11,9 +11,17 @@
 
 using tervane::ExtractLine;
 using tervane::UpCaseEquals;
-using tervane::UpCaseStr;
 
 namespace {
+
+// Upper-casing as the program defines it, written out plainly: "a".."z" only.
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
 
 bool Within(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
@@ -63,23 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // does, on any of its first bytes. (It sees lines as the reader gives them: without CR or LF.)
   std::string_view key, value;
   if (line.find_first_of("\r\n") == std::string::npos && ExtractLine(line, key, value) &&
-      !key.empty() && UpCaseStr(key) == upper_key) {
+      !key.empty() && UpperCased(key) == upper_key) {
     const tervane::KeyFilter filter = tervane::KeyFilter::For(upper_key);
     for (std::size_t length = 0; length <= line.size(); ++length) {
       FUZZ_CHECK(filter.MayMatch(std::string_view(line).substr(0, length)));
     }
   }
-  FUZZ_CHECK(UpCaseEquals(line, upper_key) == (UpCaseStr(line) == upper_key));
-
-  // Upper-casing touches "a".."z" only, and reusing a string gives what a fresh one does.
-  const std::string upper = UpCaseStr(line);
-  FUZZ_CHECK(upper.size() == line.size());
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    FUZZ_CHECK(upper[i] == (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c));
-  }
-  std::string reused = "left over from before";
-  UpCaseStr(line, reused);
-  FUZZ_CHECK(reused == upper);
+  // The comparison the pass makes: with any key looked for, and with the line's own upper-cased
+  // bytes, which it must always match.
+  const std::string upper = UpperCased(line);
+  FUZZ_CHECK(UpCaseEquals(line, upper_key) == (upper == upper_key));
+  FUZZ_CHECK(UpCaseEquals(line, upper));
   return 0;
 }

@@ -12,7 +12,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(line_io_fuzz line_parser_fuzz int_convert_fuzz cli_args_fuzz faulty_run_fuzz)
+  targets=(line_pass_fuzz line_parser_fuzz int_convert_fuzz cli_args_fuzz faulty_run_fuzz)
 
 bash scripts/install-packages.sh cmake ninja-build clang libclang-rt-14-dev googletest \
   libgtest-dev libcli11-dev

@@ -48,26 +48,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"END", false, false, "", ""},
         ParseCase{std::string("K=\0v", 4), true, true, "K", std::string("\0v", 2)}));
 
-TEST(UpCaseStrTest, UpCasesOnlyLatinLetters) {
-  EXPECT_EQ(UpCaseStr("timer"), "TIMER");
-  EXPECT_EQ(UpCaseStr("Timer_2"), "TIMER_2");
-  EXPECT_EQ(UpCaseStr(""), "");
-  EXPECT_EQ(UpCaseStr("`az{@AZ["), "`AZ{@AZ[");
-  const std::string cyrillic = "\xE0\xFF\xC0\xB8";  // а я А ё in Windows-1251
-  EXPECT_EQ(UpCaseStr(cyrillic), cyrillic);
-  const std::string long_text(100000, 'q');
-  EXPECT_EQ(UpCaseStr(long_text), std::string(100000, 'Q'));
-}
-
-TEST(UpCaseEqualsTest, ComparesTheUpperCasedTextWithoutCopying) {
+TEST(UpCaseEqualsTest, UpCasesOnlyLatinLettersOfTheText) {
   EXPECT_TRUE(UpCaseEquals("timer", "TIMER"));
   EXPECT_TRUE(UpCaseEquals("TiMeR", "TIMER"));
+  EXPECT_TRUE(UpCaseEquals("Timer_2", "TIMER_2"));
   EXPECT_TRUE(UpCaseEquals("", ""));
+  EXPECT_TRUE(UpCaseEquals("`az{@AZ[", "`AZ{@AZ["));
+  EXPECT_FALSE(UpCaseEquals("`", "@")) << "the bytes beside the letters stay as they are";
+  EXPECT_FALSE(UpCaseEquals("{", "[")) << "the bytes beside the letters stay as they are";
   EXPECT_FALSE(UpCaseEquals("timer", "timer")) << "the upper-cased name is not lowered";
   EXPECT_FALSE(UpCaseEquals("TIMERS", "TIMER"));
   EXPECT_FALSE(UpCaseEquals("TIME", "TIMER"));
+  const std::string cyrillic = "\xE0\xFF\xC0\xB8";  // а я А ё in Windows-1251
+  EXPECT_TRUE(UpCaseEquals(cyrillic, cyrillic));
   EXPECT_TRUE(UpCaseEquals("\xE0x", "\xE0X"));
   EXPECT_FALSE(UpCaseEquals("\xE0", "\xC0")) << "only Latin letters are upper-cased";
+  EXPECT_TRUE(UpCaseEquals(std::string(100000, 'q'), std::string(100000, 'Q')));
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ TEST(ModelRewriteTest, SplitsLinesByTheRules) {
   EXPECT_EQ(result.totals, (Lines{"1"}));
   EXPECT_EQ(result.log.size(), 3u);
   EXPECT_TRUE(result.error.empty());
+  // The UTF-8 mark stays, and the first line's key is read after it; elsewhere it is line bytes.
+  EXPECT_EQ(ModelRewrite("\xEF\xBB\xBFTIMER=500\n\xEF\xBB\xBFTIMER=500", {}).output,
+            "\xEF\xBB\xBFTIMER=1\r\n\xEF\xBB\xBFTIMER=500\r\n");
+  EXPECT_EQ(ModelRewrite("\xEF\xBB\xBF", {}).output, "\xEF\xBB\xBF\r\n");
+  EXPECT_EQ(ModelRewrite("\xEF\xBBTIMER=500", {}).output, "\xEF\xBBTIMER=500\r\n");
 }
 
 // Pieces that random inputs are made of: keys that match and nearly match, the bytes the parser
@@ -75,6 +80,8 @@ const std::vector<std::string> kPieces = {"TIMER",
 
 std::string RandomInput(std::mt19937& random) {
   std::string input;
+  // The UTF-8 mark, whole or cut short, now and then at the start, the one place where it counts.
+  if (random() % 4 == 0) input = std::string("\xEF\xBB\xBF").substr(0, 1 + random() % 3);
   const int pieces = static_cast<int>(random() % 40);
   for (int i = 0; i < pieces; ++i) input += kPieces[random() % kPieces.size()];
   return input;
@@ -124,8 +131,6 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
         if (expected.error.empty()) {
           EXPECT_EQ(info.replacements, static_cast<std::int64_t>(expected.totals.size()));
           EXPECT_EQ(out.bytes, expected.output);
-          EXPECT_EQ(info.saw_lf, input.find('\n') != std::string::npos);
-          EXPECT_EQ(info.saw_cr, input.find('\r') != std::string::npos);
           EXPECT_FALSE(info.write_failed);
         }
         if (HasFailure()) return;

@@ -12,6 +12,14 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#endif
+
 #include "backup_name.h"
 #include "dry_run_file_system.h"
 #include "engine_fakes.h"
@@ -340,6 +348,81 @@ TEST(ChangedMeanwhileTest, WritingWhileTheRunReads) {
   EXPECT_EQ(outcome.text.rfind("Файл изменён другой программой", 0), 0u);
   EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 #endif
+}
+
+#ifndef _WIN32
+// Gives the file the time of a whole second, as a file system that keeps whole seconds only does
+// (what `touch -d @SECONDS` gives).
+void SetWholeSecondTime(const std::string& path, std::time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Where the file's time holds whole seconds, a write of the same size within that second leaves
+// size and time as they were: the run compares the content itself before the swap.
+TEST(ChangedMeanwhileTest, SameSizeWriteInTheSameSecond) {
+  for (const bool other_writes : {false, true}) {
+    SCOPED_TRACE(other_writes ? "another program writes" : "nobody writes");
+    TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    const std::string original = LargeSave();
+    WriteBytes(path, original);
+    // The second the run starts in: the file is not clearly older than the run.
+    const std::time_t second =
+        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    SetWholeSecondTime(path, second);
+    std::string other = original;
+    other.replace(other.find("TIMER=299"), 9, "TIMER=777");
+    FaultyFileSystem fs({{Step::kCommit, 1, [&] {
+                            if (!other_writes) return;
+                            WriteBytes(path, other);
+                            SetWholeSecondTime(path, second);
+                          }}});
+    RecordingProgress progress;
+
+    const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
+
+    ASSERT_TRUE(fs.fired());
+    if (other_writes) {
+      EXPECT_TRUE(ReadBytes(path) == other) << "the other program's content was lost";
+      EXPECT_EQ(outcome.text.rfind("Файл изменён другой программой", 0), 0u) << outcome.text;
+      EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+    } else {
+      EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
+      EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
+    }
+  }
+}
+#endif
+
+// The text check reads no further than the first line break, and refuses before the lines are
+// read: a read past the first block fails here, and is never made.
+TEST(TextCheckTest, ReadsNoFurtherThanTheFirstLineBreak) {
+  std::string lone_crs;
+  while (lone_crs.size() < 3'000'000) lone_crs += "[S]\rTIMER=500\r";
+  std::string utf16;
+  for (const char c : LargeSave()) utf16 += std::string{c, '\0'};
+  const std::pair<std::string, std::string> cases[] = {
+      {lone_crs + "\n",
+       "Строки файла разделены одиночными символами CR, а такие переводы строк программа не "
+       "сохраняет"},
+      {utf16,
+       "Файл записан в кодировке UTF-16, а программа переписывает только однобайтовый текст"},
+  };
+  for (const auto& [save, refusal] : cases) {
+    TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    WriteBytes(path, save);
+    FaultyFileSystem fs(Step::kRead, 2);
+    RecordingProgress progress;
+
+    const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
+
+    EXPECT_EQ(outcome, RunOutcome::Failed(refusal + ". Файл оставлен без изменений.", true));
+    EXPECT_EQ(fs.calls(), 1);
+    EXPECT_TRUE(ReadBytes(path) == save) << "the file was changed";
+    EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+  }
 }
 
 // An exception thrown by the progress sink (out of memory, say, or a stop request) still leaves

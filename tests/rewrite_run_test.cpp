@@ -126,23 +126,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "TIMER=0\r\nTIMER=-5\r\n", 1},
         RewriteCase{"InvalidThresholdWithoutMatchingLine", "TIMER", "abc", "1", "A=1\r\n[S]\r\n",
                     "A=1\r\n[S]\r\n", 0},
-        RewriteCase{"LoneCrIsDropped", "TIMER", "100", "1", "TIMER=5\r00\r\n", "TIMER=1\r\n", 1},
-        // One LF anywhere makes every other CR a byte to drop, not a line break.
-        RewriteCase{"LoneCrsBeforeTheOnlyLf", "TIMER", "100", "1", "A=1\rTIMER=500\rB=2\r\n",
-                    "A=1TIMER=500B=2\r\n", 0},
+        // Once the first line ends in LF or CR LF, a CR elsewhere is a byte to drop, not a break.
+        RewriteCase{"LoneCrIsDropped", "TIMER", "100", "1", "A=1\r\nTIMER=5\r00\r\n",
+                    "A=1\r\nTIMER=1\r\n", 1},
         RewriteCase{"LoneCrAfterTheLastLf", "TIMER", "100", "1", "TIMER=500\nB=2\r",
                     "TIMER=1\r\nB=2\r\n", 1},
-        // A first line longer than a read block, with lone CRs in it, is read whole before the
-        // run decides, and then rewritten like any other.
-        RewriteCase{
-            "LongFirstLineWithLoneCrs", "TIMER", "100", "1",
-            "N=" + std::string(2'500'000, 'x') + "\r" + std::string(10, 'y') + "\nTIMER=500\n",
-            "N=" + std::string(2'500'000, 'x') + std::string(10, 'y') + "\r\nTIMER=1\r\n", 1},
-        // UTF-8, with or without its mark, is single-byte text as far as the rewrite goes.
-        RewriteCase{"Utf8MarkIsPartOfTheFirstLine", "TIMER", "100", "1",
-                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=500\r\n",
-                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=1\r\n", 1},
+        RewriteCase{"CrsBeforeTheFirstLf", "TIMER", "100", "1", "TIMER=500\r\r\nB=2\r\r\r\n",
+                    "TIMER=1\r\nB=2\r\n", 1},
+        // A first line longer than a read block is looked at up to its break without being held
+        // whole, and then rewritten like any other.
+        RewriteCase{"LongFirstLineThenLoneCrs", "TIMER", "100", "1",
+                    "N=" + std::string(2'500'000, 'x') + "\r\nA=1\rB=2\nTIMER=500\n",
+                    "N=" + std::string(2'500'000, 'x') + "\r\nA=1B=2\r\nTIMER=1\r\n", 1},
+        RewriteCase{"LongOnlyLine", "TIMER", "100", "1", "N=" + std::string(2'500'000, 'x'),
+                    "N=" + std::string(2'500'000, 'x') + "\r\n", 0},
+        // UTF-8, with or without its mark, is single-byte text as far as the rewrite goes; the
+        // mark at the start stays as it is, and the first line's key is read after it.
+        RewriteCase{"Utf8MarkBeforeTheFirstKey", "TIMER", "100", "1",
+                    "\xEF\xBB\xBFTIMER=500\r\nTIMER=500\r\n", "\xEF\xBB\xBFTIMER=1\r\nTIMER=1\r\n",
+                    2},
+        RewriteCase{"Utf8MarkBeforeLfLines", "TIMER", "100", "1", "\xEF\xBB\xBFTIMER=500\nA=1",
+                    "\xEF\xBB\xBFTIMER=1\r\nA=1\r\n", 1},
         RewriteCase{"Utf8MarkAlone", "TIMER", "100", "1", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", 0},
+        RewriteCase{"Utf8MarkInsideTheTextIsPartOfItsLine", "TIMER", "100", "1",
+                    "A=1\r\n\xEF\xBB\xBFTIMER=500\r\n", "A=1\r\n\xEF\xBB\xBFTIMER=500\r\n", 0},
+        RewriteCase{"PartOfAUtf8MarkIsPartOfTheFirstLine", "TIMER", "100", "1",
+                    "\xEF\xBBTIMER=500\r\n", "\xEF\xBBTIMER=500\r\n", 0},
         RewriteCase{"CyrillicBytesCopiedAsTheyAre", "TIMER", "100", "1",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=101\r\n",
                     "\xC8\xCC\xDF=\xC8\xE2\xE0\xED\r\nTIMER=1\r\n", 1}),
@@ -246,10 +255,12 @@ const std::string kLoneCrRefused =
     "Строки файла разделены одиночными символами CR, а такие переводы строк программа не "
     "сохраняет";
 
-// "[WORLD 1]", "TIMER=500" with CR LF breaks, in UTF-16 or UTF-32 after the byte-order mark.
-std::string Wide(std::string_view mark, bool big_endian, std::size_t width) {
+// text ("[WORLD 1]", "TIMER=500" with CR LF breaks) in UTF-16 or UTF-32 after the byte-order
+// mark.
+std::string Wide(std::string_view mark, bool big_endian, std::size_t width,
+                 std::string_view text_in_ascii = "[WORLD 1]\r\nTIMER=500\r\n") {
   std::string text(mark);
-  for (const char c : std::string_view("[WORLD 1]\r\nTIMER=500\r\n")) {
+  for (const char c : text_in_ascii) {
     std::string unit(width, '\0');
     unit[big_endian ? width - 1 : 0] = c;
     text += unit;
@@ -277,7 +288,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LoneCrWithoutFinalBreak", "TIMER", "A=1\rTIMER=500", kLoneCrRefused},
         // Read as one line, its value would be no integer: the refusal comes first.
         RefusedCase{"LoneCrLineThatWouldNotConvert", "A", "A=1\rTIMER=500\rB=2\r", kLoneCrRefused},
-        RefusedCase{"LoneCrSaveOfSeveralBlocks", "TIMER", LoneCrSave(3'000'000), kLoneCrRefused}),
+        RefusedCase{"LoneCrSaveOfSeveralBlocks", "TIMER", LoneCrSave(3'000'000), kLoneCrRefused},
+        // The first line break decides, whatever comes after it.
+        RefusedCase{"LoneCrSaveWithOneLfAtTheEnd", "TIMER", LoneCrSave(3'000'000) + "\n",
+                    kLoneCrRefused},
+        RefusedCase{"LoneCrFirstBreakBeforeCrLfs", "TIMER", "A=1\rTIMER=500\r\nB=2\r\n",
+                    kLoneCrRefused},
+        RefusedCase{"LoneCrsAtTheEndOfTheOnlyLine", "TIMER", "TIMER=500\r\r", kLoneCrRefused},
+        RefusedCase{"LongFirstLineEndingInALoneCr", "TIMER",
+                    "N=" + std::string(2'500'000, 'x') + "\ry\nTIMER=500\n", kLoneCrRefused},
+        // UTF-16 without its mark, told by its first line break, or by the NULs of its first line.
+        RefusedCase{"Utf16LittleEndianWithoutMark", "TIMER", Wide("", false, 2), kUtf16Refused},
+        RefusedCase{"Utf16BigEndianWithoutMark", "TIMER", Wide("", true, 2), kUtf16Refused},
+        RefusedCase{"Utf16WithoutMarkLfOnly", "TIMER", Wide("", false, 2, "[W]\nTIMER=500\n"),
+                    kUtf16Refused},
+        RefusedCase{"Utf16WithoutMarkOrBreak", "TIMER", Wide("", true, 2, "TIMER=500"),
+                    kUtf16Refused},
+        RefusedCase{"Utf16CyrillicFirstLineWithoutMark", "TIMER",
+                    std::string("\x1C\x04\x38\x04\x40\x04\r\0\n\0", 10) +
+                        Wide("", false, 2, "TIMER=500\r\n"),
+                    kUtf16Refused}),
     [](const testing::TestParamInfo<RefusedCase>& param_info) { return param_info.param.name; });
 
 TEST(RewriteRunTest, TwoRunsInARow) {
@@ -397,21 +427,31 @@ TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {
   EXPECT_EQ(progress.log.back(), outcome.text);
 }
 
+// The new file is made readable by its owner only (0600) and takes the file's mode at the swap,
+// so every mode here differs from the one it is made with. On Windows a mode without write
+// permission is the read-only attribute.
 TEST(RewriteRunTest, RewrittenFileKeepsItsPermissions) {
   namespace fs = std::filesystem;
-  TempFolder dir;
-  const std::string path = dir.File("world.scp");
-  WriteBytes(path, "TIMER=500\r\n");
-#ifndef _WIN32
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-#endif
-  const fs::perms expected = fs::status(path).permissions();
-  RecordingProgress progress;
+  using fs::perms;
+  for (const perms mode : {perms::owner_read | perms::owner_write | perms::group_read,
+                           perms::owner_read | perms::owner_write | perms::others_read,
+                           perms::owner_read | perms::group_read | perms::others_read}) {
+    TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    WriteBytes(path, "TIMER=500\r\n");
+    fs::permissions(fs::u8path(path), mode);
+    const perms expected = fs::status(fs::u8path(path)).permissions();
+    RecordingProgress progress;
 
-  EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(1));
+    EXPECT_EQ(FileExecute(path, RunSettings{}, progress), RunOutcome::Done(1));
 
-  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
-  EXPECT_EQ(fs::status(path).permissions(), expected);
+    EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+    EXPECT_EQ(fs::status(fs::u8path(path)).permissions(), expected)
+        << "mode " << std::oct << static_cast<int>(mode);
+    for (const std::string& name : dir.Names()) {  // so that the folder can be removed
+      fs::permissions(fs::u8path(dir.File(name)), perms::owner_write, fs::perm_options::add);
+    }
+  }
 }
 
 TEST(RewriteRunTest, HandlesPathsLongerThanTheOldLimit) {

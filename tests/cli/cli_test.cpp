@@ -805,8 +805,8 @@ TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
        {"Usage: tervane-line-changer-cli [OPTIONS] ", "-k,--key NAME=TIMER", "-a,--above N=100",
         "-s,--set TEXT=1", "--dry-run", "--version", "Exit status:", "  0  success",
         "  1  the run failed", "  2  a usage error, or a matched value that is no integer",
-        "UTF-16 or UTF-32 byte-order mark", "CR but no LF", "owner and group", "hard links",
-        "holding a line break", "It cannot foresee"}) {
+        "UTF-16 or UTF-32 byte-order mark", "UTF-16 without one", "first line break is a lone CR",
+        "owner and group", "hard links", "holding a line break", "It cannot foresee"}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
 }

@@ -55,6 +55,11 @@ std::vector<std::string> ModelLines(std::string_view input) {
 
 ModelResult ModelRewrite(std::string_view input, const RunSettings& settings) {
   ModelResult result;
+  const std::string_view mark = "\xEF\xBB\xBF";
+  if (input.starts_with(mark)) {
+    result.output = mark;
+    input.remove_prefix(mark.size());
+  }
   int changes = 0;
   int line_number = 0;
   for (const std::string& line : ModelLines(input)) {

@@ -24,8 +24,9 @@ struct ModelResult {
 std::vector<std::string> ModelLines(std::string_view input);
 
 // Rewrites input line by line: each line is written with CR LF, a line whose upper-cased key equals
-// the key name and whose value is greater than the threshold as "name=replacement". Never throws:
-// a conversion error ends the pass and is put in the result.
+// the key name and whose value is greater than the threshold as "name=replacement". A UTF-8 mark
+// (EF BB BF) at the start is written as it is, and the lines are those of the input after it.
+// Never throws: a conversion error ends the pass and is put in the result.
 ModelResult ModelRewrite(std::string_view input, const RunSettings& settings);
 
 }  // namespace tervane::test

@@ -1,6 +1,6 @@
-// Fuzzes the run's pass over the lines, its line reader and writer: any bytes, read and written in
-// blocks of fuzzed sizes and handed over in reads of fuzzed sizes, must give exactly what the
-// plain line-by-line model of the rewrite gives: the same output, log, totals and conversion error.
+// Fuzzes the run's pass over the lines: any bytes, read and written in blocks of fuzzed sizes and
+// handed over in reads of fuzzed sizes, must give exactly what the plain line-by-line model of the
+// rewrite gives: the same output, log, totals and conversion error.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -57,8 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(RewriteLines(in, out, settings, progress, info, block).ok());
     FUZZ_CHECK(info.replacements == static_cast<std::int64_t>(expected.totals.size()));
     FUZZ_CHECK(out.committed && !info.write_failed);
-    FUZZ_CHECK(info.saw_lf == (bytes.find('\n') != std::string::npos));
-    FUZZ_CHECK(info.saw_cr == (bytes.find('\r') != std::string::npos));
   } catch (const EConvertError& e) {
     error = e.what();
   }
