@@ -1,7 +1,7 @@
 // Owners of the Win32 handles the program, its tests and its benchmarks keep, each saying what its
-// empty value is (INVALID_HANDLE_VALUE for files, null for the rest); the system's text for a
-// Win32 error, and the one way to turn a failed Win32 call into an exception. The shell's handles
-// are in shell_handles_win.h, so that the engine needs no shell header.
+// empty value is (INVALID_HANDLE_VALUE for files and searches, null for the rest); the system's
+// text for a Win32 error, and the one way to turn a failed Win32 call into an exception. The
+// shell's handles are in shell_handles_win.h, so that the engine needs no shell header.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +22,14 @@ struct FileTraits {
   static void Close(Type file) { ::CloseHandle(file); }
 };
 using UniqueFile = UniqueAny<FileTraits>;
+
+// A search of FindFirstFileExW.
+struct FindTraits {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type search) { ::FindClose(search); }
+};
+using UniqueFind = UniqueAny<FindTraits>;
 
 // A kernel object whose empty value is null: a process, a thread, an event.
 struct HandleTraits {

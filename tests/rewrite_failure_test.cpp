@@ -314,9 +314,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile},
         // OpenRead: the open test, then the file the run has claimed, to read it.
         ChangeCase{"ReplacesBetweenTheClaimAndTheRead", Step::kOpenRead, 2, ReplaceFile},
-        // Describe: the file as opened, then as read to its end. The save was written just before
-        // the run, so its time may not show the next write.
-        ChangeCase{"WritesTheSameSizeInTheSameTick", Step::kDescribe, 2, RewriteInTheSameTick}),
+        // OpenRead: the open test, the file to read, the file to compare the new content with and
+        // to copy from, then the file once more, for the check of its content before the swap,
+        // which the save's recent time calls for. Before it the run holds no handle of the file,
+        // so other programs may write it on every system.
+        ChangeCase{"WritesTheSameSizeInTheSameTick", Step::kOpenRead, 5, RewriteInTheSameTick}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can
