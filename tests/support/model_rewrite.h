@@ -17,6 +17,7 @@ struct ModelResult {
   std::vector<std::string> log;     // the log lines added by the pass over the lines (UTF-8)
   std::vector<std::string> totals;  // the counter's texts, one per replaced line
   std::string error;                // the conversion error's message when one ended the pass
+  std::vector<std::size_t> sections;  // each head of a section asked for: its index in sections
 };
 
 // The input's lines split at LF, with every CR dropped (one before LF belongs to the break; any
@@ -24,8 +25,10 @@ struct ModelResult {
 std::vector<std::string> ModelLines(std::string_view input);
 
 // Rewrites input line by line: each line is written with CR LF, a line whose upper-cased key equals
-// the key name and whose value is greater than the threshold as "name=replacement". Never throws:
-// a conversion error ends the pass and is put in the result.
+// the key name and whose value is greater than the threshold as "name=replacement", where settings
+// name sections only in those (from a head "[NAME]" whose name upper-cased is one of them, itself
+// included, to the next line that begins with "["). Never throws: a conversion error ends the
+// pass and is put in the result.
 ModelResult ModelRewrite(std::string_view input, const RunSettings& settings);
 
 }  // namespace tervane::test
