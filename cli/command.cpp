@@ -84,8 +84,7 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
   }
   if (HasSmallLetter(settings.key_name)) {
     OptionError("--key", "keys are compared in capitals, so \"" + ShowableUtf8(typed.key_name) +
-                             "\" would match no line; type \"" + InCapitals(typed.key_name) +
-                             "\"");
+                             "\" would match no line; type \"" + InCapitals(typed.key_name) + "\"");
     return false;
   }
   if (settings.key_name.find('=', 1) != std::string::npos) {
@@ -222,8 +221,7 @@ class Runs {
         outcome = StreamExecute(settings, progress, options_.dry_run);
       } else {
         WarnOfOtherNames(path, *system_);
-        outcome =
-            FileExecute(path, settings, progress, options_.dry_run ? preview_ : *system_);
+        outcome = FileExecute(path, settings, progress, options_.dry_run ? preview_ : *system_);
       }
       switch (outcome.kind) {
         case RunOutcome::Kind::kDone:

@@ -46,7 +46,8 @@ constexpr char kHowGroup[] = "How to run";
 constexpr char kInfoGroup[] = "Information";
 
 std::string UsageError(std::string_view what) {
-  return std::string(kProgramName) + ": " + std::string(what) + "\nRun with --help for more information.\n";
+  return std::string(kProgramName) + ": " + std::string(what) +
+         "\nRun with --help for more information.\n";
 }
 
 }  // namespace
@@ -70,11 +71,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                      "[default: 100]")
           ->type_name("N")
           ->group(kWhatGroup);
-  CLI::Option* const set =
-      app.add_option("-s,--set", o.replacement,
-                     "The replacement text written after NAME= [default: 1]")
-          ->type_name("TEXT")
-          ->group(kWhatGroup);
+  CLI::Option* const set = app.add_option("-s,--set", o.replacement,
+                                          "The replacement text written after NAME= [default: 1]")
+                               ->type_name("TEXT")
+                               ->group(kWhatGroup);
   CLI::Option* const section =
       app.add_option("--section", o.sections,
                      "Change only the lines under the head [NAME], up to the\nnext line that "
@@ -112,9 +112,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here rather than declared to the parser, which would list it under every option.
-    if (o.restore && (key->count() + above->count() + set->count() + section->count() +
-                          dry_run->count() >
-                      0)) {
+    if (o.restore &&
+        (key->count() + above->count() + set->count() + section->count() + dry_run->count() > 0)) {
       throw CLI::ValidationError("--restore takes no other option but --quiet");
     }
     const auto streams = std::count(o.paths.begin(), o.paths.end(), kStandardStreams);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "standard_streams.h"
 #include "handles_win.h"
+#include "standard_streams.h"
 
 namespace tervane::cli {
 

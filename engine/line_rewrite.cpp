@@ -85,11 +85,11 @@ class LinePass {
   const std::string replacement_;
   const std::size_t found_prefix_size_;  // of the start of a match's log line, kept in log_line_
   const std::string replaced_line_;
-  const std::string replaced_;  // a replaced line as it is written
+  const std::string replaced_;               // a replaced line as it is written
   const std::vector<std::string> sections_;  // empty: the whole file
   std::size_t longest_section_ = 0;
   const KeyFilter filter_;
-  KeyFilter heads_filter_;  // outside the sections: the scan stops at heads only
+  KeyFilter heads_filter_;                 // outside the sections: the scan stops at heads only
   std::optional<std::int32_t> threshold_;  // converted at the first match, as its error shows there
 
   std::int64_t line_number_ = 1;  // of the line the pass is in
@@ -100,8 +100,8 @@ class LinePass {
   bool in_section_;  // the lines here may be changed
   LongLine long_line_ = LongLine::kNone;
   bool long_head_ = false;  // the streamed long line is a section head
-  std::string kept_;  // a kept long line so far, without CRs
-  std::string line_;  // a line without its CRs
+  std::string kept_;        // a kept long line so far, without CRs
+  std::string line_;        // a line without its CRs
 };
 
 LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& settings,

@@ -432,34 +432,36 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "missing.scp: Файл не найден\n",
                 1},
-        CliCase{
-            "FailedRunLeavesTheFile",
-            {"{dir}world.scp"},
-            kSave,
-            kFolder,
-            kSave,
-            kFolder,
-            {"Октрыли файл: {dir}world.scp...",
-             "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.",
-            },
-            kProgram +
-                "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
-                "оставлен без изменений.\n",
-            1},
-        CliCase{
-            "DryRunFailsAsTheRunWould",
-            {"--dry-run", "{dir}world.scp"},
-            kSave,
-            kFolder,
-            kSave,
-            kFolder,
-            {"Октрыли файл: {dir}world.scp...",
-             "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.",
-            },
-            kProgram +
-                "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
-                "оставлен без изменений.\n",
-            1},
+        CliCase{"FailedRunLeavesTheFile",
+                {"{dir}world.scp"},
+                kSave,
+                kFolder,
+                kSave,
+                kFolder,
+                {
+                    "Октрыли файл: {dir}world.scp...",
+                    "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без "
+                    "изменений.",
+                },
+                kProgram +
+                    "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
+                    "оставлен без изменений.\n",
+                1},
+        CliCase{"DryRunFailsAsTheRunWould",
+                {"--dry-run", "{dir}world.scp"},
+                kSave,
+                kFolder,
+                kSave,
+                kFolder,
+                {
+                    "Октрыли файл: {dir}world.scp...",
+                    "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без "
+                    "изменений.",
+                },
+                kProgram +
+                    "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
+                    "оставлен без изменений.\n",
+                1},
         CliCase{"RestoreSwapsFileAndBackup",
                 {"--restore", "{dir}world.scp"},
                 "TIMER=1\r\n",
@@ -783,7 +785,8 @@ Lines RunLog(const std::string& name, const Lines& found, std::int64_t total) {
   return lines;
 }
 
-const Lines kOneLog = RunLog("a.scp", {"Найден TIMER в строке 1 c параметром 500", "Изменён на 1"}, 1);
+const Lines kOneLog =
+    RunLog("a.scp", {"Найден TIMER в строке 1 c параметром 500", "Изменён на 1"}, 1);
 const Lines kTwoLog = RunLog("b.scp",
                              {"Найден TIMER в строке 1 c параметром 600", "Изменён на 1",
                               "Найден TIMER в строке 2 c параметром 700", "Изменён на 1"},
@@ -798,14 +801,15 @@ Lines Concat(std::initializer_list<Lines> parts) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliFilesTest,
     testing::Values(
-        FilesCase{"SeveralSavesOneMissing",
-                  {"a.scp", "missing.scp", "b.scp"},
-                  {{"a.scp", kOne}, {"b.scp", kTwo}},
-                  std::nullopt,
-                  {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"b.scp", kTwoRewritten}, {"b.bak", kTwo}},
-                  Joined(Concat({kOneLog, kTwoLog, {"Всего изменено во всех файлах: 3"}})),
-                  {kProgram + "missing.scp: Файл не найден"},
-                  1},
+        FilesCase{
+            "SeveralSavesOneMissing",
+            {"a.scp", "missing.scp", "b.scp"},
+            {{"a.scp", kOne}, {"b.scp", kTwo}},
+            std::nullopt,
+            {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"b.scp", kTwoRewritten}, {"b.bak", kTwo}},
+            Joined(Concat({kOneLog, kTwoLog, {"Всего изменено во всех файлах: 3"}})),
+            {kProgram + "missing.scp: Файл не найден"},
+            1},
         // The exit status is the worst of the runs': a matched value that is no integer (2) over
         // a file not found (1).
         FilesCase{"SeveralSavesWorstStatus",
@@ -840,14 +844,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {kProgram + "{dir}b.scp: Резервная копия не найдена ({dir}b.bak). Файл оставлен "
                               "без изменений."},
                   1},
-        FilesCase{"QuietPrintsErrorsOnly",
-                  {"-q", "a.scp", "missing.scp", "b.scp"},
-                  {{"a.scp", kOne}, {"b.scp", kTwo}},
-                  std::nullopt,
-                  {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"b.scp", kTwoRewritten}, {"b.bak", kTwo}},
-                  "",
-                  {kProgram + "missing.scp: Файл не найден"},
-                  1},
+        FilesCase{
+            "QuietPrintsErrorsOnly",
+            {"-q", "a.scp", "missing.scp", "b.scp"},
+            {{"a.scp", kOne}, {"b.scp", kTwo}},
+            std::nullopt,
+            {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"b.scp", kTwoRewritten}, {"b.bak", kTwo}},
+            "",
+            {kProgram + "missing.scp: Файл не найден"},
+            1},
         FilesCase{"SectionOfThreeWorlds",
                   {"--section", "WORLD 2", "w.scp"},
                   {{"w.scp", kWorlds}},
@@ -856,13 +861,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "TIMER=500\r\n[WORLD 1]\r\nTIMER=501\r\n[world 2]\r\nTIMER=1\r\n[WORLD 3]\r\n"
                     "TIMER=503\r\n"},
                    {"w.bak", kWorlds}},
-                  Joined(RunLog("w.scp", {"Найден TIMER в строке 5 c параметром 502", "Изменён на 1"}, 1)),
+                  Joined(RunLog("w.scp",
+                                {"Найден TIMER в строке 5 c параметром 502", "Изменён на 1"}, 1)),
                   {},
                   0},
         // A section that the file lacks is pointed out; the others are changed.
         FilesCase{"SectionsOneOfThemMissing",
-                  {"--section", "WORLD 3", "--section", "WORLD 9", "--section", "WORLD 1",
-                   "w.scp"},
+                  {"--section", "WORLD 3", "--section", "WORLD 9", "--section", "WORLD 1", "w.scp"},
                   {{"w.scp", kWorlds}},
                   std::nullopt,
                   {{"w.scp",
@@ -927,17 +932,17 @@ INSTANTIATE_TEST_SUITE_P(
                    kProgram + "-: the text is UTF-16 (it begins with its byte-order mark); only "
                               "single-byte text is rewritten"},
                   1},
-        FilesCase{"FilterValueThatIsNoInteger",
-                  {"-"},
-                  {},
-                  "TIMER=500\nTIMER=x\n",
-                  {},
-                  "",
-                  {"Октрыли файл: -...", "Поиск м замена...",
-                   "Найден TIMER в строке 1 c параметром 500", "Изменён на 1",
-                   "Найден TIMER в строке 2 c параметром x",
-                   kProgram + "-: 'x' is not a valid integer value."},
-                  2}),
+        FilesCase{
+            "FilterValueThatIsNoInteger",
+            {"-"},
+            {},
+            "TIMER=500\nTIMER=x\n",
+            {},
+            "",
+            {"Октрыли файл: -...", "Поиск м замена...", "Найден TIMER в строке 1 c параметром 500",
+             "Изменён на 1", "Найден TIMER в строке 2 c параметром x",
+             kProgram + "-: 'x' is not a valid integer value."},
+            2}),
     [](const testing::TestParamInfo<FilesCase>& param_info) { return param_info.param.name; });
 
 // The preview prints exactly what the run that follows it prints.
@@ -1045,13 +1050,26 @@ TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
   const CliResult result = RunCli({"--help"}, dir.File(""));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  for (const char* text :
-       {"Usage: tervane-line-changer-cli [OPTIONS] FILE...", "What to change:", "How to run:",
-        "-k,--key NAME", "[default: TIMER]", "-a,--above N", "[default: 100]", "-s,--set TEXT",
-        "[default: 1]", "--section NAME", "--dry-run", "--restore", "-q,--quiet", "--version",
-        "Exit status", "  0  success", "  1  the run failed",
-        "  2  a usage error, or a matched value that is no integer", "Examples:",
-        " - < a.scp > b.scp"}) {
+  for (const char* text : {"Usage: tervane-line-changer-cli [OPTIONS] FILE...",
+                           "What to change:",
+                           "How to run:",
+                           "-k,--key NAME",
+                           "[default: TIMER]",
+                           "-a,--above N",
+                           "[default: 100]",
+                           "-s,--set TEXT",
+                           "[default: 1]",
+                           "--section NAME",
+                           "--dry-run",
+                           "--restore",
+                           "-q,--quiet",
+                           "--version",
+                           "Exit status",
+                           "  0  success",
+                           "  1  the run failed",
+                           "  2  a usage error, or a matched value that is no integer",
+                           "Examples:",
+                           " - < a.scp > b.scp"}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
   // A default shown as NAME=TIMER would read as a line of the save.

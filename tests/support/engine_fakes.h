@@ -27,7 +27,7 @@ class RecordingProgress : public ProgressSink {
   std::vector<std::string> log;
   std::vector<std::string> totals;
   int still_working_calls = 0;
-  std::vector<std::string> events;  // "log", "total", in order
+  std::vector<std::string> events;    // "log", "total", in order
   std::vector<std::size_t> sections;  // the sections found, in order
 
   void AddLogLine(std::string_view line) override;

@@ -13,10 +13,10 @@ namespace tervane::test {
 
 // What the rewrite of one input gives.
 struct ModelResult {
-  std::string output;               // the bytes written, up to a conversion error
-  std::vector<std::string> log;     // the log lines added by the pass over the lines (UTF-8)
-  std::vector<std::string> totals;  // the counter's texts, one per replaced line
-  std::string error;                // the conversion error's message when one ended the pass
+  std::string output;                 // the bytes written, up to a conversion error
+  std::vector<std::string> log;       // the log lines added by the pass over the lines (UTF-8)
+  std::vector<std::string> totals;    // the counter's texts, one per replaced line
+  std::string error;                  // the conversion error's message when one ended the pass
   std::vector<std::size_t> sections;  // each head of a section asked for: its index in sections
 };
 
