@@ -1,5 +1,7 @@
 // What only the Windows program does: write to a console in UTF-16, so that Russian shows whatever
-// the console's code page, and take the window's default path when no file is given.
+// the console's code page; show its help for /?; and, started without a file, touch nothing,
+// saying how to call it, and wait for a key where its console window is its own (Explorer's
+// double-click).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,15 +19,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The standard handles of this process, put back when it leaves the console it made.
+// The standard handles of this process, put back when it leaves the console it made, or the
+// console of another process that it attached to.
 class OwnConsole {
  public:
-  OwnConsole()
+  explicit OwnConsole(DWORD attach_to = 0)
       : in_(::GetStdHandle(STD_INPUT_HANDLE)),
         out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
         err_(::GetStdHandle(STD_ERROR_HANDLE)) {
     ::FreeConsole();
-    created_ = ::AllocConsole();
+    created_ = attach_to == 0 ? ::AllocConsole() : ::AttachConsole(attach_to);
   }
   ~OwnConsole() {
     ::FreeConsole();
@@ -34,6 +37,23 @@ class OwnConsole {
     ::SetStdHandle(STD_ERROR_HANDLE, err_);
   }
   bool created() const { return created_; }
+
+  // Presses and lets go of the space bar in the console.
+  bool PressKey() const {
+    UniqueFile input(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+    INPUT_RECORD keys[2]{};
+    for (INPUT_RECORD& key : keys) {
+      key.EventType = KEY_EVENT;
+      key.Event.KeyEvent.wRepeatCount = 1;
+      key.Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+      key.Event.KeyEvent.uChar.UnicodeChar = L' ';
+    }
+    keys[0].Event.KeyEvent.bKeyDown = TRUE;
+    DWORD written = 0;
+    return input && ::WriteConsoleInputW(input.get(), keys, 2, &written) && written == 2;
+  }
 
   // The console's lines up to the cursor, without their trailing blanks, as UTF-8.
   Lines Screen() const {
@@ -94,20 +114,26 @@ TEST(CliConsoleTest, RussianShowsOnTheConsole) {
                                      "Всего изменено: 1"}));
 }
 
-// Standard error goes to the console the same way, in turn with standard output.
+// Standard error goes to the console the same way, in turn with standard output; a failed run
+// prints no count.
 TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
   test::TempFolder dir;
+  test::WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   OwnConsole console;
   ASSERT_TRUE(console.created());
 
-  EXPECT_EQ(RunOnConsole(L"missing.scp", dir.File("")), 1u);
+  EXPECT_EQ(RunOnConsole(L"missing.scp world.scp", dir.File("")), 1u);
 
   EXPECT_EQ(console.Screen(),
-            (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден", "Всего изменено: 0"}));
+            (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден",
+                   "Октрыли файл: world.scp...", "Поиск м замена...",
+                   "Найден TIMER в строке 1 c параметром 500", "Изменён на 1", "Всего изменено: 1",
+                   "Всего изменено во всех файлах: 1"}));
 }
 
-// Without a file the program takes the path the window's field starts with.
-TEST(CliDefaultPathTest, NoFileMeansTheWindowsDefaultPath) {
+// The window's default save is never rewritten unasked: without a file the program only says how
+// to call it.
+TEST(CliDefaultPathTest, NoFileTouchesNothing) {
   const bool made_root = ::CreateDirectoryW(L"C:\\tervane", nullptr);
   const bool made_folder = ::CreateDirectoryW(L"C:\\tervane\\save", nullptr);
   const std::string path = "C:\\tervane\\save\\tervaneworld.scp";
@@ -116,14 +142,74 @@ TEST(CliDefaultPathTest, NoFileMeansTheWindowsDefaultPath) {
   test::WriteBytes(path, "TIMER=500\r\n");
   test::TempFolder dir;
 
-  const CliResult result = RunCli({"--dry-run"}, dir.File(""));
+  const CliResult result = RunCli({}, dir.File(""));
+  const std::string after = test::ReadBytes(path);
+  const DWORD backup = ::GetFileAttributesW(L"C:\\tervane\\save\\tervaneworld.bak");
   ::DeleteFileW(Utf8ToWide(path).c_str());
   if (made_folder) ::RemoveDirectoryW(L"C:\\tervane\\save");
   if (made_root) ::RemoveDirectoryW(L"C:\\tervane");
 
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "tervane-line-changer-cli: no save file given\r\n"
+            "Usage: tervane-line-changer-cli [OPTIONS] FILE...\r\n"
+            "Run with --help for more information.\r\n");
+  EXPECT_EQ(after, "TIMER=500\r\n");
+  EXPECT_EQ(backup, INVALID_FILE_ATTRIBUTES);
+}
+
+// Windows' own way to ask for help gives the help, as --help does.
+TEST(CliDefaultPathTest, SlashQuestionMarkShowsTheHelp) {
+  test::TempFolder dir;
+  const CliResult help = RunCli({"--help"}, dir.File(""));
+  const CliResult result = RunCli({"/?"}, dir.File(""));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out.rfind("Октрыли файл: " + path + "...\r\n", 0), 0u) << result.out;
-  EXPECT_NE(result.out.find("Всего изменено: 1\r\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out, help.out);
+  EXPECT_NE(result.out.find("Usage: tervane-line-changer-cli [OPTIONS] FILE..."),
+            std::string::npos);
+}
+
+// Double-clicked in Explorer, the program has a console window of its own, which closes when it
+// ends: it waits for a key, so that its message can be read.
+TEST(CliOwnConsoleTest, WaitsForAKeyInAConsoleOfItsOwn) {
+  test::TempFolder dir;
+  const std::wstring program = Utf8ToWide(TERVANE_CLI_PATH);
+  std::wstring line = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
+                               CREATE_NEW_CONSOLE, nullptr, Utf8ToWide(dir.File("")).c_str(),
+                               &startup, &process));
+  UniqueHandle process_handle(process.hProcess), thread(process.hThread);
+  const auto ended = [&](DWORD ms) {
+    return ::WaitForSingleObject(process_handle.get(), ms) == WAIT_OBJECT_0;
+  };
+
+  const bool ended_unasked = ended(2000);
+  Lines screen;
+  bool pressed = false;
+  {
+    OwnConsole console(process.dwProcessId);
+    if (console.created()) {
+      screen = console.Screen();
+      pressed = console.PressKey();
+    }
+  }
+  const bool ended_after_key = ended(20000);
+  if (!ended_after_key) ::TerminateProcess(process_handle.get(), 99);
+  DWORD status = 0;
+  ::GetExitCodeProcess(process_handle.get(), &status);
+
+  EXPECT_FALSE(ended_unasked) << "it did not wait";
+  EXPECT_EQ(screen, (Lines{"tervane-line-changer-cli: no save file given",
+                           "Usage: tervane-line-changer-cli [OPTIONS] FILE...",
+                           "Run with --help for more information.",
+                           "Press any key to close this window."}));
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(ended_after_key) << "a key did not end it";
+  EXPECT_EQ(status, 2u);
 }
 
 }  // namespace
