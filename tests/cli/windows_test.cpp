@@ -1,7 +1,6 @@
 // What only the Windows program does: write to a console in UTF-16, so that Russian shows whatever
 // the console's code page; show its help for /?; and, started without a file, touch nothing,
-// saying how to call it, and wait for a key where its console window is its own (Explorer's
-// double-click).
+// saying how to call it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,16 +18,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The standard handles of this process, put back when it leaves the console it made, or the
-// console of another process that it attached to.
+// The standard handles of this process, put back when it leaves the console it made.
 class OwnConsole {
  public:
-  explicit OwnConsole(DWORD attach_to = 0)
+  OwnConsole()
       : in_(::GetStdHandle(STD_INPUT_HANDLE)),
         out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
         err_(::GetStdHandle(STD_ERROR_HANDLE)) {
     ::FreeConsole();
-    created_ = attach_to == 0 ? ::AllocConsole() : ::AttachConsole(attach_to);
+    created_ = ::AllocConsole();
   }
   ~OwnConsole() {
     ::FreeConsole();
@@ -37,23 +35,6 @@ class OwnConsole {
     ::SetStdHandle(STD_ERROR_HANDLE, err_);
   }
   bool created() const { return created_; }
-
-  // Presses and lets go of the space bar in the console.
-  bool PressKey() const {
-    UniqueFile input(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
-    INPUT_RECORD keys[2]{};
-    for (INPUT_RECORD& key : keys) {
-      key.EventType = KEY_EVENT;
-      key.Event.KeyEvent.wRepeatCount = 1;
-      key.Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
-      key.Event.KeyEvent.uChar.UnicodeChar = L' ';
-    }
-    keys[0].Event.KeyEvent.bKeyDown = TRUE;
-    DWORD written = 0;
-    return input && ::WriteConsoleInputW(input.get(), keys, 2, &written) && written == 2;
-  }
 
   // The console's lines up to the cursor, without their trailing blanks, as UTF-8.
   Lines Screen() const {
@@ -168,48 +149,6 @@ TEST(CliDefaultPathTest, SlashQuestionMarkShowsTheHelp) {
   EXPECT_EQ(result.out, help.out);
   EXPECT_NE(result.out.find("Usage: tervane-line-changer-cli [OPTIONS] FILE..."),
             std::string::npos);
-}
-
-// Double-clicked in Explorer, the program has a console window of its own, which closes when it
-// ends: it waits for a key, so that its message can be read.
-TEST(CliOwnConsoleTest, WaitsForAKeyInAConsoleOfItsOwn) {
-  test::TempFolder dir;
-  const std::wstring program = Utf8ToWide(TERVANE_CLI_PATH);
-  std::wstring line = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
-                               CREATE_NEW_CONSOLE, nullptr, Utf8ToWide(dir.File("")).c_str(),
-                               &startup, &process));
-  UniqueHandle process_handle(process.hProcess), thread(process.hThread);
-  const auto ended = [&](DWORD ms) {
-    return ::WaitForSingleObject(process_handle.get(), ms) == WAIT_OBJECT_0;
-  };
-
-  const bool ended_unasked = ended(2000);
-  Lines screen;
-  bool pressed = false;
-  {
-    OwnConsole console(process.dwProcessId);
-    if (console.created()) {
-      screen = console.Screen();
-      pressed = console.PressKey();
-    }
-  }
-  const bool ended_after_key = ended(20000);
-  if (!ended_after_key) ::TerminateProcess(process_handle.get(), 99);
-  DWORD status = 0;
-  ::GetExitCodeProcess(process_handle.get(), &status);
-
-  EXPECT_FALSE(ended_unasked) << "it did not wait";
-  EXPECT_EQ(screen, (Lines{"tervane-line-changer-cli: no save file given",
-                           "Usage: tervane-line-changer-cli [OPTIONS] FILE...",
-                           "Run with --help for more information.",
-                           "Press any key to close this window."}));
-  EXPECT_TRUE(pressed);
-  EXPECT_TRUE(ended_after_key) << "a key did not end it";
-  EXPECT_EQ(status, 2u);
 }
 
 }  // namespace
