@@ -524,8 +524,8 @@ void Bench::Print() {
                 kCliRatioTarget, verdict(cli_ratio <= kCliRatioTarget));
     const double section_ratio =
         Median(cli_section_).measure.wall_seconds / Median(cli_).measure.wall_seconds;
-    std::printf("  %-28s %6.2fx  (at most 1.0x: %s)\n", "--section / command line",
-                section_ratio, verdict(section_ratio <= 1.0));
+    std::printf("  %-28s %6.2fx  (at most 1.0x: %s)\n", "--section / command line", section_ratio,
+                verdict(section_ratio <= 1.0));
   }
   for (Peer& peer : peers_) {
     const double ratio = Median(peer.samples).measure.wall_seconds / wall;

@@ -105,11 +105,10 @@ TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
 
   EXPECT_EQ(RunOnConsole(L"missing.scp world.scp", dir.File("")), 1u);
 
-  EXPECT_EQ(console.Screen(),
-            (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден",
-                   "Октрыли файл: world.scp...", "Поиск м замена...",
-                   "Найден TIMER в строке 1 c параметром 500", "Изменён на 1", "Всего изменено: 1",
-                   "Всего изменено во всех файлах: 1"}));
+  EXPECT_EQ(console.Screen(), (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден",
+                                     "Октрыли файл: world.scp...", "Поиск м замена...",
+                                     "Найден TIMER в строке 1 c параметром 500", "Изменён на 1",
+                                     "Всего изменено: 1", "Всего изменено во всех файлах: 1"}));
 }
 
 // The window's default save is never rewritten unasked: without a file the program only says how
