@@ -200,6 +200,9 @@ class Runs {
     std::int64_t total = 0;
     for (const std::string& path : options_.paths) {
       status = Worse(status, RewriteOne(path, settings, total));
+      // Ctrl+C, or a reader that went away, ends the call, not just the run: the files after it
+      // stay as they are.
+      if (StopRequested()) break;
     }
     if (options_.paths.size() > 1) WriteLog(log_, GrandTotalLine(total));
     return status;
@@ -207,7 +210,10 @@ class Runs {
 
   int Restore() {
     int status = kExitSuccess;
-    for (const std::string& path : options_.paths) status = Worse(status, RestoreOne(path));
+    for (const std::string& path : options_.paths) {
+      status = Worse(status, RestoreOne(path));
+      if (StopRequested()) break;
+    }
     return status;
   }
 
