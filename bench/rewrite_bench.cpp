@@ -90,6 +90,9 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kFloorRatioTarget = 1.5;
 constexpr double kNoMatchRatioTarget = 0.7;
 constexpr double kCliRatioTarget = 1.6;
+// A section of the generated file for the command line's run limited to one: a few of its heads
+// have this name.
+constexpr char kSection[] = "OBJECT 1";
 constexpr double kAwkRatioTarget = 5;
 constexpr double kSedRatioTarget = 4;
 constexpr double kMemoryTargetMiB = 8;
@@ -264,6 +267,7 @@ class Bench {
   void MeasureEngine();
   void MeasureEngineWithoutMatch();
   void MeasureCli();
+  void MeasureCliSection();
   void MeasurePeer(Peer& peer);
   void PrintRow(const std::string& name, const Sample& sample) const;
   void PrintEngineInside(const std::string& name, const Sample& engine) const;
@@ -277,7 +281,7 @@ class Bench {
   long floor_kib_ = 0;
   std::string cache_not_dropped_;  // why the page cache was not dropped, or empty
   Checks checks_;
-  std::vector<Sample> floor_, engine_, no_match_, cli_;
+  std::vector<Sample> floor_, engine_, no_match_, cli_, cli_section_;
   std::vector<Peer> peers_;
 };
 
@@ -412,11 +416,28 @@ void Bench::MeasureCli() {
   cli_.push_back(sample);
 }
 
+// The command line limited to one section: the pass then also looks at every section head. The
+// section's name is that of a few heads of the generated file; its figure is set beside the whole
+// file's.
+void Bench::MeasureCliSection() {
+  const std::string input = folder_ + "/cli.scp";
+  Sample sample = TimeOnFreshCopy({options_.cli, "--section", kSection}, input, "/dev/null");
+  checks_.Expect(sample.measure.exit_code == 0,
+                 "the command-line program with --section exits with 0: " +
+                     std::to_string(sample.measure.exit_code));
+  std::filesystem::remove(input);
+  std::filesystem::remove(folder_ + "/cli.bak");
+  cli_section_.push_back(sample);
+}
+
 void Bench::MeasureRound() {
   MeasureFloor();
   MeasureEngine();
   MeasureEngineWithoutMatch();
-  if (!options_.cli.empty()) MeasureCli();
+  if (!options_.cli.empty()) {
+    MeasureCli();
+    MeasureCliSection();
+  }
   for (Peer& peer : peers_) MeasurePeer(peer);
 }
 
@@ -467,6 +488,7 @@ void Bench::Print() {
   PrintRow("FileExecute", engine);
   PrintRow("FileExecute, nothing to change", Median(no_match_));
   if (!cli_.empty()) PrintRow("command line > /dev/null", Median(cli_));
+  if (!cli_section_.empty()) PrintRow("  the same, --section", Median(cli_section_));
   for (Peer& peer : peers_) PrintRow(peer.name, Median(peer.samples));
   // Median() sorted each list by wall time.
   auto range = [](const char* name, const std::vector<Sample>& samples) {
@@ -500,6 +522,10 @@ void Bench::Print() {
     const double cli_ratio = Median(cli_).measure.wall_seconds / floor.measure.wall_seconds;
     std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "command line / floor", cli_ratio,
                 kCliRatioTarget, verdict(cli_ratio <= kCliRatioTarget));
+    const double section_ratio =
+        Median(cli_section_).measure.wall_seconds / Median(cli_).measure.wall_seconds;
+    std::printf("  %-28s %6.2fx  (at most 1.0x: %s)\n", "--section / command line", section_ratio,
+                verdict(section_ratio <= 1.0));
   }
   for (Peer& peer : peers_) {
     const double ratio = Median(peer.samples).measure.wall_seconds / wall;

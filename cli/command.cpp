@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -14,8 +15,10 @@
 #include "error_text.h"
 #include "file_system.h"
 #include "int_convert.h"
+#include "line_parser.h"
 #include "rewrite_run.h"
 #include "stop_request.h"
+#include "stream_run.h"
 #include "utf8.h"
 
 namespace tervane::cli {
@@ -58,34 +61,80 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Refuses settings that could only do harm or nothing, before the file is touched: a line break
+bool HasSmallLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The text as the program compares it with the file's names: a-z upper-cased.
+std::string InCapitals(std::string_view utf8) {
+  std::string text = ShowableUtf8(utf8);
+  for (char& c : text) c = UpCaseByte(c);
+  return text;
+}
+
+// Refuses settings that could only do harm or nothing, before any file is touched: a line break
 // would add lines to the save, a key holding "=" after its first byte matches no line (the first
-// "=" from the second byte on ends a key), and a threshold that is no integer would fail at the
-// first matching line. Writes the usage error.
-bool SettingsAreSound(const std::string& key_name, const std::string& threshold,
-                      const std::string& replacement) {
-  if (HasLineBreak(key_name)) {
+// "=" from the second byte on ends a key), a key or section name with a small letter matches no
+// line (the file's names are compared upper-cased), and a threshold that is no integer would fail
+// at the first matching line. Writes the usage error. The names are as typed (UTF-8).
+bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
+  if (HasLineBreak(settings.key_name)) {
     OptionError("--key", "a key name cannot hold a line break (CR or LF)");
     return false;
   }
-  if (key_name.find('=', 1) != std::string::npos) {
-    OptionError("--key", R"(a key ends at its first "=" after its first character, so ")" +
-                             ShowableUtf8(key_name) + R"(" would match no line)");
+  if (HasSmallLetter(settings.key_name)) {
+    OptionError("--key", "keys are compared in capitals, so \"" + ShowableUtf8(typed.key_name) +
+                             "\" would match no line; type \"" + InCapitals(typed.key_name) + "\"");
     return false;
   }
-  if (HasLineBreak(replacement)) {
+  if (settings.key_name.find('=', 1) != std::string::npos) {
+    OptionError("--key", R"(a key ends at its first "=" after its first character, so ")" +
+                             ShowableUtf8(typed.key_name) + R"(" would match no line)");
+    return false;
+  }
+  if (HasLineBreak(settings.replacement)) {
     OptionError("--set",
                 "the replacement cannot hold a line break (CR or LF): it would add lines to the "
                 "save");
     return false;
   }
+  for (std::size_t i = 0; i < settings.sections.size(); ++i) {
+    if (HasLineBreak(settings.sections[i])) {
+      OptionError("--section", "a section name cannot hold a line break (CR or LF)");
+      return false;
+    }
+    if (HasSmallLetter(settings.sections[i])) {
+      OptionError("--section", "section names are compared in capitals, so \"" +
+                                   ShowableUtf8(typed.sections[i]) +
+                                   "\" would match no head; type \"" +
+                                   InCapitals(typed.sections[i]) + "\"");
+      return false;
+    }
+  }
   try {
-    StrToInt(threshold);
+    StrToInt(settings.threshold);
   } catch (const EConvertError& error) {
     OptionError("--above", ShowableUtf8(error.what()));
     return false;
   }
   return true;
+}
+
+// The run's settings in the data file's code page, or a usage error written.
+std::optional<RunSettings> SettingsFor(const Options& options) {
+  RunSettings settings;
+  if (!ToDataBytesOrExplain("--key", options.key_name, settings.key_name) ||
+      !ToDataBytesOrExplain("--above", options.threshold, settings.threshold) ||
+      !ToDataBytesOrExplain("--set", options.replacement, settings.replacement)) {
+    return std::nullopt;
+  }
+  for (const std::string& section : options.sections) {
+    if (!ToDataBytesOrExplain("--section", section, settings.sections.emplace_back())) {
+      return std::nullopt;
+    }
+  }
+  if (!SettingsAreSound(options, settings)) return std::nullopt;
+  return settings;
 }
 
 // Warns that the file has other names, which a run leaves with the former content: the new file
@@ -116,61 +165,117 @@ std::string TotalLine(std::int64_t replacements) {
   return std::string(kTotalCaption) + " " + IntToStr(replacements) + "\n";
 }
 
+// The last line after several files: the total over all of them.
+std::string GrandTotalLine(std::int64_t replacements) {
+  return "Всего изменено во всех файлах: " + IntToStr(replacements) + "\n";
+}
+
 // A run stopped from outside left the file as it was.
 std::string StoppedText(const std::string& path) {
+  if (path == kStandardStreams) {
+    return std::string(kProgram) + "-: stopped; what was written to standard output so far is " +
+           "not the whole text\n";
+  }
   return std::string(kProgram) + ShowableUtf8(path) +
          ": Работа прервана. Файл оставлен без изменений.\n";
 }
 
-int Rewrite(const Options& options) {
-  std::string key_name, threshold, replacement;
-  if (!ToDataBytesOrExplain("--key", options.key_name, key_name) ||
-      !ToDataBytesOrExplain("--above", options.threshold, threshold) ||
-      !ToDataBytesOrExplain("--set", options.replacement, replacement) ||
-      !SettingsAreSound(key_name, threshold, replacement)) {
-    return kExitUsage;
-  }
-  const RunSettings settings{std::move(key_name), std::move(threshold), std::move(replacement)};
-  ConsoleProgress progress;
-  const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
-  DryRunFileSystem preview(*system);
-  WarnOfOtherNames(options.path, *system);
-  try {
-    const RunOutcome outcome =
-        FileExecute(options.path, settings, progress, options.dry_run ? preview : *system);
-    switch (outcome.kind) {
-      case RunOutcome::Kind::kDone:
-        WriteOut(TotalLine(outcome.replacements));
-        return kExitSuccess;
-      case RunOutcome::Kind::kFailed:
-        // Nothing was written, so nothing was replaced.
-        FileError(options.path, outcome.text);
-        WriteOut(TotalLine(0));
-        return kExitRunFailed;
-      case RunOutcome::Kind::kConversionError:
-        WriteOut(TotalLine(0));
-        FileError(options.path, ErrorDisplayText(outcome.text));
-        return kExitUsage;
-    }
-  } catch (const RunStopped&) {
-    WriteErr(StoppedText(options.path));
-  }
-  return kExitRunFailed;
-}
+// The worse of two exit statuses.
+int Worse(int a, int b) { return a > b ? a : b; }
 
-int Restore(const Options& options) {
-  ConsoleProgress progress;
-  const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
-  WarnOfOtherNames(options.path, *system);
-  try {
-    const RunOutcome outcome = RestoreBackup(options.path, progress, *system);
-    if (outcome.kind == RunOutcome::Kind::kDone) return kExitSuccess;
-    FileError(options.path, outcome.text);
-  } catch (const RunStopped&) {
-    WriteErr(StoppedText(options.path));
+// Carries out the command line's runs one file after another.
+class Runs {
+ public:
+  explicit Runs(const Options& options)
+      : options_(options),
+        log_(options.quiet ? LogStream::kNowhere
+             : std::count(options.paths.begin(), options.paths.end(), kStandardStreams) > 0
+                 ? LogStream::kErr
+                 : LogStream::kOut),
+        system_(MakeSystemFileSystem()),
+        preview_(*system_) {}
+
+  int Rewrite(const RunSettings& settings) {
+    int status = kExitSuccess;
+    std::int64_t total = 0;
+    for (const std::string& path : options_.paths) {
+      status = Worse(status, RewriteOne(path, settings, total));
+      // Ctrl+C, or a reader that went away, ends the call, not just the run: the files after it
+      // stay as they are.
+      if (StopRequested()) break;
+    }
+    if (options_.paths.size() > 1) WriteLog(log_, GrandTotalLine(total));
+    return status;
   }
-  return kExitRunFailed;
-}
+
+  int Restore() {
+    int status = kExitSuccess;
+    for (const std::string& path : options_.paths) {
+      status = Worse(status, RestoreOne(path));
+      if (StopRequested()) break;
+    }
+    return status;
+  }
+
+ private:
+  // One file's rewrite; adds what it replaced to total and returns its exit status.
+  int RewriteOne(const std::string& path, const RunSettings& settings, std::int64_t& total) {
+    ConsoleProgress progress(log_, settings.sections.size());
+    try {
+      RunOutcome outcome;
+      if (path == kStandardStreams) {
+        outcome = StreamExecute(settings, progress, options_.dry_run);
+      } else {
+        WarnOfOtherNames(path, *system_);
+        outcome = FileExecute(path, settings, progress, options_.dry_run ? preview_ : *system_);
+      }
+      switch (outcome.kind) {
+        case RunOutcome::Kind::kDone:
+          WarnOfSectionsNotFound(path, progress);
+          WriteLog(log_, TotalLine(outcome.replacements));
+          total += outcome.replacements;
+          return kExitSuccess;
+        case RunOutcome::Kind::kFailed:
+          FileError(path, outcome.text);
+          return kExitRunFailed;
+        case RunOutcome::Kind::kConversionError:
+          FileError(path, ErrorDisplayText(outcome.text));
+          return kExitUsage;
+      }
+    } catch (const RunStopped&) {
+      WriteErr(StoppedText(path));
+    }
+    return kExitRunFailed;
+  }
+
+  int RestoreOne(const std::string& path) {
+    ConsoleProgress progress(log_, 0);
+    WarnOfOtherNames(path, *system_);
+    try {
+      const RunOutcome outcome = RestoreBackup(path, progress, *system_);
+      if (outcome.kind == RunOutcome::Kind::kDone) return kExitSuccess;
+      FileError(path, outcome.text);
+    } catch (const RunStopped&) {
+      WriteErr(StoppedText(path));
+    }
+    return kExitRunFailed;
+  }
+
+  // A section asked for that the file has no head of changed nothing there: likely a name typed
+  // wrong.
+  void WarnOfSectionsNotFound(const std::string& path, const ConsoleProgress& progress) {
+    for (std::size_t i = 0; i < options_.sections.size(); ++i) {
+      if (progress.Found(i)) continue;
+      WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": warning: no section head [" +
+               ShowableUtf8(options_.sections[i]) + "] in the file; nothing was changed there\n");
+    }
+  }
+
+  const Options& options_;
+  const LogStream log_;
+  const std::unique_ptr<FileSystem> system_;
+  DryRunFileSystem preview_;
+};
 
 int Execute(const std::vector<std::string>& args) {
   try {
@@ -183,8 +288,12 @@ int Execute(const std::vector<std::string>& args) {
       }
       return *command_line.exit_status;
     }
-    return command_line.options.restore ? Restore(command_line.options)
-                                        : Rewrite(command_line.options);
+    const Options& options = command_line.options;
+    Runs runs(options);
+    if (options.restore) return runs.Restore();
+    const std::optional<RunSettings> settings = SettingsFor(options);
+    if (!settings) return kExitUsage;
+    return runs.Rewrite(*settings);
   } catch (const std::exception& error) {
     WriteErr(std::string(kProgram) + ShowableUtf8(error.what()) + "\n");
     return kExitRunFailed;

@@ -1,27 +1,33 @@
-// The program's command line: tervane-line-changer-cli [options] FILE.
+// The program's command line: tervane-line-changer-cli [options] FILE...
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_settings.h"
 
 namespace tervane::cli {
 
-// Exit statuses, as --help states them.
+// Exit statuses, as --help states them. With several files, the worst of their statuses.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitRunFailed = 1;  // the run failed and the file is unchanged
 inline constexpr int kExitUsage = 2;      // a usage or conversion error; the file is unchanged
 
+// The FILE that stands for standard input, rewritten to standard output.
+inline constexpr std::string_view kStandardStreams = "-";
+
 // What a run is asked to do. Texts are UTF-8 as typed; the defaults are those of the window.
 struct Options {
-  std::string path;
+  std::vector<std::string> paths;  // at least one; kStandardStreams at most once
   std::string key_name{kDefaultKeyName};
   std::string threshold{kDefaultThreshold};
   std::string replacement{kDefaultReplacement};
+  std::vector<std::string> sections;
   bool dry_run = false;
   bool restore = false;
+  bool quiet = false;
 };
 
 // The parsed command line: either options to act on, or a text to print and a status to end with

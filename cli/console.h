@@ -21,4 +21,9 @@ void FlushOut();
 // at once.
 void WriteOutNow(std::string_view utf8);
 
+// Where the program's console window is its own (started from Explorer on Windows, not from a
+// console), waits for a key so that what it shows can be read before the window closes. Does
+// nothing elsewhere, and when the input is no console.
+void HoldOwnConsole();
+
 }  // namespace tervane::cli

@@ -21,6 +21,8 @@ void WriteErr(std::string_view utf8) {
   std::fflush(stderr);
 }
 
+void HoldOwnConsole() {}
+
 void WriteOutNow(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);

@@ -6,9 +6,21 @@
 
 namespace tervane::cli {
 
+void WriteLog(LogStream log, std::string_view utf8) {
+  switch (log) {
+    case LogStream::kOut:
+      WriteOut(utf8);
+      break;
+    case LogStream::kErr:
+      WriteErr(utf8);
+      break;
+    case LogStream::kNowhere:
+      break;
+  }
+}
+
 void ConsoleProgress::AddLogLine(std::string_view utf8_line) {
-  WriteOut(UpToNul(utf8_line));
-  WriteOut("\n");
+  WriteLog(log_, std::string(UpToNul(utf8_line)) + "\n");
 }
 
 void ConsoleProgress::StillWorking() {

@@ -61,4 +61,25 @@ void WriteErr(std::string_view utf8) {
 
 void WriteOutNow(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }
 
+void HoldOwnConsole() {
+  // A console that a shell or another program shares lists their processes too. A program
+  // started without a console window (CREATE_NO_WINDOW) or with its input or errors redirected
+  // has nobody to read the message or press the key.
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) != 1 || ::GetConsoleWindow() == nullptr) return;
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode) ||
+      !::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) {
+    return;
+  }
+  WriteErr("Press any key to close this window.\n");
+  ::FlushConsoleInputBuffer(input);
+  INPUT_RECORD record{};
+  DWORD got = 0;
+  while (::ReadConsoleInputW(input, &record, 1, &got) && got == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
 }  // namespace tervane::cli

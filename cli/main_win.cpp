@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "command.h"
+#include "console.h"
 #include "stop_request.h"
 #include "utf16_win.h"
 
@@ -10,5 +11,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(tervane::WideToUtf8(argv[i]));
   tervane::cli::WatchStopRequests();
-  return tervane::cli::RunCommand(args);
+  const int status = tervane::cli::RunCommand(args);
+  tervane::cli::HoldOwnConsole();
+  return status;
 }

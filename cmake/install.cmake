@@ -66,22 +66,13 @@ tervane-line-changer-cli (@PROJECT_VERSION@) unstable; urgency=medium
   install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
     DESTINATION ${doc_dir})
 
-  # The manual page is the program's --help, so that the two never disagree.
-  find_program(TERVANE_HELP2MAN help2man)
-  if(TERVANE_HELP2MAN)
-    file(CONFIGURE OUTPUT release-epoch.txt CONTENT "${TERVANE_RELEASE_EPOCH}\n")
-    add_custom_command(OUTPUT tervane-line-changer-cli.1.gz
-      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${TERVANE_RELEASE_EPOCH}
-        ${TERVANE_HELP2MAN} --no-info --section=1
-          "--name=rewrite the key=value lines of a save file in place, keeping a backup"
-          --output=tervane-line-changer-cli.1 $<TARGET_FILE:tervane-line-changer-cli>
-      COMMAND gzip -9nf tervane-line-changer-cli.1
-      DEPENDS tervane-line-changer-cli ${PROJECT_BINARY_DIR}/release-epoch.txt
-      COMMENT "Writing the manual page from tervane-line-changer-cli --help")
-    add_custom_target(manual_page ALL DEPENDS tervane-line-changer-cli.1.gz)
-    install(FILES ${PROJECT_BINARY_DIR}/tervane-line-changer-cli.1.gz
-      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    message(STATUS "help2man not found: the manual page is not built (apt install help2man)")
-  endif()
+  # The manual page, written by hand in cli/ and given the version and the release's date here.
+  string(TIMESTAMP TERVANE_MANUAL_DATE "%Y-%m-%d" UTC)
+  configure_file(cli/tervane-line-changer-cli.1.in tervane-line-changer-cli.1 @ONLY)
+  add_custom_command(OUTPUT tervane-line-changer-cli.1.gz
+    COMMAND gzip -9nkf tervane-line-changer-cli.1
+    DEPENDS ${PROJECT_BINARY_DIR}/tervane-line-changer-cli.1)
+  add_custom_target(manual_page ALL DEPENDS tervane-line-changer-cli.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/tervane-line-changer-cli.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

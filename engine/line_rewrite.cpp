@@ -65,6 +65,9 @@ class LinePass {
   void TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
                 const char* first_cr);
   bool Replaces(std::string_view line);
+  void EnterSection(std::string_view line);
+  const KeyFilter& Filter() const { return in_section_ ? filter_ : heads_filter_; }
+  bool KeepsLongLine() const;
   void Emit(const char* bytes, std::size_t size);
   void Emit(std::string_view bytes) { Emit(bytes.data(), bytes.size()); }
   void EmitWithoutCr(const char* p, const char* end);
@@ -90,15 +93,20 @@ class LinePass {
   const std::string replacement_;
   const std::size_t found_prefix_size_;  // of the start of a match's log line, kept in log_line_
   const std::string replaced_line_;
-  const std::string replaced_;  // a replaced line as it is written
+  const std::string replaced_;               // a replaced line as it is written
+  const std::vector<std::string> sections_;  // empty: the whole file
+  std::size_t longest_section_ = 0;
   const KeyFilter filter_;
+  KeyFilter heads_filter_;                 // outside the sections: the scan stops at heads only
   std::optional<std::int32_t> threshold_;  // converted at the first match, as its error shows there
 
   std::int64_t line_number_ = 1;  // of the line the pass is in
   std::int64_t changes_ = 0;
+  bool in_section_;  // the lines here may be changed
   LongLine long_line_ = LongLine::kNone;
-  std::string kept_;  // a kept long line so far, without CRs
-  std::string line_;  // a line without its CRs
+  bool long_head_ = false;  // the streamed long line is a section head
+  std::string kept_;        // a kept long line so far, without CRs
+  std::string line_;        // a line without its CRs
 };
 
 LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& settings,
@@ -117,8 +125,18 @@ LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& sett
           log_line_.assign("Найден " + DisplayText(key_name_) + " в строке ").size()),
       replaced_line_("Изменён на " + DisplayText(replacement_)),
       replaced_(key_name_ + "=" + replacement_ + std::string(kBreak)),
-      filter_(KeyFilter::For(key_name_)) {
+      sections_(settings.sections),
+      filter_([&settings] {
+        KeyFilter filter = KeyFilter::For(settings.key_name);
+        filter.heads = !settings.sections.empty();
+        return filter;
+      }()),
+      in_section_(sections_.empty()) {
   data_[-1] = '\n';  // the input begins a line
+  heads_filter_.heads = true;
+  for (const std::string& name : sections_) {
+    longest_section_ = std::max(longest_section_, name.size());
+  }
 }
 
 FsStatus LinePass::Run(LinePassInfo& info) {
@@ -198,7 +216,7 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
   const char* tail = end;  // the start of an unfinished line, when the scan found it
   for (;;) {
     std::int64_t lfs = 0;
-    const char* event = FindLineEvent(p, end, filter_, lfs);
+    const char* event = FindLineEvent(p, end, Filter(), lfs);
     line_number_ += lfs;
     if (event == end || !write_status_.ok()) break;
     if (*event == '\n') {  // a LF without its CR
@@ -243,7 +261,8 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
     kept_.clear();
     AppendWithoutCr(tail, end, kept_);
     long_line_ = LongLine::kKept;
-    if (!filter_.MayMatch(kept_)) {
+    if (!KeepsLongLine()) {
+      long_head_ = !sections_.empty() && kept_.starts_with('[');
       Emit(kept_);
       kept_.clear();
       long_line_ = LongLine::kStreamed;
@@ -264,14 +283,21 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
     AppendWithoutCr(p, stop, kept_);
   }
   if (!lf && !at_end) {
-    if (long_line_ == LongLine::kKept && !filter_.MayMatch(kept_)) {
+    if (long_line_ == LongLine::kKept && !KeepsLongLine()) {
+      long_head_ = !sections_.empty() && kept_.starts_with('[');
       Emit(kept_);
       kept_.clear();
       long_line_ = LongLine::kStreamed;
     }
     return end;
   }
-  if (long_line_ == LongLine::kStreamed || !Replaces(kept_)) {
+  if (long_line_ == LongLine::kStreamed) {
+    // A head too long for any section asked for ends the section before it.
+    if (long_head_) in_section_ = false;
+  } else if (!sections_.empty() && kept_.starts_with('[')) {
+    EnterSection(kept_);
+  }
+  if (long_line_ == LongLine::kStreamed || !in_section_ || !Replaces(kept_)) {
     if (long_line_ == LongLine::kKept) Emit(kept_);
     Emit(kBreak);
   } else {
@@ -303,7 +329,8 @@ void LinePass::TakeLine(const char*& run, const char* start, const char* stop, b
       line = line_;
     }
   }
-  const bool replace = Replaces(line);
+  if (!sections_.empty() && line.starts_with('[')) EnterSection(line);
+  const bool replace = in_section_ && Replaces(line);
   if (!replace && as_it_stands) return;
   Emit(run, static_cast<std::size_t>(start - run));
   if (replace) {
@@ -332,6 +359,28 @@ bool LinePass::Replaces(std::string_view line) {
   progress_.AddLogLine(replaced_line_);
   progress_.SetTotal(IntToStr(++changes_, number));
   return true;
+}
+
+// At a line that begins with "[": the section before it ends, and a head of one of the sections
+// asked for ("[NAME]", NAME upper-cased) begins one whose lines may change.
+void LinePass::EnterSection(std::string_view line) {
+  in_section_ = false;
+  if (line.size() < 2 || line.back() != ']') return;
+  const std::string_view name = line.substr(1, line.size() - 2);
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    if (UpCaseEquals(name, sections_[i])) {
+      in_section_ = true;
+      progress_.SectionFound(i);
+    }
+  }
+}
+
+// Whether a line longer than the block, kept_ so far, must still be kept whole: while it may
+// match in a section that may change, or may be a head of a section asked for.
+bool LinePass::KeepsLongLine() const {
+  if (in_section_ && filter_.MayMatch(kept_)) return true;
+  return !sections_.empty() &&
+         (kept_.empty() || (kept_[0] == '[' && kept_.size() <= longest_section_ + 2));
 }
 
 void LinePass::EmitWithoutCr(const char* p, const char* end) {

@@ -66,9 +66,11 @@ const char* FindLineEventBytewise(const char* p, const char* end, const KeyFilte
       ++lfs;
     } else if (c == '\r') {
       if (p[1] != '\n') return p;
-    } else if (p[-1] == '\n' && filter.firsts > 0 &&
-               (c == filter.first[0] || (filter.firsts == 2 && c == filter.first[1])) &&
-               (equals_at == 0 || p[equals_at] == '=')) {
+    } else if (p[-1] == '\n' &&
+               ((filter.firsts > 0 &&
+                 (c == filter.first[0] || (filter.firsts == 2 && c == filter.first[1])) &&
+                 (equals_at == 0 || p[equals_at] == '=')) ||
+                (filter.heads && c == '['))) {
       return p;
     }
   }
@@ -99,7 +101,8 @@ int CountBits(std::uint32_t v) {
 // The scan for one kind of filter, so that the loop holds no test of it. Kind: 0, no line can
 // match; 1, the first byte is one of two bytes that differ in their 0x20 bit only (a letter's two
 // cases; or one byte, twice); 2, two other bytes. With equals, the byte at equals_at is "=" too.
-template <int kKind, bool kEquals>
+// With heads, a line that begins with "[" is an event as well.
+template <int kKind, bool kEquals, bool kHeads>
 const char* Scan(const char* p, const char* end, const KeyFilter& filter, std::size_t equals_at,
                  std::int64_t& lfs) {
   const __m128i lf = _mm_set1_epi8('\n');
@@ -110,6 +113,7 @@ const char* Scan(const char* p, const char* end, const KeyFilter& filter, std::s
   const __m128i first0 =
       _mm_set1_epi8(static_cast<char>(filter.first[0] | (kKind == 1 ? case_bit : 0)));
   const __m128i first1 = _mm_set1_epi8(filter.first[1]);
+  const __m128i bracket = _mm_set1_epi8('[');
   // The bytes that need a look in the 16 from q: where "a CR before" and "a LF here" disagree
   // there is a LF without its CR here or a lone CR just before; and the starts of lines that the
   // filter passes.
@@ -118,18 +122,18 @@ const char* Scan(const char* p, const char* end, const KeyFilter& filter, std::s
     const __m128i before = Load(q - 1);
     is_lf = _mm_cmpeq_epi8(here, lf);
     __m128i found = _mm_xor_si128(_mm_cmpeq_epi8(before, cr), is_lf);
-    if constexpr (kKind != 0) {
-      __m128i first;
+    if constexpr (kKind != 0 || kHeads) {
+      __m128i wanted = _mm_setzero_si128();
       if constexpr (kKind == 1) {
-        first = _mm_cmpeq_epi8(_mm_or_si128(here, fold), first0);
-      } else {
-        first = _mm_or_si128(_mm_cmpeq_epi8(here, first0), _mm_cmpeq_epi8(here, first1));
+        wanted = _mm_cmpeq_epi8(_mm_or_si128(here, fold), first0);
+      } else if constexpr (kKind == 2) {
+        wanted = _mm_or_si128(_mm_cmpeq_epi8(here, first0), _mm_cmpeq_epi8(here, first1));
       }
-      __m128i starts = _mm_and_si128(_mm_cmpeq_epi8(before, lf), first);
-      if constexpr (kEquals) {
-        starts = _mm_and_si128(starts, _mm_cmpeq_epi8(Load(q + equals_at), equals));
+      if constexpr (kKind != 0 && kEquals) {
+        wanted = _mm_and_si128(wanted, _mm_cmpeq_epi8(Load(q + equals_at), equals));
       }
-      found = _mm_or_si128(found, starts);
+      if constexpr (kHeads) wanted = _mm_or_si128(wanted, _mm_cmpeq_epi8(here, bracket));
+      found = _mm_or_si128(found, _mm_and_si128(_mm_cmpeq_epi8(before, lf), wanted));
     }
     return found;
   };
@@ -162,18 +166,24 @@ const char* Scan(const char* p, const char* end, const KeyFilter& filter, std::s
   return FindLineEventBytewise(p, end, filter, lfs);
 }
 
+template <bool kHeads>
+const char* ScanFor(const char* p, const char* end, const KeyFilter& filter, std::int64_t& lfs) {
+  const bool equals = filter.equals_at != 0 && filter.equals_at <= kMaxVectorEqualsAt;
+  const std::size_t at = filter.equals_at;
+  if (filter.firsts == 0) return Scan<0, false, kHeads>(p, end, filter, at, lfs);
+  if (filter.firsts == 1 || (filter.first[0] ^ filter.first[1]) == 0x20) {
+    return equals ? Scan<1, true, kHeads>(p, end, filter, at, lfs)
+                  : Scan<1, false, kHeads>(p, end, filter, at, lfs);
+  }
+  return equals ? Scan<2, true, kHeads>(p, end, filter, at, lfs)
+                : Scan<2, false, kHeads>(p, end, filter, at, lfs);
+}
+
 }  // namespace
 
 const char* FindLineEvent(const char* p, const char* end, const KeyFilter& filter,
                           std::int64_t& lfs) {
-  const bool equals = filter.equals_at != 0 && filter.equals_at <= kMaxVectorEqualsAt;
-  const std::size_t at = filter.equals_at;
-  if (filter.firsts == 0) return Scan<0, false>(p, end, filter, at, lfs);
-  if (filter.firsts == 1 || (filter.first[0] ^ filter.first[1]) == 0x20) {
-    return equals ? Scan<1, true>(p, end, filter, at, lfs)
-                  : Scan<1, false>(p, end, filter, at, lfs);
-  }
-  return equals ? Scan<2, true>(p, end, filter, at, lfs) : Scan<2, false>(p, end, filter, at, lfs);
+  return filter.heads ? ScanFor<true>(p, end, filter, lfs) : ScanFor<false>(p, end, filter, lfs);
 }
 
 #else

@@ -10,11 +10,13 @@ namespace tervane {
 
 // Which lines could have the key name as their key, judged from their first bytes: the first
 // byte is first[0] or first[1], and, when equals_at is not 0, the byte at that offset is "=". A
-// line that passes may still not match; one that fails never does.
+// line that passes may still not match; one that fails never does. With heads, the scan also
+// stops at every line that begins with "[", where a run limited to sections looks at the head.
 struct KeyFilter {
   char first[2] = {};
   int firsts = 0;  // how many of first count; 0: no line can match
   std::size_t equals_at = 0;
+  bool heads = false;  // also every line whose first byte is "["; MayMatch leaves them out
 
   // The filter for a key name.
   static KeyFilter For(std::string_view key_name);

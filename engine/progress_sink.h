@@ -2,6 +2,7 @@
 // test's record.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tervane {
@@ -19,6 +20,10 @@ class ProgressSink {
   // sink can show it is alive through long stretches that log nothing. May throw to stop the run,
   // which cleans up and lets the exception through.
   virtual void StillWorking() = 0;
+  // A head of the section settings.sections[index] was found; a run limited to sections calls it
+  // at every such head, so that a sink can tell which sections the file lacks. Does nothing
+  // unless a sink wants it.
+  virtual void SectionFound(std::size_t /*index*/) {}
 };
 
 }  // namespace tervane

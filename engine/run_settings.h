@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tervane {
 
@@ -20,6 +21,10 @@ struct RunSettings {
   std::string key_name{kDefaultKeyName};
   std::string threshold{kDefaultThreshold};  // converted at the first matching line
   std::string replacement{kDefaultReplacement};
+  // The sections the change is limited to: a line is changed only under a section head whose
+  // name, upper-cased, is one of these, up to the next line that begins with "["; lines before the
+  // first head belong to no section. Empty: the whole file.
+  std::vector<std::string> sections{};
 };
 
 // What the count of replaced lines is called: the window's label beside it, and the start of the

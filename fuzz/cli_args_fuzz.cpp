@@ -1,6 +1,7 @@
 // Fuzzes the command line's way from arguments to the data file's bytes: the parse of the
-// arguments, and the conversion of the key, threshold and replacement to the data file's code page,
-// which must give back exactly the text that was typed; and its test of whole texts for UTF-8.
+// arguments (a command line to act on names a file at least), and the conversion of the key,
+// threshold, replacement and section names to the data file's code page, which must give back
+// exactly the text that was typed; and its test of whole texts for UTF-8.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -75,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckTyped(command_line.options.key_name);
     CheckTyped(command_line.options.threshold);
     CheckTyped(command_line.options.replacement);
+    for (const std::string& section : command_line.options.sections) CheckTyped(section);
+    FUZZ_CHECK(!command_line.options.paths.empty());
   }
   CheckTyped(rest);
   CheckSaveBytes(rest);

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh cmake ninja-build g++ libcli11-dev help2man dpkg-dev file \
+bash scripts/install-packages.sh cmake ninja-build g++ libcli11-dev dpkg-dev file \
   g++-mingw-w64-x86-64-posix
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then

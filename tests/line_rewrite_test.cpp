@@ -66,6 +66,10 @@ const std::vector<std::string> kPieces = {"TIMER",
                                           "//",
                                           "[",
                                           "]",
+                                          "\n[W]",
+                                          "\n[w]\r",
+                                          "\n[V]\n",
+                                          "\n[" + std::string(300, 'L') + "]\n",
                                           "A",
                                           "x",
                                           "\xC6",
@@ -97,6 +101,12 @@ RunSettings RandomSettings(std::mt19937& random) {
       {"timer", "100", "1"},
       {"", "100", "1"},
       {"TIMER", "abc", "1"},
+      {"TIMER", "100", "1", {"W"}},
+      {"TIMER", "100", "1", {"V", "W"}},
+      {"TIMER", "100", "1", {""}},
+      {"[]", "100", "1", {"W", "W"}},
+      {"TIMER", "100", "1", {std::string(300, 'L')}},
+      {"", "100", "1", {"W"}},
   };
   // The defaults most of the time, since most of the variety is in the input.
   return random() % 2 == 0 ? kSettings[0] : kSettings[random() % kSettings.size()];
@@ -104,39 +114,70 @@ RunSettings RandomSettings(std::mt19937& random) {
 
 std::string Shown(const std::string& bytes) { return testing::PrintToString(bytes); }
 
-TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
-  std::mt19937 random(15);
-  for (int round = 0; round < 300; ++round) {
-    const std::string input = RandomInput(random);
-    const RunSettings settings = RandomSettings(random);
-    const ModelResult expected = ModelRewrite(input, settings);
-    for (const std::size_t block : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 16u, 33u, 64u, 1u << 20}) {
-      for (const std::size_t chunk : {block, std::size_t{3}}) {
-        SCOPED_TRACE("input " + Shown(input) + " key " + Shown(settings.key_name) + " block " +
-                     std::to_string(block) + " chunk " + std::to_string(chunk));
-        MemoryInput in(input, chunk);
-        MemoryOutput out;
-        RecordingProgress progress;
-        LinePassInfo info;
-        std::string error;
-        try {
-          ASSERT_TRUE(RewriteLines(in, out, settings, progress, info, block).ok());
-          EXPECT_TRUE(out.committed);
-        } catch (const EConvertError& e) {
-          error = e.what();
-        }
-        EXPECT_EQ(error, expected.error);
-        EXPECT_EQ(progress.log, expected.log);
-        EXPECT_EQ(progress.totals, expected.totals);
-        if (expected.error.empty()) {
-          EXPECT_EQ(info.replacements, static_cast<std::int64_t>(expected.totals.size()));
-          EXPECT_EQ(out.bytes, expected.output);
-          EXPECT_FALSE(info.write_failed);
-        }
-        if (HasFailure()) return;
+// The pass on input at every block size, read in blocks and in small pieces, against the model.
+void ExpectModelAtEveryBlockSize(const std::string& input, const RunSettings& settings) {
+  const ModelResult expected = ModelRewrite(input, settings);
+  for (const std::size_t block : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 16u, 33u, 64u, 1u << 20}) {
+    for (const std::size_t chunk : {block, std::size_t{3}}) {
+      SCOPED_TRACE("input " + Shown(input) + " key " + Shown(settings.key_name) + " block " +
+                   std::to_string(block) + " chunk " + std::to_string(chunk));
+      MemoryInput in(input, chunk);
+      MemoryOutput out;
+      RecordingProgress progress;
+      LinePassInfo info;
+      std::string error;
+      try {
+        ASSERT_TRUE(RewriteLines(in, out, settings, progress, info, block).ok());
+        EXPECT_TRUE(out.committed);
+      } catch (const EConvertError& e) {
+        error = e.what();
       }
+      EXPECT_EQ(error, expected.error);
+      EXPECT_EQ(progress.log, expected.log);
+      EXPECT_EQ(progress.totals, expected.totals);
+      EXPECT_EQ(progress.sections, expected.sections);
+      if (expected.error.empty()) {
+        EXPECT_EQ(info.replacements, static_cast<std::int64_t>(expected.totals.size()));
+        EXPECT_EQ(out.bytes, expected.output);
+        EXPECT_FALSE(info.write_failed);
+      }
+      if (testing::Test::HasFailure()) return;
     }
   }
+}
+
+TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
+  std::mt19937 random(15);
+  for (int round = 0; round < 600 && !HasFailure(); ++round) {
+    ExpectModelAtEveryBlockSize(RandomInput(random), RandomSettings(random));
+  }
+}
+
+// Runs limited to sections, on saves of three worlds: a section ends at the next line that begins
+// with "[", whether a head or not, however long, and lines before the first head are in none.
+TEST(LineRewriteTest, SectionsLimitTheChange) {
+  const std::string worlds =
+      "TIMER=500\n[WORLD 1]\nTIMER=501\n[world 2]\r\nTIMER=502\n[WORLD 3]\nTIMER=503\n";
+  const std::string long_head = "[" + std::string(100, 'W') + "]";
+  struct Case {
+    std::string input;
+    std::vector<std::string> sections;
+  };
+  for (const Case& c : std::vector<Case>{
+           {worlds, {"WORLD 2"}},
+           {worlds, {"WORLD 1", "WORLD 3"}},
+           {worlds, {"WORLD 4"}},
+           {"[W]\nTIMER=500\n" + long_head + "\nTIMER=501\n", {"W"}},
+           {"[W]\nTIMER=500\n" + long_head + "\nTIMER=501\n", {std::string(100, 'W')}},
+           {"[W]\nTIMER=500\n[W\nTIMER=501\n[W] \nTIMER=502\n", {"W"}},
+           {"[W]\nTIMER=500\n\r[W]\r\nTIMER=501\n", {"W", "V"}},
+       }) {
+    ExpectModelAtEveryBlockSize(c.input, RunSettings{"TIMER", "100", "1", c.sections});
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(ModelRewrite(worlds, RunSettings{"TIMER", "100", "1", {"WORLD 2"}}).output,
+            "TIMER=500\r\n[WORLD 1]\r\nTIMER=501\r\n[world 2]\r\nTIMER=1\r\n[WORLD 3]\r\n"
+            "TIMER=503\r\n");
 }
 
 }  // namespace

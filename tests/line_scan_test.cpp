@@ -41,7 +41,7 @@ TEST(KeyFilterTest, NeverTurnsAwayALineWhoseKeyMatches) {
 }
 
 // The vector scan against the scan a byte at a time, from every line start of random blocks, for
-// every kind of filter; the bytes after the block are random too.
+// every kind of filter, with and without section heads; the bytes after the block are random too.
 TEST(FindLineEventTest, VectorScanAgreesWithByteScan) {
   const std::string alphabet = "\n\r\r\nTt=a;/[x";
   const std::vector<std::string> names = {"TIMER", "T", ";", "[]", "", "t", std::string(60, 'A')};
@@ -52,7 +52,8 @@ TEST(FindLineEventTest, VectorScanAgreesWithByteScan) {
     for (std::size_t i = 1; i < bytes.size(); ++i) bytes[i] = alphabet[random() % alphabet.size()];
     const char* const data = bytes.data() + 1;
     const char* const end = data + size;
-    const KeyFilter filter = KeyFilter::For(names[random() % names.size()]);
+    KeyFilter filter = KeyFilter::For(names[random() % names.size()]);
+    filter.heads = random() % 2 == 0;
     for (const char* p = data; p <= end; ++p) {
       if (p[-1] != '\n') continue;
       std::int64_t vector_lfs = 0;

@@ -2,6 +2,7 @@
 // standard output (through a pipe) and its standard error (through a file).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ inline constexpr char kEol[] = "\r\n";
 inline constexpr char kEol[] = "\n";
 #endif
 
-// Runs the program with args (UTF-8, without the program's name) in the folder work_dir (UTF-8).
-// Throws std::runtime_error when it cannot be started.
-CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir);
+// Runs the program with args (UTF-8, without the program's name) in the folder work_dir (UTF-8);
+// with input, its standard input is a pipe that gives those bytes, then ends. Throws
+// std::runtime_error when it cannot be started.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
+                 const std::optional<std::string>& input = std::nullopt);
 
 #ifndef _WIN32
 // A user to run the program as, which takes root: their user and group ids and the other groups

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): POSIX declares SIGPIPE here
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "child_process_posix.h"
 #include "cli_runner.h"
@@ -23,10 +25,10 @@ namespace {
 
 // In the child between fork and exec: only calls that are safe there. user is null to run as
 // this process's user; groups holds its other groups.
-[[noreturn]] void ExecChild(char* const* args, const char* work_dir, int out_fd, int err_fd,
-                            const OtherUser* user, const std::vector<gid_t>& groups) {
-  if (::dup2(out_fd, STDOUT_FILENO) < 0 || ::dup2(err_fd, STDERR_FILENO) < 0 ||
-      ::chdir(work_dir) != 0) {
+[[noreturn]] void ExecChild(char* const* args, const char* work_dir, int in_fd, int out_fd,
+                            int err_fd, const OtherUser* user, const std::vector<gid_t>& groups) {
+  if ((in_fd >= 0 && ::dup2(in_fd, STDIN_FILENO) < 0) || ::dup2(out_fd, STDOUT_FILENO) < 0 ||
+      ::dup2(err_fd, STDERR_FILENO) < 0 || ::chdir(work_dir) != 0) {
     ::_exit(126);
   }
   if (user && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user->gid) != 0 ||
@@ -38,7 +40,8 @@ namespace {
 }
 
 CliResult Run(const std::string& program, const OtherUser* user,
-              const std::vector<std::string>& args, const std::string& work_dir) {
+              const std::vector<std::string>& args, const std::string& work_dir,
+              const std::optional<std::string>& input) {
   std::vector<gid_t> groups;
   if (user) groups.assign(user->groups.begin(), user->groups.end());
   std::vector<std::string> argv{program};
@@ -51,6 +54,12 @@ CliResult Run(const std::string& program, const OtherUser* user,
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) Fail("pipe");
   UniqueFd read_end(ends[0]), write_end(ends[1]);
+  UniqueFd input_read, input_write;
+  if (input) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) Fail("pipe");
+    input_read.reset(ends[0]);
+    input_write.reset(ends[1]);
+  }
   // Standard error goes to a file, so that neither stream can block the other.
   char err_name[] = "/tmp/tervane-cli-err-XXXXXX";
   UniqueFd err_file(::mkostemp(err_name, O_CLOEXEC));
@@ -60,12 +69,32 @@ CliResult Run(const std::string& program, const OtherUser* user,
   const pid_t pid = ::fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
-    ExecChild(pointers.data(), work_dir.c_str(), write_end.get(), err_file.get(), user, groups);
+    ExecChild(pointers.data(), work_dir.c_str(), input ? input_read.get() : -1, write_end.get(),
+              err_file.get(), user, groups);
   }
   write_end.reset();
+  input_read.reset();
+  // Fed from a thread of its own, so that a child that writes before it has read all cannot
+  // block on its output. A child that stops reading ends the feed with EPIPE, not this process.
+  std::thread feed;
+  if (input) {
+    ::signal(SIGPIPE, SIG_IGN);
+    feed = std::thread([&input, fd = input_write.release()] {
+      UniqueFd feed_fd(fd);
+      const char* data = input->data();
+      std::size_t left = input->size();
+      while (left > 0) {
+        const ssize_t n = RetryOnEintr([&] { return ::write(feed_fd.get(), data, left); });
+        if (n <= 0) return;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+      }
+    });
+  }
 
   CliResult result;
   const int status = FinishChild(pid, read_end.get(), result.out, nullptr, program);
+  if (feed.joinable()) feed.join();
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ::lseek(err_file.get(), 0, SEEK_SET);
   ReadToEnd(err_file.get(), result.err, "the standard error of " + program);
@@ -74,8 +103,9 @@ CliResult Run(const std::string& program, const OtherUser* user,
 
 }  // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir) {
-  return Run(TERVANE_CLI_PATH, nullptr, args, work_dir);
+CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
+                 const std::optional<std::string>& input) {
+  return Run(TERVANE_CLI_PATH, nullptr, args, work_dir, input);
 }
 
 CliResult RunCliAs(const OtherUser& user, const std::vector<std::string>& args,
@@ -87,7 +117,7 @@ CliResult RunCliAs(const OtherUser& user, const std::vector<std::string>& args,
   fs::copy_file(TERVANE_CLI_PATH, program);
   fs::permissions(folder.path(), fs::perms(0755));
   fs::permissions(program, fs::perms(0755));
-  return Run(program, &user, args, work_dir);
+  return Run(program, &user, args, work_dir, std::nullopt);
 }
 
 }  // namespace tervane::cli_test

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "cli_runner.h"
 #include "handles_win.h"
@@ -44,7 +45,8 @@ std::string ReadAll(HANDLE file) {
 
 }  // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir) {
+CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
+                 const std::optional<std::string>& input) {
   const std::wstring program = Utf8ToWide(TERVANE_CLI_PATH);
   std::wstring line = L"\"" + program + L"\"";
   for (const std::string& arg : args) AppendQuoted(Utf8ToWide(arg), line);
@@ -54,6 +56,13 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
   if (!::CreatePipe(&ends[0], &ends[1], &inheritable, 0)) Fail("CreatePipe");
   UniqueHandle read_end(ends[0]), write_end(ends[1]);
   ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+  UniqueHandle input_read, input_write;
+  if (input) {
+    if (!::CreatePipe(&ends[0], &ends[1], &inheritable, 0)) Fail("CreatePipe");
+    input_read.reset(ends[0]);
+    input_write.reset(ends[1]);
+    ::SetHandleInformation(input_write.get(), HANDLE_FLAG_INHERIT, 0);
+  }
   // Standard error goes to a file, so that neither stream can block the other.
   wchar_t folder[MAX_PATH], err_name[MAX_PATH];
   if (!::GetTempPathW(MAX_PATH, folder) || !::GetTempFileNameW(folder, L"cli", 0, err_name)) {
@@ -67,6 +76,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input_read.get();
   startup.hStdOutput = write_end.get();
   startup.hStdError = err_file.get();
   PROCESS_INFORMATION process{};
@@ -76,9 +86,27 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
   }
   UniqueHandle process_handle(process.hProcess), thread(process.hThread);
   write_end.reset();
+  input_read.reset();
+  // Fed from a thread of its own, so that a child that writes before it has read all cannot
+  // block on its output.
+  std::thread feed;
+  if (input) {
+    feed = std::thread([&input, handle = input_write.release()] {
+      UniqueHandle feed_handle(handle);
+      std::size_t at = 0;
+      DWORD written = 0;
+      while (at < input->size() &&
+             ::WriteFile(feed_handle.get(), input->data() + at,
+                         static_cast<DWORD>(input->size() - at), &written, nullptr) &&
+             written > 0) {
+        at += written;
+      }
+    });
+  }
 
   CliResult result;
   result.out = ReadAll(read_end.get());
+  if (feed.joinable()) feed.join();
   ::WaitForSingleObject(process_handle.get(), INFINITE);
   DWORD status = 0;
   ::GetExitCodeProcess(process_handle.get(), &status);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -272,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\xD2\xC0\xC9\xCC\xC5\xD0=\xEC\xED\xEE\xE3\xEE\n",
                 std::nullopt,
                 {"Октрыли файл: world.scp...", "Поиск м замена...",
-                 "Найден ТАЙМЕР в строке 1 c параметром много", "Всего изменено: 0"},
+                 "Найден ТАЙМЕР в строке 1 c параметром много"},
                 kProgram + "world.scp: 'много' is not a valid integer value.\n",
                 2},
         CliCase{"DryRunWritesNothing",
@@ -308,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 std::nullopt,
                 std::nullopt,
-                {"Всего изменено: 0"},
+                {},
                 kProgram + "missing.scp: Файл не найден\n",
                 1},
         CliCase{"ThresholdThatIsNoInteger",
@@ -402,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "old",
                 Utf16Save(),
                 "old",
-                {"Октрыли файл: world.scp...", kUtf16Refused, "Всего изменено: 0"},
+                {"Октрыли файл: world.scp...", kUtf16Refused},
                 kProgram + "world.scp: " + kUtf16Refused + "\n",
                 1},
         CliCase{"LoneCrSaveIsRefused",
@@ -411,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "old",
                 "A=1\rTIMER=500\rB=2\r",
                 "old",
-                {"Октрыли файл: world.scp...", kLoneCrRefused, "Всего изменено: 0"},
+                {"Октрыли файл: world.scp...", kLoneCrRefused},
                 kProgram + "world.scp: " + kLoneCrRefused + "\n",
                 1},
         CliCase{"DryRunRefusesALoneCrSave",
@@ -420,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 "A=1\rTIMER=500\rB=2\r",
                 std::nullopt,
-                {"Октрыли файл: world.scp...", kLoneCrRefused, "Всего изменено: 0"},
+                {"Октрыли файл: world.scp...", kLoneCrRefused},
                 kProgram + "world.scp: " + kLoneCrRefused + "\n",
                 1},
         CliCase{"FileNotFound",
@@ -429,37 +431,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "old",
                 std::nullopt,
                 "old",
-                {"Всего изменено: 0"},
+                {},
                 kProgram + "missing.scp: Файл не найден\n",
                 1},
-        CliCase{
-            "FailedRunLeavesTheFile",
-            {"{dir}world.scp"},
-            kSave,
-            kFolder,
-            kSave,
-            kFolder,
-            {"Октрыли файл: {dir}world.scp...",
-             "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.",
-             "Всего изменено: 0"},
-            kProgram +
-                "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
-                "оставлен без изменений.\n",
-            1},
-        CliCase{
-            "DryRunFailsAsTheRunWould",
-            {"--dry-run", "{dir}world.scp"},
-            kSave,
-            kFolder,
-            kSave,
-            kFolder,
-            {"Октрыли файл: {dir}world.scp...",
-             "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без изменений.",
-             "Всего изменено: 0"},
-            kProgram +
-                "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
-                "оставлен без изменений.\n",
-            1},
+        CliCase{"FailedRunLeavesTheFile",
+                {"{dir}world.scp"},
+                kSave,
+                kFolder,
+                kSave,
+                kFolder,
+                {
+                    "Октрыли файл: {dir}world.scp...",
+                    "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без "
+                    "изменений.",
+                },
+                kProgram +
+                    "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
+                    "оставлен без изменений.\n",
+                1},
+        CliCase{"DryRunFailsAsTheRunWould",
+                {"--dry-run", "{dir}world.scp"},
+                kSave,
+                kFolder,
+                kSave,
+                kFolder,
+                {
+                    "Октрыли файл: {dir}world.scp...",
+                    "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без "
+                    "изменений.",
+                },
+                kProgram +
+                    "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
+                    "оставлен без изменений.\n",
+                1},
         CliCase{"RestoreSwapsFileAndBackup",
                 {"--restore", "{dir}world.scp"},
                 "TIMER=1\r\n",
@@ -498,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 "old",
                 {},
-                "tervane-line-changer-cli: --restore takes no other option\n"
+                "tervane-line-changer-cli: --restore takes no other option but --quiet\n"
                 "Run with --help for more information.\n",
                 2},
         CliCase{"RestoreIsNoPreview",
@@ -508,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 "old",
                 {},
-                "tervane-line-changer-cli: --restore takes no other option\n"
+                "tervane-line-changer-cli: --restore takes no other option but --quiet\n"
                 "Run with --help for more information.\n",
                 2},
         CliCase{"KeyWithoutByteInTheCodePage",
@@ -541,14 +545,67 @@ INSTANTIATE_TEST_SUITE_P(
                 "tervane-line-changer-cli: The following argument was not expected: -x\n"
                 "Run with --help for more information.\n",
                 2},
-        CliCase{"TwoFiles",
-                {"world.scp", "world.scp"},
+        // Started without a file (double-clicked, say), it touches nothing and says how to call it.
+        CliCase{"NoFile",
+                {"-k", "TIMER"},
                 kSave,
                 std::nullopt,
                 kSave,
                 std::nullopt,
                 {},
-                "tervane-line-changer-cli: The following argument was not expected: world.scp\n"
+                "tervane-line-changer-cli: no save file given\n"
+                "Usage: tervane-line-changer-cli [OPTIONS] FILE...\n"
+                "Run with --help for more information.\n",
+                2},
+        // The file's keys are compared upper-cased, so a key typed with small letters matches none.
+        CliCase{"KeyWithSmallLetters",
+                {"-k", "gold", "world.scp"},
+                "GOLD=5\n",
+                "old",
+                "GOLD=5\n",
+                "old",
+                {},
+                kProgram + "--key: keys are compared in capitals, so \"gold\" would match no "
+                           "line; type \"GOLD\"\n",
+                2},
+        CliCase{"SectionWithSmallLetters",
+                {"--section", "WORLD 1", "--section", "Мир b", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--section: section names are compared in capitals, so \"Мир b\" "
+                           "would match no head; type \"Мир B\"\n",
+                2},
+        CliCase{"SectionWithLineBreak",
+                {"--section", "A\nB", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--section: a section name cannot hold a line break (CR or LF)\n",
+                2},
+        CliCase{"StandardInputTwice",
+                {"-", "world.scp", "-"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                "tervane-line-changer-cli: standard input (-) can be read once only\n"
+                "Run with --help for more information.\n",
+                2},
+        CliCase{"RestoreOfStandardInput",
+                {"--restore", "-"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                "tervane-line-changer-cli: --restore needs a file: standard input (-) has no "
+                "backup\n"
                 "Run with --help for more information.\n",
                 2}),
     [](const testing::TestParamInfo<CliCase>& param_info) { return param_info.param.name; });
@@ -567,134 +624,345 @@ const std::string kStickyBackupRefused =
 // Arguments are bytes here, and may be no UTF-8; and saves in folders shared between users.
 INSTANTIATE_TEST_SUITE_P(
     PosixCommands, CliTest,
-    testing::Values(
-        CliCase{"KeyThatIsNoUtf8",
-                {"-k", "\xC1\xBF", "world.scp"},
-                kSave,
-                std::nullopt,
-                kSave,
-                std::nullopt,
-                {},
-                kProgram + "--key: the byte 0xC1 is not UTF-8\n",
-                2},
-        CliCase{"ReplacementEndingInAnUnfinishedCharacter",
-                {"-s", "1\xE0\xA0", "world.scp"},
-                kSave,
-                std::nullopt,
-                kSave,
-                std::nullopt,
-                {},
-                kProgram + "--set: the bytes 0xE0 0xA0 are not UTF-8\n",
-                2},
-        CliCase{"FileNameThatIsNoUtf8IsShownWithAStandIn",
-                {"\xE0.scp"},
-                std::nullopt,
-                std::nullopt,
-                std::nullopt,
-                std::nullopt,
-                {"Всего изменено: 0"},
-                kProgram + "\xEF\xBF\xBD.scp: Файл не найден\n",
-                1},
-        // Whoever may write the folder may not take another user's save over.
-        CliCase{"OtherUsersSaveIsRefused",
-                {"world.scp"},
-                kSave,
-                "old",
-                kSave,
-                "old",
-                {"Октрыли файл: world.scp...", kOwnerRefused, "Всего изменено: 0"},
-                kProgram + "world.scp: " + kOwnerRefused + "\n",
-                1,
-                Sharing{0777, kOtherUser, kOtherUser}},
-        CliCase{"DryRunRefusesOtherUsersSave",
-                {"--dry-run", "world.scp"},
-                kSave,
-                "old",
-                kSave,
-                "old",
-                {"Октрыли файл: world.scp...", kOwnerRefused, "Всего изменено: 0"},
-                kProgram + "world.scp: " + kOwnerRefused + "\n",
-                1,
-                Sharing{0777, kOtherUser, kOtherUser}},
-        CliCase{"OwnSaveOfAGroupNotOursIsRefused",
-                {"world.scp"},
-                kSave,
-                std::nullopt,
-                kSave,
-                std::nullopt,
-                {"Октрыли файл: world.scp...", kOwnerRefused, "Всего изменено: 0"},
-                kProgram + "world.scp: " + kOwnerRefused + "\n",
-                1,
-                Sharing{0777, kUser, kOtherUser}},
-        CliCase{"OwnSaveKeepsItsSharedGroup",
-                {"world.scp"},
-                kSave,
-                "old",
-                kSaveRewritten,
-                kSave,
-                With(kSaveLog, "Всего изменено: 1"),
-                "",
-                0,
-                Sharing{0777, kUser, kSharedGroup}},
-        CliCase{"FolderNotWritable",
-                {"world.scp"},
-                kSave,
-                std::nullopt,
-                kSave,
-                std::nullopt,
-                {"Октрыли файл: world.scp...", "Поиск м замена...",
-                 "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
-                 "Найден TIMER в строке 3 c параметром 100", kFolderRefused, "Всего изменено: 0"},
-                kProgram + "world.scp: " + kFolderRefused + "\n",
-                1,
-                Sharing{0755, kUser, kUser}},
-        CliCase{"DryRunInAFolderNotWritable",
-                {"--dry-run", "world.scp"},
-                kSave,
-                std::nullopt,
-                kSave,
-                std::nullopt,
-                {"Октрыли файл: world.scp...", "Поиск м замена...",
-                 "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
-                 "Найден TIMER в строке 3 c параметром 100", kFolderRefused, "Всего изменено: 0"},
-                kProgram + "world.scp: " + kFolderRefused + "\n",
-                1,
-                Sharing{0755, kUser, kUser}},
-        // In a sticky folder only its owner may move another user's old backup.
-        CliCase{"OtherUsersOldBackupInAStickyFolder",
-                {"world.scp"},
-                kSave,
-                "old",
-                kSave,
-                "old",
-                With(With(kSaveLog, kStickyBackupRefused), "Всего изменено: 0"),
-                kProgram + "world.scp: " + kStickyBackupRefused + "\n",
-                1,
-                Sharing{01777, kUser, kUser, kOtherUser}},
-        // One that all may write could be given a second name, which the run then could not
-        // remove: it is refused before.
-        CliCase{"OtherUsersWritableOldBackupInAStickyFolder",
-                {"world.scp"},
-                kSave,
-                "old",
-                kSave,
-                "old",
-                With(With(kSaveLog, kStickyBackupRefused), "Всего изменено: 0"),
-                kProgram + "world.scp: " + kStickyBackupRefused + "\n",
-                1,
-                Sharing{01777, kUser, kUser, kOtherUser, 0666}},
-        CliCase{"DryRunWithOtherUsersOldBackupInAStickyFolder",
-                {"--dry-run", "world.scp"},
-                kSave,
-                "old",
-                kSave,
-                "old",
-                With(With(kSaveLog, kStickyBackupRefused), "Всего изменено: 0"),
-                kProgram + "world.scp: " + kStickyBackupRefused + "\n",
-                1,
-                Sharing{01777, kUser, kUser, kOtherUser}}),
+    testing::Values(CliCase{"KeyThatIsNoUtf8",
+                            {"-k", "\xC1\xBF", "world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {},
+                            kProgram + "--key: the byte 0xC1 is not UTF-8\n",
+                            2},
+                    CliCase{"ReplacementEndingInAnUnfinishedCharacter",
+                            {"-s", "1\xE0\xA0", "world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {},
+                            kProgram + "--set: the bytes 0xE0 0xA0 are not UTF-8\n",
+                            2},
+                    CliCase{"FileNameThatIsNoUtf8IsShownWithAStandIn",
+                            {"\xE0.scp"},
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            {},
+                            kProgram + "\xEF\xBF\xBD.scp: Файл не найден\n",
+                            1},
+                    // Whoever may write the folder may not take another user's save over.
+                    CliCase{"OtherUsersSaveIsRefused",
+                            {"world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            {"Октрыли файл: world.scp...", kOwnerRefused},
+                            kProgram + "world.scp: " + kOwnerRefused + "\n",
+                            1,
+                            Sharing{0777, kOtherUser, kOtherUser}},
+                    CliCase{"DryRunRefusesOtherUsersSave",
+                            {"--dry-run", "world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            {"Октрыли файл: world.scp...", kOwnerRefused},
+                            kProgram + "world.scp: " + kOwnerRefused + "\n",
+                            1,
+                            Sharing{0777, kOtherUser, kOtherUser}},
+                    CliCase{"OwnSaveOfAGroupNotOursIsRefused",
+                            {"world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {"Октрыли файл: world.scp...", kOwnerRefused},
+                            kProgram + "world.scp: " + kOwnerRefused + "\n",
+                            1,
+                            Sharing{0777, kUser, kOtherUser}},
+                    CliCase{"OwnSaveKeepsItsSharedGroup",
+                            {"world.scp"},
+                            kSave,
+                            "old",
+                            kSaveRewritten,
+                            kSave,
+                            With(kSaveLog, "Всего изменено: 1"),
+                            "",
+                            0,
+                            Sharing{0777, kUser, kSharedGroup}},
+                    CliCase{"FolderNotWritable",
+                            {"world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {"Октрыли файл: world.scp...", "Поиск м замена...",
+                             "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
+                             "Найден TIMER в строке 3 c параметром 100", kFolderRefused},
+                            kProgram + "world.scp: " + kFolderRefused + "\n",
+                            1,
+                            Sharing{0755, kUser, kUser}},
+                    CliCase{"DryRunInAFolderNotWritable",
+                            {"--dry-run", "world.scp"},
+                            kSave,
+                            std::nullopt,
+                            kSave,
+                            std::nullopt,
+                            {"Октрыли файл: world.scp...", "Поиск м замена...",
+                             "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
+                             "Найден TIMER в строке 3 c параметром 100", kFolderRefused},
+                            kProgram + "world.scp: " + kFolderRefused + "\n",
+                            1,
+                            Sharing{0755, kUser, kUser}},
+                    // In a sticky folder only its owner may move another user's old backup.
+                    CliCase{"OtherUsersOldBackupInAStickyFolder",
+                            {"world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            With(kSaveLog, kStickyBackupRefused),
+                            kProgram + "world.scp: " + kStickyBackupRefused + "\n",
+                            1,
+                            Sharing{01777, kUser, kUser, kOtherUser}},
+                    // One that all may write could be given a second name, which the run
+                    // then could not remove: it is refused before.
+                    CliCase{"OtherUsersWritableOldBackupInAStickyFolder",
+                            {"world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            With(kSaveLog, kStickyBackupRefused),
+                            kProgram + "world.scp: " + kStickyBackupRefused + "\n",
+                            1,
+                            Sharing{01777, kUser, kUser, kOtherUser, 0666}},
+                    CliCase{"DryRunWithOtherUsersOldBackupInAStickyFolder",
+                            {"--dry-run", "world.scp"},
+                            kSave,
+                            "old",
+                            kSave,
+                            "old",
+                            With(kSaveLog, kStickyBackupRefused),
+                            kProgram + "world.scp: " + kStickyBackupRefused + "\n",
+                            1,
+                            Sharing{01777, kUser, kUser, kOtherUser}}),
     [](const testing::TestParamInfo<CliCase>& param_info) { return param_info.param.name; });
 #endif
+
+// Several saves in one call, a save of three worlds limited to sections, the quiet mode and the
+// filter mode (FILE "-", fed through a pipe).
+struct FilesCase {
+  std::string name;
+  std::vector<std::string> args;  // "{dir}" is the folder of the files, where the program runs
+  std::map<std::string, std::string> before;  // the files in the folder
+  std::optional<std::string> input;           // standard input, or none
+  std::map<std::string, std::string> after;   // every file in the folder afterwards
+  std::string out;                            // the whole of standard output
+  Lines err;                                  // the lines of standard error
+  int exit_status;
+};
+
+void PrintTo(const FilesCase& c, std::ostream* out) { *out << c.name; }
+
+class CliFilesTest : public testing::TestWithParam<FilesCase> {};
+
+TEST_P(CliFilesTest, ChangesPrintsAndEndsAsExpected) {
+  const FilesCase& c = GetParam();
+  TempFolder dir;
+  const std::string folder = dir.File("");
+  for (const auto& [name, bytes] : c.before) WriteBytes(dir.File(name), bytes);
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(InFolder(arg, folder));
+
+  const CliResult result = RunCli(args, folder, c.input);
+
+  EXPECT_EQ(result.out, InFolder(c.out, folder));
+  Lines err;
+  for (const std::string& line : c.err) err.push_back(InFolder(line, folder));
+  EXPECT_EQ(result.err, Joined(err));
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  std::map<std::string, std::string> after;
+  for (const std::string& name : dir.Names()) after[name] = ReadBytes(dir.File(name));
+  EXPECT_EQ(after, c.after);
+}
+
+constexpr char kWorlds[] =
+    "TIMER=500\n[WORLD 1]\nTIMER=501\n[world 2]\r\nTIMER=502\n[WORLD 3]\nTIMER=503\n";
+// A save and what a run with the defaults makes of it: its log lines, its count.
+constexpr char kOne[] = "TIMER=500\n";
+constexpr char kOneRewritten[] = "TIMER=1\r\n";
+constexpr char kTwo[] = "TIMER=600\nTIMER=700\n";
+constexpr char kTwoRewritten[] = "TIMER=1\r\nTIMER=1\r\n";
+
+Lines RunLog(const std::string& name, const Lines& found, std::int64_t total) {
+  Lines lines{"Октрыли файл: " + name + "...", "Поиск м замена..."};
+  lines.insert(lines.end(), found.begin(), found.end());
+  lines.push_back("Всего изменено: " + std::to_string(total));
+  return lines;
+}
+
+const Lines kOneLog =
+    RunLog("a.scp", {"Найден TIMER в строке 1 c параметром 500", "Изменён на 1"}, 1);
+const Lines kTwoLog = RunLog("b.scp",
+                             {"Найден TIMER в строке 1 c параметром 600", "Изменён на 1",
+                              "Найден TIMER в строке 2 c параметром 700", "Изменён на 1"},
+                             2);
+
+Lines Concat(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliFilesTest,
+    testing::Values(
+        FilesCase{
+            "SeveralSavesOneMissing",
+            {"a.scp", "missing.scp", "b.scp"},
+            {{"a.scp", kOne}, {"b.scp", kTwo}},
+            std::nullopt,
+            {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"b.scp", kTwoRewritten}, {"b.bak", kTwo}},
+            Joined(Concat({kOneLog, kTwoLog, {"Всего изменено во всех файлах: 3"}})),
+            {kProgram + "missing.scp: Файл не найден"},
+            1},
+        // The exit status is the worst of the runs': a matched value that is no integer (2) over
+        // a file not found (1).
+        FilesCase{"SeveralSavesWorstStatus",
+                  {"a.scp", "bad.scp", "missing.scp"},
+                  {{"a.scp", kOne}, {"bad.scp", "TIMER=abc\n"}},
+                  std::nullopt,
+                  {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"bad.scp", "TIMER=abc\n"}},
+                  Joined(Concat({kOneLog,
+                                 {"Октрыли файл: bad.scp...", "Поиск м замена...",
+                                  "Найден TIMER в строке 1 c параметром abc",
+                                  "Всего изменено во всех файлах: 1"}})),
+                  {kProgram + "bad.scp: 'abc' is not a valid integer value.",
+                   kProgram + "missing.scp: Файл не найден"},
+                  2},
+        FilesCase{"SeveralSavesDryRun",
+                  {"--dry-run", "a.scp", "b.scp"},
+                  {{"a.scp", kOne}, {"b.scp", kTwo}},
+                  std::nullopt,
+                  {{"a.scp", kOne}, {"b.scp", kTwo}},
+                  Joined(Concat({kOneLog, kTwoLog, {"Всего изменено во всех файлах: 3"}})),
+                  {},
+                  0},
+        FilesCase{"SeveralSavesRestoreOneWithoutBackup",
+                  {"--restore", "{dir}a.scp", "{dir}b.scp"},
+                  {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"b.scp", kTwo}},
+                  std::nullopt,
+                  {{"a.scp", kOne}, {"a.bak", kOneRewritten}, {"b.scp", kTwo}},
+                  Joined({"Восстановление из резервной копии: {dir}a.bak...",
+                          "Файл и резервная копия поменялись местами.",
+                          "Восстановление из резервной копии: {dir}b.bak...",
+                          "Резервная копия не найдена ({dir}b.bak). Файл оставлен без изменений."}),
+                  {kProgram + "{dir}b.scp: Резервная копия не найдена ({dir}b.bak). Файл оставлен "
+                              "без изменений."},
+                  1},
+        FilesCase{
+            "QuietPrintsErrorsOnly",
+            {"-q", "a.scp", "missing.scp", "b.scp"},
+            {{"a.scp", kOne}, {"b.scp", kTwo}},
+            std::nullopt,
+            {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"b.scp", kTwoRewritten}, {"b.bak", kTwo}},
+            "",
+            {kProgram + "missing.scp: Файл не найден"},
+            1},
+        FilesCase{"SectionOfThreeWorlds",
+                  {"--section", "WORLD 2", "w.scp"},
+                  {{"w.scp", kWorlds}},
+                  std::nullopt,
+                  {{"w.scp",
+                    "TIMER=500\r\n[WORLD 1]\r\nTIMER=501\r\n[world 2]\r\nTIMER=1\r\n[WORLD 3]\r\n"
+                    "TIMER=503\r\n"},
+                   {"w.bak", kWorlds}},
+                  Joined(RunLog("w.scp",
+                                {"Найден TIMER в строке 5 c параметром 502", "Изменён на 1"}, 1)),
+                  {},
+                  0},
+        // A section that the file lacks is pointed out; the others are changed.
+        FilesCase{"SectionsOneOfThemMissing",
+                  {"--section", "WORLD 3", "--section", "WORLD 9", "--section", "WORLD 1", "w.scp"},
+                  {{"w.scp", kWorlds}},
+                  std::nullopt,
+                  {{"w.scp",
+                    "TIMER=500\r\n[WORLD 1]\r\nTIMER=1\r\n[world 2]\r\nTIMER=502\r\n[WORLD 3]\r\n"
+                    "TIMER=1\r\n"},
+                   {"w.bak", kWorlds}},
+                  Joined(RunLog("w.scp",
+                                {"Найден TIMER в строке 3 c параметром 501", "Изменён на 1",
+                                 "Найден TIMER в строке 7 c параметром 503", "Изменён на 1"},
+                                2)),
+                  {kProgram + "w.scp: warning: no section head [WORLD 9] in the file; nothing was "
+                              "changed there"},
+                  0},
+        // Standard input to standard output, no backup; the log goes to standard error.
+        FilesCase{"FilterThroughAPipe",
+                  {"--section", "WORLD 3", "-"},
+                  {},
+                  kWorlds,
+                  {},
+                  "TIMER=500\r\n[WORLD 1]\r\nTIMER=501\r\n[world 2]\r\nTIMER=502\r\n[WORLD 3]\r\n"
+                  "TIMER=1\r\n",
+                  RunLog("-", {"Найден TIMER в строке 7 c параметром 503", "Изменён на 1"}, 1),
+                  0},
+        FilesCase{"FilterQuiet",
+                  {"-q", "-k", "GOLD", "-a", "0", "-s", "999", "-"},
+                  {},
+                  "GOLD=5\nX=1",
+                  {},
+                  "GOLD=999\r\nX=1\r\n",
+                  {},
+                  0},
+        FilesCase{"FilterDryRunWritesNothing",
+                  {"--dry-run", "-"},
+                  {},
+                  kOne,
+                  {},
+                  "",
+                  RunLog("-", {"Найден TIMER в строке 1 c параметром 500", "Изменён на 1"}, 1),
+                  0},
+        // With "-" among the files, standard output carries the text only: every log goes to
+        // standard error.
+        FilesCase{"FilterBesideAFile",
+                  {"a.scp", "-"},
+                  {{"a.scp", kOne}},
+                  kTwo,
+                  {{"a.scp", kOneRewritten}, {"a.bak", kOne}},
+                  kTwoRewritten,
+                  Concat({kOneLog,
+                          RunLog("-",
+                                 {"Найден TIMER в строке 1 c параметром 600", "Изменён на 1",
+                                  "Найден TIMER в строке 2 c параметром 700", "Изменён на 1"},
+                                 2),
+                          {"Всего изменено во всех файлах: 3"}}),
+                  0},
+        FilesCase{"FilterRefusesUtf16",
+                  {"-"},
+                  {},
+                  Utf16Save(),
+                  {},
+                  "",
+                  {"Октрыли файл: -...",
+                   kProgram + "-: the text is UTF-16 (told by its byte-order mark or its first "
+                              "line break); only single-byte text is rewritten"},
+                  1},
+        FilesCase{
+            "FilterValueThatIsNoInteger",
+            {"-"},
+            {},
+            "TIMER=500\nTIMER=x\n",
+            {},
+            "",
+            {"Октрыли файл: -...", "Поиск м замена...", "Найден TIMER в строке 1 c параметром 500",
+             "Изменён на 1", "Найден TIMER в строке 2 c параметром x",
+             kProgram + "-: 'x' is not a valid integer value."},
+            2}),
+    [](const testing::TestParamInfo<FilesCase>& param_info) { return param_info.param.name; });
 
 // The preview prints exactly what the run that follows it prints.
 TEST(CliDryRunTest, PrintsWhatTheRunThenPrints) {
@@ -801,14 +1069,30 @@ TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
   const CliResult result = RunCli({"--help"}, dir.File(""));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  for (const char* text :
-       {"Usage: tervane-line-changer-cli [OPTIONS] ", "-k,--key NAME=TIMER", "-a,--above N=100",
-        "-s,--set TEXT=1", "--dry-run", "--version", "Exit status:", "  0  success",
-        "  1  the run failed", "  2  a usage error, or a matched value that is no integer",
-        "UTF-16 or UTF-32 byte-order mark", "UTF-16 without one", "first line break is a lone CR",
-        "owner and group", "hard links", "holding a line break", "It cannot foresee"}) {
+  for (const char* text : {"Usage: tervane-line-changer-cli [OPTIONS] FILE...",
+                           "What to change:",
+                           "How to run:",
+                           "-k,--key NAME",
+                           "[default: TIMER]",
+                           "-a,--above N",
+                           "[default: 100]",
+                           "-s,--set TEXT",
+                           "[default: 1]",
+                           "--section NAME",
+                           "--dry-run",
+                           "--restore",
+                           "-q,--quiet",
+                           "--version",
+                           "Exit status",
+                           "  0  success",
+                           "  1  the run failed",
+                           "  2  a usage error, or a matched value that is no integer",
+                           "Examples:",
+                           " - < a.scp > b.scp"}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
+  // A default shown as NAME=TIMER would read as a line of the save.
+  EXPECT_EQ(result.out.find("=TIMER"), std::string::npos);
 }
 
 TEST(CliInfoTest, VersionIsTheProjectVersion) {

@@ -1,5 +1,6 @@
 // What only the Windows program does: write to a console in UTF-16, so that Russian shows whatever
-// the console's code page, and take the window's default path when no file is given.
+// the console's code page; show its help for /?; and, started without a file, touch nothing,
+// saying how to call it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -94,20 +95,25 @@ TEST(CliConsoleTest, RussianShowsOnTheConsole) {
                                      "Всего изменено: 1"}));
 }
 
-// Standard error goes to the console the same way, in turn with standard output.
+// Standard error goes to the console the same way, in turn with standard output; a failed run
+// prints no count.
 TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
   test::TempFolder dir;
+  test::WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
   OwnConsole console;
   ASSERT_TRUE(console.created());
 
-  EXPECT_EQ(RunOnConsole(L"missing.scp", dir.File("")), 1u);
+  EXPECT_EQ(RunOnConsole(L"missing.scp world.scp", dir.File("")), 1u);
 
-  EXPECT_EQ(console.Screen(),
-            (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден", "Всего изменено: 0"}));
+  EXPECT_EQ(console.Screen(), (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден",
+                                     "Октрыли файл: world.scp...", "Поиск м замена...",
+                                     "Найден TIMER в строке 1 c параметром 500", "Изменён на 1",
+                                     "Всего изменено: 1", "Всего изменено во всех файлах: 1"}));
 }
 
-// Without a file the program takes the path the window's field starts with.
-TEST(CliDefaultPathTest, NoFileMeansTheWindowsDefaultPath) {
+// The window's default save is never rewritten unasked: without a file the program only says how
+// to call it.
+TEST(CliDefaultPathTest, NoFileTouchesNothing) {
   const bool made_root = ::CreateDirectoryW(L"C:\\tervane", nullptr);
   const bool made_folder = ::CreateDirectoryW(L"C:\\tervane\\save", nullptr);
   const std::string path = "C:\\tervane\\save\\tervaneworld.scp";
@@ -116,14 +122,32 @@ TEST(CliDefaultPathTest, NoFileMeansTheWindowsDefaultPath) {
   test::WriteBytes(path, "TIMER=500\r\n");
   test::TempFolder dir;
 
-  const CliResult result = RunCli({"--dry-run"}, dir.File(""));
+  const CliResult result = RunCli({}, dir.File(""));
+  const std::string after = test::ReadBytes(path);
+  const DWORD backup = ::GetFileAttributesW(L"C:\\tervane\\save\\tervaneworld.bak");
   ::DeleteFileW(Utf8ToWide(path).c_str());
   if (made_folder) ::RemoveDirectoryW(L"C:\\tervane\\save");
   if (made_root) ::RemoveDirectoryW(L"C:\\tervane");
 
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "tervane-line-changer-cli: no save file given\r\n"
+            "Usage: tervane-line-changer-cli [OPTIONS] FILE...\r\n"
+            "Run with --help for more information.\r\n");
+  EXPECT_EQ(after, "TIMER=500\r\n");
+  EXPECT_EQ(backup, INVALID_FILE_ATTRIBUTES);
+}
+
+// Windows' own way to ask for help gives the help, as --help does.
+TEST(CliDefaultPathTest, SlashQuestionMarkShowsTheHelp) {
+  test::TempFolder dir;
+  const CliResult help = RunCli({"--help"}, dir.File(""));
+  const CliResult result = RunCli({"/?"}, dir.File(""));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out.rfind("Октрыли файл: " + path + "...\r\n", 0), 0u) << result.out;
-  EXPECT_NE(result.out.find("Всего изменено: 1\r\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out, help.out);
+  EXPECT_NE(result.out.find("Usage: tervane-line-changer-cli [OPTIONS] FILE..."),
+            std::string::npos);
 }
 
 }  // namespace

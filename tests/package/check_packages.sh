@@ -157,6 +157,8 @@ mkdir -p "$work/files"
 touch "$work/files/tervaneworld.scp"
 offered=$(completions tervane-line-changer-cli -- | sort -u)
 check "the completion offers every option the program lists" test "$offered" = "$options"
+check "the completion offers the short options too" \
+  test "$(completions tervane-line-changer-cli - | grep -c '^-[a-z]$')" -ge 5
 check "the completion finishes an option" \
   test "$(completions tervane-line-changer-cli --dry)" = "--dry-run"
 check "the completion offers file names for FILE" \

@@ -27,11 +27,13 @@ class RecordingProgress : public ProgressSink {
   std::vector<std::string> log;
   std::vector<std::string> totals;
   int still_working_calls = 0;
-  std::vector<std::string> events;  // "log", "total", in order
+  std::vector<std::string> events;    // "log", "total", in order
+  std::vector<std::size_t> sections;  // the sections found, in order
 
   void AddLogLine(std::string_view line) override;
   void SetTotal(std::string_view text) override;
   void StillWorking() override { ++still_working_calls; }
+  void SectionFound(std::size_t index) override { sections.push_back(index); }
 };
 
 // The file-system steps a run takes, each of which a test can make fail.

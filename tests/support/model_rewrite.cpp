@@ -62,11 +62,24 @@ ModelResult ModelRewrite(std::string_view input, const RunSettings& settings) {
   }
   int changes = 0;
   int line_number = 0;
+  bool in_section = settings.sections.empty();
   for (const std::string& line : ModelLines(input)) {
     ++line_number;
+    if (!settings.sections.empty() && !line.empty() && line[0] == '[') {
+      in_section = false;
+      if (line.size() >= 2 && line.back() == ']') {
+        const std::string name = ModelUpCase(line.substr(1, line.size() - 2));
+        for (std::size_t i = 0; i < settings.sections.size(); ++i) {
+          if (name == settings.sections[i]) {
+            in_section = true;
+            result.sections.push_back(i);
+          }
+        }
+      }
+    }
     std::string written = line;
     const std::optional<KeyValue> parsed = ModelKeyValue(line);
-    if (parsed && ModelUpCase(parsed->key) == settings.key_name) {
+    if (in_section && parsed && ModelUpCase(parsed->key) == settings.key_name) {
       const std::string shown_value = parsed->value.substr(0, parsed->value.find('\0'));
       result.log.push_back("Найден " + DisplayText(settings.key_name) + " в строке " +
                            std::to_string(line_number) + " c параметром " +
