@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "backup_sharers.h"
 #include "command_line.h"
 #include "console.h"
 #include "console_progress.h"
@@ -137,6 +138,14 @@ std::optional<RunSettings> SettingsFor(const Options& options) {
   return settings;
 }
 
+// Warns that other files beside the save keep their backup under its backup name, so that a run
+// or a restore on one of them replaces or takes the other's.
+void WarnOfSharedBackup(const std::string& path, FileSystem& fs) {
+  const std::string warning = SharedBackupWarning(path, fs);
+  if (!warning.empty())
+    WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": " + warning + "\n");
+}
+
 // Warns that the file has other names, which a run leaves with the former content: the new file
 // takes this name only.
 void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
@@ -226,6 +235,7 @@ class Runs {
       if (path == kStandardStreams) {
         outcome = StreamExecute(settings, progress, options_.dry_run);
       } else {
+        WarnOfSharedBackup(path, *system_);
         WarnOfOtherNames(path, *system_);
         outcome = FileExecute(path, settings, progress, options_.dry_run ? preview_ : *system_);
       }
@@ -250,6 +260,7 @@ class Runs {
 
   int RestoreOne(const std::string& path) {
     ConsoleProgress progress(log_, 0);
+    WarnOfSharedBackup(path, *system_);
     WarnOfOtherNames(path, *system_);
     try {
       const RunOutcome outcome = RestoreBackup(path, progress, *system_);

@@ -817,9 +817,31 @@ Lines Concat(std::initializer_list<Lines> parts) {
   return all;
 }
 
+const std::string kSharedBackupWarning =
+    "Внимание: резервную копию a.bak ведёт и другой файл рядом: a.cfg. Запуск на одном из них "
+    "заменяет резервную копию другого.";
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliFilesTest,
     testing::Values(
+        // a.cfg keeps its backup in a.bak too: the run and the restore say so first.
+        FilesCase{"SaveThatSharesItsBackup",
+                  {"a.scp"},
+                  {{"a.scp", kOne}, {"a.cfg", "A=1\r\n"}},
+                  std::nullopt,
+                  {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"a.cfg", "A=1\r\n"}},
+                  Joined(kOneLog),
+                  {kProgram + "a.scp: " + kSharedBackupWarning},
+                  0},
+        FilesCase{"RestoreOfASaveThatSharesItsBackup",
+                  {"--restore", "a.scp"},
+                  {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"a.cfg", "A=1\r\n"}},
+                  std::nullopt,
+                  {{"a.scp", kOne}, {"a.bak", kOneRewritten}, {"a.cfg", "A=1\r\n"}},
+                  Joined({"Восстановление из резервной копии: a.bak...",
+                          "Файл и резервная копия поменялись местами."}),
+                  {kProgram + "a.scp: " + kSharedBackupWarning},
+                  0},
         FilesCase{
             "SeveralSavesOneMissing",
             {"a.scp", "missing.scp", "b.scp"},
