@@ -253,7 +253,14 @@ void Run::ClearLeftovers() {
   };
   if (backup_info_ && file_info_ && backup_info_->SameFileAs(*file_info_)) {
     remove(backup_, kFoundBackupAsFile);
-    backup_info_.reset();
+    // Windows keeps a removed name of a file that is open until its last handle closes, and the
+    // claim holds one: the claim is taken anew, and what stands at the names looked at again.
+    lock_.reset();
+    LockFile();
+    // A name still there is held by another program; the old backup set aside stays untouched.
+    if (backup_info_ && file_info_ && backup_info_->SameFileAs(*file_info_)) {
+      throw RunFailure{kCannotClear, backup_};
+    }
   }
   std::optional<FileInfo> aside;
   ThrowIfFailed(fs_.Identify(names_.aside, aside), kCannotCheck);
