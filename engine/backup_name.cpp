@@ -13,8 +13,9 @@ void SplitPathAt(std::string_view path, std::string_view separators, std::string
   // out of the file's folder.
   const std::size_t separator = path.find_last_of(separators);
   std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
-  const bool drive_letter = path.size() >= 2 && path[1] == ':' &&
-                            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drive_letter =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (name_start == 0 && drive_letter && separators.find('\\') != std::string_view::npos) {
     name_start = 2;
   }

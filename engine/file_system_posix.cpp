@@ -96,7 +96,8 @@ void SyncFolderOf(const std::string& path) {
 
 // Renames from to to unless a name stands at to (EEXIST then), for file systems without hard links.
 // Where the system cannot refuse in the same step (no renameat2, or a file system that does not
-// take the flag), a plain rename after a look is the best there is. False with errno set on failure.
+// take the flag), a plain rename after a look is the best there is. False with errno set on
+// failure.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
 #if defined(SYS_renameat2)
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
@@ -311,7 +312,7 @@ class PosixFileSystem final : public FileSystem {
     } else {
       if (errno == EEXIST) return LastErrno();
       // File systems without hard links: rename, and rename back if the second step fails.
-      if (::rename(path.c_str(), backup.c_str()) != 0) return LastErrno();
+      if (!RenameNoReplace(path, backup)) return LastErrno();
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
         FsStatus error = LastErrno();
         ::rename(backup.c_str(), path.c_str());

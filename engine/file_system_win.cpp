@@ -393,9 +393,8 @@ class WinFileSystem final : public FileSystem {
     const std::wstring wide_from = SystemPath(from), wide_to = SystemPath(to);
     // Written through, as the POSIX side flushes the folder after a rename: the new name is on
     // the disk when the call returns.
-    return WithRetries([&] {
-      return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH);
-    });
+    return WithRetries(
+        [&] { return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH); });
   }
 
   FsStatus Remove(const std::string& path) override {

@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{kPosix, "back\\slash.scp", "", "back\\slash"},
         PathCase{kPosix, "/home/u/back\\slash.scp", "/home/u/", "back\\slash"},
         PathCase{kPosix, "dir\\.\\world.scp", "", "dir\\"},
-        PathCase{kPosix, "C:world.scp", "", "C:world"},
-        PathCase{kPosix, "world.scp", "", "world"},
+        PathCase{kPosix, "C:world.scp", "", "C:world"}, PathCase{kPosix, "world.scp", "", "world"},
         // A file named one space keeps its own name, like any other.
         PathCase{kPosix, " ", "", " "}, PathCase{kPosix, "  ", "", "  "},
         PathCase{kPosix, "", "", ""}));
@@ -116,12 +115,13 @@ TEST_P(WorkNamesInTest, AreTheSameExactlyForTheSameKey) {
   EXPECT_EQ(Stem(WorkNamesIn("a/", c.first)) == Stem(WorkNamesIn("b/", c.second)), c.same);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, WorkNamesInTest,
-    testing::Values(KeyPair{"save.scp", "save.scp", true}, KeyPair{"save.scp", "SAVE.scp", false},
-                    KeyPair{"save.scp", "save.scq", false}, KeyPair{"save.scp", "save.scp ", false},
-                    KeyPair{"", "", true}, KeyPair{"", "\0"s, false},
-                    KeyPair{"\xd0\xb0.scp", "\xd0\x90.scp", false}));
+INSTANTIATE_TEST_SUITE_P(Keys, WorkNamesInTest,
+                         testing::Values(KeyPair{"save.scp", "save.scp", true},
+                                         KeyPair{"save.scp", "SAVE.scp", false},
+                                         KeyPair{"save.scp", "save.scq", false},
+                                         KeyPair{"save.scp", "save.scp ", false},
+                                         KeyPair{"", "", true}, KeyPair{"", "\0"s, false},
+                                         KeyPair{"\xd0\xb0.scp", "\xd0\x90.scp", false}));
 
 #ifndef _WIN32
 struct PosixNameCase {
@@ -146,14 +146,14 @@ TEST_P(PosixWorkNamesTest, BelongToOneFileName) {
   EXPECT_EQ(first.aside == second.aside, c.same);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PosixWorkNamesTest,
-    testing::Values(PosixNameCase{"saves/save.scp", "saves/save.scp", true},
-                    PosixNameCase{"saves/save.scp", "saves/SAVE.scp", false},
-                    PosixNameCase{"saves/save.scp", "saves/Save.Scp", false},
-                    PosixNameCase{"saves/\xd1\x81.scp", "saves/\xd0\xa1.scp", false},
-                    PosixNameCase{"saves/save.scp", "other/save.scp", false},
-                    PosixNameCase{"save.scp", "save.scp.", false}));
+INSTANTIATE_TEST_SUITE_P(Names, PosixWorkNamesTest,
+                         testing::Values(PosixNameCase{"saves/save.scp", "saves/save.scp", true},
+                                         PosixNameCase{"saves/save.scp", "saves/SAVE.scp", false},
+                                         PosixNameCase{"saves/save.scp", "saves/Save.Scp", false},
+                                         PosixNameCase{"saves/\xd1\x81.scp", "saves/\xd0\xa1.scp",
+                                                       false},
+                                         PosixNameCase{"saves/save.scp", "other/save.scp", false},
+                                         PosixNameCase{"save.scp", "save.scp.", false}));
 
 TEST(PosixWorkNamesTest, KeepABackslashInTheNameAndLieInTheFilesFolder) {
   const WorkNames names = WorkNamesFor("saves/back\\slash.scp");
@@ -182,16 +182,11 @@ TEST(WindowsWorkNamesTest, AreTheSameForEverySpellingOfOneFileOnly) {
   ASSERT_TRUE(::SetCurrentDirectoryW(dir.path().c_str()));
   const std::string drive_relative = folder.substr(0, 2) + "save.scp";
   const std::string key = WorkNameKey(folder + "save.scp");
-  const std::vector<std::string> same = {upper + "SAVE.SCP",
-                                         folder + "Save.Scp.",
-                                         folder + "save.scp  ",
-                                         folder + "save.scp. .",
-                                         folder + ".\\save.scp",
-                                         folder + "x\\..\\save.scp",
-                                         slashed + "save.scp",
-                                         "\\\\?\\" + folder + "save.scp",
-                                         drive_relative,
-                                         "save.scp"};
+  const std::vector<std::string> same = {upper + "SAVE.SCP",     folder + "Save.Scp.",
+                                         folder + "save.scp  ",  folder + "save.scp. .",
+                                         folder + ".\\save.scp", folder + "x\\..\\save.scp",
+                                         slashed + "save.scp",   "\\\\?\\" + folder + "save.scp",
+                                         drive_relative,         "save.scp"};
   const std::vector<std::string> other = {folder + "save.scq", folder + "save2.scp",
                                           folder + "x\\save.scp"};
   std::vector<std::string> keys;

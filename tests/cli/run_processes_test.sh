@@ -10,13 +10,16 @@
 #                is the old or the new content, as the exit status says, and nothing stray is left;
 #   coarse-time  on a file system with 1-second timestamps (ext2, loop-mounted), another program's
 #                write of the same size during a run is noticed;
+#   no-links     (native) where hard links fail (as on FAT, made so with strace), a name that
+#                appears at the old backup's work name while the run waits before its rename is
+#                kept: the run fails and says so, and the other program's file is untouched;
 #   twins        (native) two runs at once on two saves whose names differ only in case, in one
 #                folder: each save gets its own change and keeps its own backup;
 #   mixed        (wine) the Windows program under Wine and the native program (NATIVE) at once on
 #                one save, either started first, at random moments apart, the native one slowed down
 #                at its renames and links on every second trial: they take turns, both succeed, and
 #                the save and its backup end as the two runs give one after the other.
-# Usage: run_processes_test.sh PROGRAM native|wine pairs|killed|signals|coarse-time|twins|mixed
+# Usage: run_processes_test.sh PROGRAM native|wine pairs|killed|signals|coarse-time|no-links|twins|mixed
 #          [TRIALS] [NATIVE]
 set -uo pipefail
 program=$1
@@ -288,6 +291,38 @@ test_coarse_time() {
       fail "$context: the change went unnoticed: $(cat "$root/err")"
     [ "$(token_of "$mount_point/world.scp")" = A500B2 ] || fail "$context: the other program's write was lost"
     check_folder "$mount_point" world.bak world.scp
+  done
+}
+
+test_no_links() {
+  if ! command -v strace >/dev/null; then
+    echo "SKIPPED: needs strace to make hard links fail"
+    exit 77
+  fi
+  local trial status aside
+  for trial in $(seq 1 "$trials"); do
+    context="no hard links, trial $trial"
+    rm -rf "$root/save" && mkdir "$root/save"
+    make_content A500B500 "$root/save/world.scp"
+    make_content OLD "$root/save/world.bak"
+    strace -f -o /dev/null -e trace=link,linkat,rename,renameat,renameat2 -e inject=link,linkat:error=EPERM \
+      -e inject=rename,renameat,renameat2:delay_enter=1000000 \
+      "$program" $(args_of A "$root/save/world.scp") >/dev/null 2>"$root/err" &
+    local pid=$!
+    while kill -0 "$pid" 2>/dev/null && ! compgen -G "$root/save/~tervane-*.tmp" >/dev/null; do
+      sleep 0.02
+    done
+    # The run is written and about to move the old backup to its work name.
+    aside=$(compgen -G "$root/save/~tervane-*.tmp")
+    aside=${aside%.tmp}.old
+    printf 'another program\n' >"$aside"
+    wait "$pid"
+    status=$?
+    [ "$(cat "$aside" 2>/dev/null)" = "another program" ] || fail "$context: the name that appeared was replaced"
+    [ "$status" = 1 ] || fail "$context: the run exited $status: $(cat "$root/err")"
+    [ "$(token_of "$root/save/world.scp") $(token_of "$root/save/world.bak")" = "A500B500 OLD" ] ||
+      fail "$context: the save and its backup changed"
+    check_folder "$root/save" world.bak world.scp "$(basename "$aside")"
   done
 }
 
