@@ -2,21 +2,30 @@
 
 #include <cstdint>
 
-#include "line_parser.h"
-
 namespace tervane {
 
-void SplitPath(std::string_view path, std::string& folder, std::string& base_name) {
+void SplitPathAt(std::string_view path, std::string_view separators, std::string& folder,
+                 std::string& base_name) {
   folder.clear();
   base_name.clear();
   if (path.empty()) return;
   // Only the file name's own first "." counts, so a "." in a folder name never moves the backup
   // out of the file's folder.
-  const std::size_t separator = path.find_last_of("\\/");
-  const std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
+  const std::size_t separator = path.find_last_of(separators);
+  std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
+  const bool drive_letter =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (name_start == 0 && drive_letter && separators.find('\\') != std::string_view::npos) {
+    name_start = 2;
+  }
   folder.assign(path.substr(0, name_start));
   const std::string_view name = path.substr(name_start);
   base_name.assign(name.substr(0, name.find('.')));
+}
+
+void SplitPath(std::string_view path, std::string& folder, std::string& base_name) {
+  SplitPathAt(path, FolderSeparators(), folder, base_name);
 }
 
 std::string BackupPath(std::string_view path) {
@@ -25,18 +34,20 @@ std::string BackupPath(std::string_view path) {
   return folder + base_name + ".bak";
 }
 
+WorkNames WorkNamesIn(std::string_view folder, std::string_view key) {
+  // FNV-1a over the key: 64 bits, so that two files never share names in practice.
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string stem = std::string(folder) + "~tervane-";
+  for (int shift = 60; shift >= 0; shift -= 4) stem += kDigits[(hash >> shift) & 15];
+  return {stem + ".tmp", stem + ".old"};
+}
+
 WorkNames WorkNamesFor(std::string_view path) {
   std::string folder, base_name;
   SplitPath(path, folder, base_name);
-  // FNV-1a over the file's whole name: 64 bits, so that two saves in one folder never share names.
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : path.substr(folder.size())) {
-    hash = (hash ^ static_cast<unsigned char>(UpCaseByte(c))) * 0x100000001b3ull;
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string stem = folder + "~tervane-";
-  for (int shift = 60; shift >= 0; shift -= 4) stem += kDigits[(hash >> shift) & 15];
-  return {stem + ".tmp", stem + ".old"};
+  return WorkNamesIn(folder, WorkNameKey(path));
 }
 
 }  // namespace tervane

@@ -88,7 +88,10 @@ class FileSystem {
   // Claims the file that path leads to for one run of this program, so that runs on one file
   // never overlap, whichever of its names or path forms they were given. Fails with kBusy at once
   // when another run holds it; the claim ends with the lock, or with its process however it ends.
-  // locked tells which file was claimed.
+  // The claim is a lock on one byte far beyond the file's end, which the POSIX and the Windows
+  // program both take (a Windows program under Wine and a native one see each other's); it holds
+  // the file open for reading, so on Windows a claimed file cannot be Replace's replacement, and a
+  // removed name of it stays until the claim ends. locked tells which file was claimed.
   virtual FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                             FileInfo& locked) = 0;
   // Waits about 50 ms, before a claim that another run holds is tried again.

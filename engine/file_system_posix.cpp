@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +24,28 @@ namespace tervane {
 
 namespace {
 
+// The byte that runs of this program lock to claim a file, far beyond any real file's end so that
+// no reader or writer of the content ever meets the lock. The Windows program locks the same byte,
+// and a Windows program under Wine and a native one see each other's byte-range locks.
+constexpr off_t kClaimByte = 0x7FFFFFF0'00000000;
+
+// strerror_r comes in two forms: the GNU one returns the text, the XSI one fills the buffer.
+[[maybe_unused]] std::string StrerrorResult(const char* text, const char*) { return text; }
+[[maybe_unused]] std::string StrerrorResult(int failed, const char* buffer) {
+  return failed == 0 ? std::string(buffer) : "Unknown error " + std::to_string(failed);
+}
+
+// The system's description of error; unlike strerror, safe while another thread asks for one.
+std::string ErrnoText(int error) {
+  char buffer[256] = {};
+  return StrerrorResult(::strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
 FsStatus ErrnoStatus(int error) {
   const FsErrc errc = error == ENOENT   ? FsErrc::kNotFound
                       : error == EEXIST ? FsErrc::kAlreadyExists
                                         : FsErrc::kOther;
-  return FsStatus::Fail(errc, std::strerror(error));
+  return FsStatus::Fail(errc, ErrnoText(error));
 }
 
 FsStatus LastErrno() { return ErrnoStatus(errno); }
@@ -84,6 +102,26 @@ void SyncFolderOf(const std::string& path) {
   if (dir) ::fsync(dir.get());
 }
 
+// Renames from to to unless a name stands at to (EEXIST then), for file systems without hard links.
+// Where the system cannot refuse in the same step (no renameat2, or a file system that does not
+// take the flag), a plain rename after a look is the best there is. False with errno set on
+// failure.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+#if defined(SYS_renameat2)
+  constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kNoReplace) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 class PosixInputFile final : public InputFile {
  public:
   explicit PosixInputFile(UniqueFd fd) : fd_(std::move(fd)) {}
@@ -104,8 +142,10 @@ class PosixInputFile final : public InputFile {
   UniqueFd fd_;
 };
 
-// flock() on the file itself: the kernel keys it on the file, whatever name or link opened it,
-// and drops it when the descriptor closes, however the process ends.
+// Two locks on the file itself, each keyed by the kernel on the file, whatever name or link
+// opened it, and dropped when the descriptor closes, however the process ends: flock() for runs of
+// the native program, and an open-file-description lock on kClaimByte, which the Windows program
+// under Wine sees too.
 class PosixRunLock final : public RunLock {
  public:
   explicit PosixRunLock(UniqueFd fd) : fd_(std::move(fd)) {}
@@ -113,6 +153,24 @@ class PosixRunLock final : public RunLock {
  private:
   UniqueFd fd_;
 };
+
+// Takes the byte-range claim on fd: a write lock where fd may write, else a read lock, which still
+// keeps out the Windows program (its lock is a write lock where it can write the file). Where the
+// system has no such locks, flock() alone keeps runs of this program apart.
+FsStatus LockClaimByte(int fd, bool writable) {
+  struct flock range {};
+  range.l_type = writable ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = kClaimByte;
+  range.l_len = 1;
+  if (RetryOnEintr([&] { return ::fcntl(fd, F_OFD_SETLK, &range); }) == 0) return FsStatus::Ok();
+  const int error = errno;
+  if (error == EAGAIN || error == EACCES) return FsStatus::Fail(FsErrc::kBusy, ErrnoText(error));
+  if (error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
+    return FsStatus::Ok();
+  }
+  return ErrnoStatus(error);
+}
 
 class PosixOutputFile final : public OutputFile {
  public:
@@ -162,15 +220,26 @@ class PosixFileSystem final : public FileSystem {
 
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override {
-    UniqueFd fd(RetryOnEintr(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    // Opened for writing where the user may, for the write lock on the claim byte; nothing is
+    // written through it.
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool writable = true;
+    UniqueFd fd(RetryOnEintr([&] { return ::open(path.c_str(), O_RDWR | kFlags); }));
+    if (!fd && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY ||
+                errno == EISDIR)) {
+      writable = false;
+      fd.reset(RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | kFlags); }));
+    }
     if (!fd) return LastErrno();
     if (RetryOnEintr([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
-      if (errno == EWOULDBLOCK) return FsStatus::Fail(FsErrc::kBusy, std::strerror(errno));
+      if (errno == EWOULDBLOCK) return FsStatus::Fail(FsErrc::kBusy, ErrnoText(errno));
       return LastErrno();
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return LastErrno();
+    if (S_ISREG(status.st_mode)) {
+      if (FsStatus claimed = LockClaimByte(fd.get(), writable); !claimed.ok()) return claimed;
+    }
     locked = InfoOf(status);
     lock = std::make_unique<PosixRunLock>(std::move(fd));
     return FsStatus::Ok();
@@ -220,8 +289,7 @@ class PosixFileSystem final : public FileSystem {
         ::unlink(to.c_str());
         return status;
       }
-    } else if (errno == EEXIST || ::rename(from.c_str(), to.c_str()) != 0) {
-      // A name that is taken stays taken; a file system without hard links renames.
+    } else if (errno == EEXIST || !RenameNoReplace(from, to)) {
       return LastErrno();
     }
     SyncFolderOf(to);
@@ -252,7 +320,7 @@ class PosixFileSystem final : public FileSystem {
     } else {
       if (errno == EEXIST) return LastErrno();
       // File systems without hard links: rename, and rename back if the second step fails.
-      if (::rename(path.c_str(), backup.c_str()) != 0) return LastErrno();
+      if (!RenameNoReplace(path, backup)) return LastErrno();
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
         FsStatus error = LastErrno();
         ::rename(backup.c_str(), path.c_str());

@@ -156,21 +156,48 @@ class WinInputFile final : public InputFile {
   UniqueFile file_;
 };
 
-// A named mutex per file, named after its volume and index: the same for every name and path form
-// of the file. A mutex whose process ended is abandoned, and the next run takes it over.
+// The byte that runs of this program lock to claim a file, far beyond any real file's end: Windows
+// enforces byte-range locks on reads and writes, and no program reads or writes there. The POSIX
+// program locks the same byte, and a program under Wine and a native one see each other's locks.
+constexpr DWORD kClaimByteHigh = 0x7FFFFFF0;
+constexpr DWORD kClaimByteLow = 0;
+
+// A lock on the claim byte of the file, through a handle of its own: kept by the system for every
+// name and path form of the file, seen by runs in every logon session, and dropped with the handle,
+// however the process ends.
 class WinRunLock final : public RunLock {
  public:
-  explicit WinRunLock(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
-  ~WinRunLock() override { ::ReleaseMutex(mutex_.get()); }
+  explicit WinRunLock(UniqueFile file) : file_(std::move(file)) {}
+  ~WinRunLock() override {
+    // The system drops a closed handle's locks only when it gets to it; unlocking is immediate.
+    OVERLAPPED at{};
+    at.Offset = kClaimByteLow;
+    at.OffsetHigh = kClaimByteHigh;
+    ::UnlockFileEx(file_.get(), 0, 1, 0, &at);
+  }
   WinRunLock(const WinRunLock&) = delete;
   WinRunLock& operator=(const WinRunLock&) = delete;
+
+ private:
+  UniqueFile file_;
+};
+
+// Where the file system keeps no byte-range locks (some network redirectors), a named mutex per
+// file, named after its volume and index, in the namespace all logon sessions share. A mutex whose
+// process ended is abandoned, and the next run takes it over.
+class WinMutexRunLock final : public RunLock {
+ public:
+  explicit WinMutexRunLock(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+  ~WinMutexRunLock() override { ::ReleaseMutex(mutex_.get()); }
+  WinMutexRunLock(const WinMutexRunLock&) = delete;
+  WinMutexRunLock& operator=(const WinMutexRunLock&) = delete;
 
  private:
   UniqueHandle mutex_;
 };
 
 std::wstring RunMutexName(const FileInfo& file) {
-  std::wstring name = L"Local\\tervane-line-changer-run-";
+  std::wstring name = L"Global\\tervane-line-changer-run-";
   const auto append_hex = [&name](std::uint64_t value, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
       name += L"0123456789abcdef"[(value >> shift) & 15];
@@ -180,6 +207,21 @@ std::wstring RunMutexName(const FileInfo& file) {
   name += L'-';
   append_hex(file.index, 16);
   return name;
+}
+
+FsStatus LockByMutex(const FileInfo& file, std::unique_ptr<RunLock>& lock) {
+  UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, RunMutexName(file).c_str()));
+  if (!mutex) {
+    const DWORD error = ::GetLastError();
+    // Another user's run made the mutex, with rights for that user only.
+    if (error == ERROR_ACCESS_DENIED) return FsStatus::Fail(FsErrc::kBusy, "busy");
+    return ErrorStatus(error);
+  }
+  const DWORD waited = ::WaitForSingleObject(mutex.get(), 0);
+  if (waited == WAIT_TIMEOUT) return FsStatus::Fail(FsErrc::kBusy, "busy");
+  if (waited == WAIT_FAILED) return LastError();
+  lock = std::make_unique<WinMutexRunLock>(std::move(mutex));
+  return FsStatus::Ok();
 }
 
 class WinOutputFile final : public OutputFile {
@@ -266,19 +308,31 @@ class WinFileSystem final : public FileSystem {
 
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override {
-    // No access asked for: the file is only identified, so no program's sharing refuses it.
-    const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    // Read access, which a lock needs, shared with everything, so that no program's sharing
+    // refuses it and the file can still be read, written, renamed and replaced by others.
+    UniqueFile file(::CreateFileW(SystemPath(path).c_str(),
+                                  FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
     if (FsStatus status = DescribeHandle(file.get(), locked); !status.ok()) return status;
-    UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, RunMutexName(locked).c_str()));
-    if (!mutex) return LastError();
-    const DWORD waited = ::WaitForSingleObject(mutex.get(), 0);
-    if (waited == WAIT_TIMEOUT) return FsStatus::Fail(FsErrc::kBusy, "busy");
-    if (waited == WAIT_FAILED) return LastError();
-    lock = std::make_unique<WinRunLock>(std::move(mutex));
-    return FsStatus::Ok();
+    OVERLAPPED at{};
+    at.Offset = kClaimByteLow;
+    at.OffsetHigh = kClaimByteHigh;
+    if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at)) {
+      lock = std::make_unique<WinRunLock>(std::move(file));
+      return FsStatus::Ok();
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+      return FsStatus::Fail(FsErrc::kBusy, SystemErrorText(error));
+    }
+    if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+        error != ERROR_INVALID_PARAMETER) {
+      return ErrorStatus(error);
+    }
+    return LockByMutex(locked, lock);
   }
 
   void PauseBeforeRetry() override { ::Sleep(50); }
@@ -341,7 +395,10 @@ class WinFileSystem final : public FileSystem {
 
   FsStatus Rename(const std::string& from, const std::string& to) override {
     const std::wstring wide_from = SystemPath(from), wide_to = SystemPath(to);
-    return WithRetries([&] { return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0); });
+    // Written through, as the POSIX side flushes the folder after a rename: the new name is on
+    // the disk when the call returns.
+    return WithRetries(
+        [&] { return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH); });
   }
 
   FsStatus Remove(const std::string& path) override {

@@ -140,8 +140,8 @@ class Run {
   ProgressSink& progress_;
   FileSystem& fs_;
   std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
-  // The new content's own claim, taken before it takes the file's name: a run that finds it there
-  // waits until this run has cleaned up.
+  // The new content's own claim, taken as it takes the file's name: a run that finds it there waits
+  // until this run has cleaned up.
   std::unique_ptr<RunLock> new_file_lock_;
   WorkNames names_;
   std::unique_ptr<InputFile> input_;
@@ -244,7 +244,14 @@ void Run::ClearLeftovers() {
   };
   if (backup_info_ && file_info_ && backup_info_->SameFileAs(*file_info_)) {
     remove(backup_, kFoundBackupAsFile);
-    backup_info_.reset();
+    // Windows keeps a removed name of a file that is open until its last handle closes, and the
+    // claim holds one: the claim is taken anew, and what stands at the names looked at again.
+    lock_.reset();
+    LockFile();
+    // A name still there is held by another program; the old backup set aside stays untouched.
+    if (backup_info_ && file_info_ && backup_info_->SameFileAs(*file_info_)) {
+      throw RunFailure{kCannotClear, backup_};
+    }
   }
   std::optional<FileInfo> aside;
   ThrowIfFailed(fs_.Identify(names_.aside, aside), kCannotCheck);
@@ -482,12 +489,15 @@ void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& ba
   if (!file || !file->UnchangedSince(file_as_read)) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
-  FileInfo new_file;
-  ThrowIfFailed(fs_.LockRuns(names_.temp, new_file_lock_, new_file), kCannotLock);
   ThrowIfFailed(fs_.Replace(file_, names_.temp, backup_), kCannotSwap);
   temp_made_ = false;
+  // Claimed once it has the name: Windows cannot swap in a file that is claimed (the claim holds it
+  // open for reading). A run that claimed it first meanwhile clears the old backup itself.
+  FileInfo new_file;
+  const bool claimed = fs_.LockRuns(file_, new_file_lock_, new_file).ok();
   if (aside_made_) {
     aside_made_ = false;
+    if (!claimed) return;
     if (!fs_.Remove(names_.aside).ok()) progress_.AddLogLine(std::string(kLeftover) + names_.aside);
   }
 }

@@ -310,5 +310,28 @@ TEST(OtherRunTest, FileBackAtItsNameWhileLookedForIsFound) {
   }
 }
 
+#ifndef _WIN32
+// Where names that differ in case are two files, a run on one never takes what a cut-off run on
+// the other left: here that run's old backup, set aside before it was cut off.
+TEST(CutOffRunTest, TwinNameInOtherCaseKeepsItsLeftovers) {
+  TempFolder dir;
+  const std::string lower = dir.File("save.scp"), upper = dir.File("SAVE.scp");
+  WriteBytes(lower, kSave);
+  WriteBytes(upper, kSave);
+  WriteBytes(dir.File("SAVE.bak"), kOldBackup);
+  const std::string lower_aside = WorkNamesFor(lower).aside;
+  WriteBytes(lower_aside, "lower's old backup\r\n");
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(upper, RunSettings{}, progress);
+
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
+  EXPECT_EQ(ReadBytes(upper), kRewritten);
+  EXPECT_EQ(ReadBytes(dir.File("SAVE.bak")), kSave);
+  EXPECT_EQ(ReadBytes(lower_aside), "lower's old backup\r\n");
+  EXPECT_EQ(ReadBytes(lower), kSave);
+}
+#endif
+
 }  // namespace
 }  // namespace tervane

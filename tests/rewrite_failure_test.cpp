@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -250,7 +251,9 @@ struct ChangeCase {
   std::string name;
   Step step;  // the call before which the other program acts
   int nth;
-  std::function<void(const std::string& path)> change;
+  // Whether the other program's change went in: Windows refuses to replace a file that another
+  // program holds open (the run's claim does), unless it replaces with POSIX semantics.
+  std::function<bool(const std::string& path)> change;
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
@@ -265,8 +268,9 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   WriteBytes(path, original);
   WriteBytes(dir.File("world.bak"), "old backup");
   std::string left_by_other;
+  bool changed = false;
   FaultyFileSystem fs({{c.step, c.nth, [&] {
-                          c.change(path);
+                          changed = c.change(path);
                           left_by_other = ReadBytes(path);
                         }}});
   RecordingProgress progress;
@@ -274,6 +278,17 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
 
   ASSERT_TRUE(fs.fired());
+#ifdef _WIN32
+  if (!changed) {
+    // Kept out: the run goes on with the file it read.
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
+    EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
+    EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+    return;
+  }
+#else
+  ASSERT_TRUE(changed);
+#endif
   ASSERT_NE(left_by_other, original);
   EXPECT_TRUE(ReadBytes(path) == left_by_other) << "the other program's content was lost";
   const std::string text =
@@ -285,22 +300,31 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
 }
 
-void AppendToFile(const std::string& path) { WriteBytes(path, ReadBytes(path) + "TIMER=999\r\n"); }
+bool AppendToFile(const std::string& path) {
+  WriteBytes(path, ReadBytes(path) + "TIMER=999\r\n");
+  return true;
+}
 
-void ReplaceFile(const std::string& path) {
+bool ReplaceFile(const std::string& path) {
   WriteBytes(path + ".new", "TIMER=700\r\n");
-  std::filesystem::rename(std::filesystem::u8path(path + ".new"), std::filesystem::u8path(path));
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::u8path(path + ".new"), std::filesystem::u8path(path),
+                          error);
+  if (!error) return true;
+  std::filesystem::remove(std::filesystem::u8path(path + ".new"));
+  return false;
 }
 
 // Writes bytes of the same number in the same tick of the file system's clock: neither size nor
 // time shows the write.
-void RewriteInTheSameTick(const std::string& path) {
+bool RewriteInTheSameTick(const std::string& path) {
   const auto file = std::filesystem::u8path(path);
   const auto time = std::filesystem::last_write_time(file);
   std::string bytes = ReadBytes(path);
   bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'X' ? 'Y' : 'X';
   WriteBytes(path, bytes);
   std::filesystem::last_write_time(file, time);
+  return true;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,13 +9,24 @@
 #   signals      Ctrl+C, SIGTERM, SIGHUP and a closed standard output at a random moment: the file
 #                is the old or the new content, as the exit status says, and nothing stray is left;
 #   coarse-time  on a file system with 1-second timestamps (ext2, loop-mounted), another program's
-#                write of the same size during a run is noticed.
-# Usage: run_processes_test.sh PROGRAM native|wine pairs|killed|signals|coarse-time [TRIALS]
+#                write of the same size during a run is noticed;
+#   no-links     (native) where hard links fail (as on FAT, made so with strace), a name that
+#                appears at the old backup's work name while the run waits before its rename is
+#                kept: the run fails and says so, and the other program's file is untouched;
+#   twins        (native) two runs at once on two saves whose names differ only in case, in one
+#                folder: each save gets its own change and keeps its own backup;
+#   mixed        (wine) the Windows program under Wine and the native program (NATIVE) at once on
+#                one save, either started first, at random moments apart, the native one slowed down
+#                at its renames and links on every second trial: they take turns, both succeed, and
+#                the save and its backup end as the two runs give one after the other.
+# Usage: run_processes_test.sh PROGRAM native|wine pairs|killed|signals|coarse-time|no-links|twins|mixed
+#          [TRIALS] [NATIVE]
 set -uo pipefail
 program=$1
 mode=$2
 test_name=$3
 trials=${4:-20}
+native_program=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "$mode" = wine ]; then
@@ -281,6 +292,114 @@ test_coarse_time() {
       fail "$context: the change went unnoticed: $(cat "$root/err")"
     [ "$(token_of "$mount_point/world.scp")" = A500B2 ] || fail "$context: the other program's write was lost"
     check_folder "$mount_point" world.bak world.scp
+  done
+}
+
+test_no_links() {
+  if ! command -v strace >/dev/null; then
+    echo "SKIPPED: needs strace to make hard links fail"
+    exit 77
+  fi
+  local trial status aside
+  for trial in $(seq 1 "$trials"); do
+    context="no hard links, trial $trial"
+    rm -rf "$root/save" && mkdir "$root/save"
+    make_content A500B500 "$root/save/world.scp"
+    make_content OLD "$root/save/world.bak"
+    strace -f -o /dev/null -e trace=link,linkat,rename,renameat,renameat2 -e inject=link,linkat:error=EPERM \
+      -e inject=rename,renameat,renameat2:delay_enter=1000000 \
+      "$program" $(args_of A "$root/save/world.scp") >/dev/null 2>"$root/err" &
+    local pid=$!
+    while kill -0 "$pid" 2>/dev/null && ! compgen -G "$root/save/~tervane-*.tmp" >/dev/null; do
+      sleep 0.02
+    done
+    # The run is written and about to move the old backup to its work name.
+    aside=$(compgen -G "$root/save/~tervane-*.tmp")
+    aside=${aside%.tmp}.old
+    printf 'another program\n' >"$aside"
+    wait "$pid"
+    status=$?
+    [ "$(cat "$aside" 2>/dev/null)" = "another program" ] || fail "$context: the name that appeared was replaced"
+    [ "$status" = 1 ] || fail "$context: the run exited $status: $(cat "$root/err")"
+    [ "$(token_of "$root/save/world.scp") $(token_of "$root/save/world.bak")" = "A500B500 OLD" ] ||
+      fail "$context: the save and its backup changed"
+    check_folder "$root/save" world.bak world.scp "$(basename "$aside")"
+  done
+}
+
+test_twins() {
+  local trial status1 status2 slow
+  for trial in $(seq 1 "$trials"); do
+    context="twins, trial $trial"
+    rm -rf "$root/save" && mkdir "$root/save"
+    make_content A500B500 "$root/save/world.scp"
+    make_content OLD "$root/save/world.bak"
+    make_content A500B500 "$root/save/WORLD.scp"
+    make_content OLD "$root/save/WORLD.bak"
+    slow=()
+    [ $((trial % 2)) -eq 0 ] && slow=("${slow_prefix[@]}")
+    "${slow[@]}" "$program" $(args_of A "$root/save/world.scp") >/dev/null 2>"$root/err1" &
+    local pid1=$!
+    sleep "0.$(printf '%03d' $((RANDOM % 200)))"
+    "$program" $(args_of B "$root/save/WORLD.scp") >/dev/null 2>"$root/err2" &
+    local pid2=$!
+    wait "$pid1"; status1=$?
+    wait "$pid2"; status2=$?
+    [ "$status1" = 0 ] || fail "$context: the run on world.scp exited $status1: $(cat "$root/err1")"
+    [ "$status2" = 0 ] || fail "$context: the run on WORLD.scp exited $status2: $(cat "$root/err2")"
+    local state
+    state="$(token_of "$root/save/world.scp") $(token_of "$root/save/world.bak")"
+    state+=" $(token_of "$root/save/WORLD.scp") $(token_of "$root/save/WORLD.bak")"
+    [ "$state" = "A1B500 A500B500 A500B2 A500B500" ] || fail "$context: the saves and backups are [$state]"
+    check_folder "$root/save" WORLD.bak WORLD.scp world.bak world.scp
+  done
+}
+
+test_mixed() {
+  if [ "$mode" != wine ] || [ ! -x "$native_program" ]; then
+    echo "SKIPPED: needs the Windows program under Wine and the native program ($native_program)"
+    exit 77
+  fi
+  local trial first status_exe status_native pid_exe pid_native state ok expected ops slow
+  for trial in $(seq 1 "$trials"); do
+    for first in exe native; do
+      context="$first first, trial $trial"
+      rm -rf "$root/save" && mkdir "$root/save"
+      make_content A500B500 "$root/save/world.scp"
+      make_content OLD "$root/save/world.bak"
+      slow=()
+      [ $((trial % 2)) -eq 0 ] && command -v strace >/dev/null && slow=(strace -f -o /dev/null
+        -e trace=rename,renameat,renameat2,link,linkat,unlink,unlinkat
+        -e inject=rename,renameat,renameat2,link,linkat,unlink,unlinkat:delay_enter=200000)
+      # The Windows program takes a while to start under Wine: the native one starts at a random
+      # moment within it, or the other way round.
+      if [ "$first" = exe ]; then
+        cli $(args_of A "$root/save/world.scp") >/dev/null 2>"$root/err1" &
+        pid_exe=$!
+        sleep "0.$(printf '%03d' $((50 + RANDOM % 900)))"
+        "${slow[@]}" "$native_program" $(args_of B "$root/save/world.scp") >/dev/null 2>"$root/err2" &
+        pid_native=$!
+      else
+        "${slow[@]}" "$native_program" $(args_of B "$root/save/world.scp") >/dev/null 2>"$root/err2" &
+        pid_native=$!
+        sleep "0.0$((RANDOM % 10))"
+        cli $(args_of A "$root/save/world.scp") >/dev/null 2>"$root/err1" &
+        pid_exe=$!
+      fi
+      wait "$pid_exe"; status_exe=$?
+      wait "$pid_native"; status_native=$?
+      note "exe-$status_exe-native-$status_native"
+      [ "$status_exe" = 0 ] || fail "$context: the Windows program exited $status_exe: $(cat "$root/err1")"
+      [ "$status_native" = 0 ] || fail "$context: the native program exited $status_native: $(cat "$root/err2")"
+      ops=()
+      [ "$status_exe" = 0 ] && ops+=(A)
+      [ "$status_native" = 0 ] && ops+=(B)
+      state="$(token_of "$root/save/world.scp") $(token_of "$root/save/world.bak")"
+      ok=0
+      while read -r expected; do [ "$state" = "$expected" ] && ok=1; done < <(end_states "A500B500 OLD" "${ops[@]}")
+      [ $ok = 1 ] || fail "$context: save and backup are [$state], which no order of [${ops[*]}] gives"
+      check_folder "$root/save" world.bak world.scp
+    done
   done
 }
 
