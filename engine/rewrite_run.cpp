@@ -7,6 +7,7 @@
 #include "backup_name.h"
 #include "int_convert.h"
 #include "line_rewrite.h"
+#include "retrying_file_system.h"
 #include "save_text.h"
 #include "scope_exit.h"
 
@@ -48,6 +49,9 @@ constexpr std::string_view kFoundBackupAsFile =
     "удалено: ";
 constexpr std::string_view kCannotMoveOldBackup = "Не удалось заменить старую резервную копию";
 constexpr std::string_view kCannotSwap = "Не удалось создать резервную копию и заменить файл";
+constexpr std::string_view kLeftAtBackupName =
+    ". Файл цел, но стоит под именем резервной копии: ";
+constexpr std::string_view kNextRunPutsBack = ". Следующий запуск программы вернёт его на место.";
 constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";
 constexpr std::string_view kLeftover = "Не удалось удалить временный файл: ";
 constexpr std::string_view kUtf16 =
@@ -72,6 +76,7 @@ struct RunFailure {
   std::string_view what;
   std::string system_message;
   std::string_view outcome = kLeftUnchanged;
+  std::string outcome_tail = {};  // what follows outcome: where the file now is, when it names a place
 };
 
 void ThrowIfFailed(const FsStatus& status, std::string_view what) {
@@ -208,7 +213,7 @@ void Run::LockFile() {
     const FsStatus status = fs_.LockRuns(path_, lock_, locked);
     if (status.ok()) {
       IdentifyFileAndBackup();
-      if (file_info_ && file_info_->SameFileAs(locked)) return;
+      if (file_info_ && file_info_->MaybeSameFileAs(locked)) return;
       lock_.reset();
     } else if (status.errc == FsErrc::kNotFound) {
       // Gone for an instant inside another run's swap (Windows swaps in two steps); a file that
@@ -450,7 +455,15 @@ void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& ba
   }
   FileInfo new_file;
   ThrowIfFailed(fs_.LockRuns(names_.temp, new_file_lock_, new_file), kCannotLock);
-  ThrowIfFailed(fs_.Replace(file_, names_.temp, backup_), kCannotSwap);
+  const FsStatus swapped = fs_.Replace(file_, names_.temp, backup_);
+  if (swapped.errc == FsErrc::kSwapHalfDone) {
+    // The file is whole under the backup name, its own name free: the temporary file stays, so
+    // that the next run knows this state and gives the file its name back.
+    temp_made_ = false;
+    throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
+                     backup_ + std::string(kNextRunPutsBack)};
+  }
+  ThrowIfFailed(swapped, kCannotSwap);
   temp_made_ = false;
   if (aside_made_) {
     aside_made_ = false;
@@ -475,6 +488,7 @@ RunOutcome Run::Report(const RunFailure& failure) {
   std::string text(failure.what);
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += failure.outcome;
+  text += failure.outcome_tail;
   if (aside_made_) text += std::string(kOldBackupStays) + names_.aside + ".";
   progress_.AddLogLine(text);
   return RunOutcome::Failed(std::move(text), true);
@@ -484,7 +498,8 @@ RunOutcome Run::Report(const RunFailure& failure) {
 
 RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
                        ProgressSink& progress, FileSystem& fs) {
-  return Run(utf8_path, settings, progress, fs).Rewrite();
+  RetryingFileSystem retrying(fs, progress);
+  return Run(utf8_path, settings, progress, retrying).Rewrite();
 }
 
 RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
@@ -496,7 +511,8 @@ RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings
 RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress, FileSystem& fs) {
   // A restore replaces no line, so it has no settings to take.
   const RunSettings unused;
-  return Run(utf8_path, unused, progress, fs).Restore();
+  RetryingFileSystem retrying(fs, progress);
+  return Run(utf8_path, unused, progress, retrying).Restore();
 }
 
 RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress) {
