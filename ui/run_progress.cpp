@@ -39,6 +39,7 @@ void RunProgress::Attach(HWND window, HWND log, HWND total) {
 void RunProgress::Begin() {
   total_before_run_ = WindowText(total_);
   totals_.clear();
+  stop_requested_ = false;
   last_flush_ms_ = ::GetTickCount64();
 }
 
