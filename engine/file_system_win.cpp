@@ -303,7 +303,16 @@ class WinFileSystem final : public FileSystem {
     UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!handle) return LastError();
+    if (!handle) {
+      const DWORD error = ::GetLastError();
+      // A folder refuses to open as a file with the answer a file held for a moment gives.
+      const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
+      }
+      return ErrorStatus(error);
+    }
     FileInfo info;
     DWORD attributes = 0;
     if (FsStatus status = DescribeHandle(handle.get(), info, &attributes); !status.ok()) {
