@@ -49,7 +49,7 @@ struct FileInfo {
   // The file system keeps whole seconds only (or coarser), so a write in the same second as the
   // one before it leaves last_write as it was.
   bool coarse_time = false;
-  std::uint64_t names = 1;  // how many names (hard links) the file has
+  std::uint64_t names = 1;       // how many names (hard links) the file has
   std::uint64_t index_high = 0;  // the id's high 64 bits, where the file system has 128-bit ids
   // Whether volume and index tell this file from every other. Some file systems give no id (a
   // drive shared over a remote desktop, some network storage); two names are then never taken

@@ -429,7 +429,8 @@ class WinFileSystem final : public FileSystem {
       if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return ErrorStatus(error);
       // The file went to the backup name, the new content kept its own: the file keeps its
       // attributes there, and whoever gives it its name back gives them with it.
-      if (writable.was_read_only()) ::SetFileAttributesW(wide_backup.c_str(), writable.attributes());
+      if (writable.was_read_only())
+        ::SetFileAttributesW(wide_backup.c_str(), writable.attributes());
       writable.Forget();
       return FsStatus::Fail(FsErrc::kSwapHalfDone, SystemErrorText(error));
     }

@@ -24,8 +24,7 @@ FsStatus RetryingFileSystem::OpenRead(const std::string& path, std::unique_ptr<I
   return WithRetries([&] { return next().OpenRead(path, file); });
 }
 
-FsStatus RetryingFileSystem::CreateNew(const std::string& path,
-                                       std::unique_ptr<OutputFile>& file) {
+FsStatus RetryingFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
   return WithRetries([&] { return next().CreateNew(path, file); });
 }
 

@@ -49,8 +49,7 @@ constexpr std::string_view kFoundBackupAsFile =
     "удалено: ";
 constexpr std::string_view kCannotMoveOldBackup = "Не удалось заменить старую резервную копию";
 constexpr std::string_view kCannotSwap = "Не удалось создать резервную копию и заменить файл";
-constexpr std::string_view kLeftAtBackupName =
-    ". Файл цел, но стоит под именем резервной копии: ";
+constexpr std::string_view kLeftAtBackupName = ". Файл цел, но стоит под именем резервной копии: ";
 constexpr std::string_view kNextRunPutsBack = ". Следующий запуск программы вернёт его на место.";
 constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";
 constexpr std::string_view kLeftover = "Не удалось удалить временный файл: ";
@@ -76,7 +75,8 @@ struct RunFailure {
   std::string_view what;
   std::string system_message;
   std::string_view outcome = kLeftUnchanged;
-  std::string outcome_tail = {};  // what follows outcome: where the file now is, when it names a place
+  // What follows outcome: where the file now is, when outcome names a place.
+  std::string outcome_tail = {};
 };
 
 void ThrowIfFailed(const FsStatus& status, std::string_view what) {

@@ -2,6 +2,8 @@
 // while is tried again, the log says once that the run waits, and a step refused for too long
 // fails as any failure of that step does. A swap that left the file under the backup name gives it
 // its name back, or says where it is, and the next run puts it back.
+#include "retrying_file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "backup_name.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
-#include "retrying_file_system.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
 
@@ -194,9 +195,10 @@ TEST_F(SwapHalfDoneTest, FileThatCannotGetItsNameBackIsNamedAndTheNextRunPutsItB
   RecordingProgress next;
   EXPECT_EQ(FileExecute(path_, RunSettings{}, next), RunOutcome::Done(1));
   ASSERT_FALSE(next.log.empty());
-  EXPECT_EQ(next.log[0],
-            "Файл стоял под именем резервной копии после прерванного запуска, возвращён на место: " +
-                path_);
+  EXPECT_EQ(
+      next.log[0],
+      "Файл стоял под именем резервной копии после прерванного запуска, возвращён на место: " +
+          path_);
   EXPECT_EQ(ReadBytes(path_), kRewritten);
   EXPECT_EQ(ReadBytes(backup_), kSave);
   EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));

@@ -1,5 +1,7 @@
 // What the Windows file system's numbers mean (a file's kind, which errors pass, a file's
 // identity), checked as tables on any machine; and runs on a file system that gives no identity.
+#include "win_file_facts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include "forwarding_file_system.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
-#include "win_file_facts.h"
 
 namespace tervane {
 namespace {
@@ -30,7 +31,7 @@ constexpr std::uint32_t kReadOnly = 0x1;
 constexpr std::uint32_t kArchive = 0x20;
 constexpr std::uint32_t kOffline = 0x1000;
 constexpr std::uint32_t kRecallOnDataAccess = 0x400000;
-constexpr std::uint32_t kTagCloud = 0x9000001A;       // a synced folder's file, downloaded
+constexpr std::uint32_t kTagCloud = 0x9000001A;  // a synced folder's file, downloaded
 constexpr std::uint32_t kTagCloudPlaceholder = 0x9000601A;
 constexpr std::uint32_t kTagCompressed = 0x80000017;  // compressed by the system (WOF)
 constexpr std::uint32_t kTagDeduplicated = 0x80000013;
@@ -55,34 +56,34 @@ TEST_P(KindOfTest, TellsLinksFromFilesThatOnlyCarryATag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, KindOfTest,
-    testing::Values(
-        KindCase{"PlainFile", kArchive, 0, true, FileKind::kRegular},
-        KindCase{"ReadOnlyFile", kReadOnly | kArchive, 0, true, FileKind::kRegular},
-        KindCase{"Folder", kAttributeDirectory, 0, true, FileKind::kDirectory},
-        KindCase{"SymbolicLinkToFile", kAttributeReparsePoint | kArchive, kTagSymbolicLink, true,
-                 FileKind::kSymbolicLink},
-        KindCase{"SymbolicLinkToFolder", kAttributeReparsePoint | kAttributeDirectory,
-                 kTagSymbolicLink, true, FileKind::kSymbolicLink},
-        KindCase{"Junction", kAttributeReparsePoint | kAttributeDirectory, kTagMountPoint, true,
-                 FileKind::kSymbolicLink},
-        KindCase{"CloudFileOnDisk", kAttributeReparsePoint | kArchive, kTagCloud, true,
-                 FileKind::kRegular},
-        KindCase{"CloudPlaceholder",
-                 kAttributeReparsePoint | kArchive | kOffline | kRecallOnDataAccess,
-                 kTagCloudPlaceholder, true, FileKind::kRegular},
-        KindCase{"CloudFolder", kAttributeReparsePoint | kAttributeDirectory, kTagCloud, true,
-                 FileKind::kDirectory},
-        KindCase{"CompressedExecutable", kAttributeReparsePoint | kArchive, kTagCompressed, true,
-                 FileKind::kRegular},
-        KindCase{"DeduplicatedFile", kAttributeReparsePoint | kArchive, kTagDeduplicated, true,
-                 FileKind::kRegular},
-        KindCase{"AppExecutionAlias", kAttributeReparsePoint | kArchive, kTagAppExecLink, true,
-                 FileKind::kRegular},
-        // A tag without the attribute is what a call that could not read one leaves.
-        KindCase{"TagWithoutAttribute", kArchive, kTagSymbolicLink, true, FileKind::kRegular},
-        KindCase{"Device", kArchive, 0, false, FileKind::kOther},
-        KindCase{"DeviceWithTag", kAttributeReparsePoint, kTagSymbolicLink, false,
-                 FileKind::kOther}),
+    testing::Values(KindCase{"PlainFile", kArchive, 0, true, FileKind::kRegular},
+                    KindCase{"ReadOnlyFile", kReadOnly | kArchive, 0, true, FileKind::kRegular},
+                    KindCase{"Folder", kAttributeDirectory, 0, true, FileKind::kDirectory},
+                    KindCase{"SymbolicLinkToFile", kAttributeReparsePoint | kArchive,
+                             kTagSymbolicLink, true, FileKind::kSymbolicLink},
+                    KindCase{"SymbolicLinkToFolder", kAttributeReparsePoint | kAttributeDirectory,
+                             kTagSymbolicLink, true, FileKind::kSymbolicLink},
+                    KindCase{"Junction", kAttributeReparsePoint | kAttributeDirectory,
+                             kTagMountPoint, true, FileKind::kSymbolicLink},
+                    KindCase{"CloudFileOnDisk", kAttributeReparsePoint | kArchive, kTagCloud, true,
+                             FileKind::kRegular},
+                    KindCase{"CloudPlaceholder",
+                             kAttributeReparsePoint | kArchive | kOffline | kRecallOnDataAccess,
+                             kTagCloudPlaceholder, true, FileKind::kRegular},
+                    KindCase{"CloudFolder", kAttributeReparsePoint | kAttributeDirectory, kTagCloud,
+                             true, FileKind::kDirectory},
+                    KindCase{"CompressedExecutable", kAttributeReparsePoint | kArchive,
+                             kTagCompressed, true, FileKind::kRegular},
+                    KindCase{"DeduplicatedFile", kAttributeReparsePoint | kArchive,
+                             kTagDeduplicated, true, FileKind::kRegular},
+                    KindCase{"AppExecutionAlias", kAttributeReparsePoint | kArchive,
+                             kTagAppExecLink, true, FileKind::kRegular},
+                    // A tag without the attribute is what a call that could not read one leaves.
+                    KindCase{"TagWithoutAttribute", kArchive, kTagSymbolicLink, true,
+                             FileKind::kRegular},
+                    KindCase{"Device", kArchive, 0, false, FileKind::kOther},
+                    KindCase{"DeviceWithTag", kAttributeReparsePoint, kTagSymbolicLink, false,
+                             FileKind::kOther}),
     [](const testing::TestParamInfo<KindCase>& param_info) { return param_info.param.name; });
 
 TEST(TransientErrorTest, OnlyAnswersOfAFileHeldForAMomentPass) {

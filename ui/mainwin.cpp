@@ -256,8 +256,8 @@ LRESULT TMain::OnQueryEndSession() {
   return FALSE;
 }
 
-// The log-off or shut-down was called off (by this window or another program) while the run goes on:
-// the run goes on as if it had not been asked.
+// The log-off or shut-down was called off (by this window or another program) while the run goes
+// on: the run goes on as if it had not been asked.
 LRESULT TMain::OnEndSession(bool ending) {
   if (!ending && running_ && session_ending_) {
     session_ending_ = false;

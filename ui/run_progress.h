@@ -19,7 +19,8 @@
 
 namespace tervane {
 
-// Thrown from a run's StillWorking once a stop was requested: the run cleans up and lets it through.
+// Thrown from a run's StillWorking once a stop was requested: the run cleans up and lets it
+// through.
 struct RunStopped {};
 
 class RunProgress final : public ProgressSink {
