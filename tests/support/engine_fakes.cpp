@@ -34,6 +34,7 @@ FsStatus InjectedFault() { return FsStatus::Fail(FsErrc::kOther, "injected fault
 
 std::vector<Fault> FailingCalls(Step step, int nth, int count, FsErrc answer) {
   std::vector<Fault> faults;
+  faults.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) faults.push_back({step, nth + i, nullptr, false, answer});
   return faults;
 }
