@@ -10,12 +10,17 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
+// How long a closing console, a log-off or a shut-down waits for the run: the system gives the
+// handler 5 s before it ends the process, and some of that goes to the process's own end.
+constexpr DWORD kCloseGraceMs = 4500;
+
 // Runs on a thread of its own. Ctrl+C and Ctrl+Break are taken over; for a closing console, a
-// log-off or a shut-down the system ends the process when this returns, so it gives the run a
-// moment to stop where the file is safe.
+// log-off or a shut-down the system ends the process when this returns, so it gives the run the
+// time it has: the run stops at its next safe point, or ends the swap it is in, and the program
+// then returns from main, which ends the process, this wait with it, at once.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   stop_requested.store(true);
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) ::Sleep(2000);
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) ::Sleep(kCloseGraceMs);
   return TRUE;
 }
 

@@ -11,7 +11,20 @@
 
 namespace tervane {
 
-enum class FsErrc { kNone, kNotFound, kAlreadyExists, kNotRegularFile, kBusy, kOther };
+// kBusy: another run of this program holds the file (LockRuns). kTransient: another program holds
+// the file for a moment (a scanner, an indexer, a sync client); the same call may succeed a little
+// later. kSwapHalfDone: Replace moved the file to the backup name and could not give the new
+// content the file's name, so the file's own name is free.
+enum class FsErrc {
+  kNone,
+  kNotFound,
+  kAlreadyExists,
+  kNotRegularFile,
+  kBusy,
+  kTransient,
+  kSwapHalfDone,
+  kOther
+};
 
 // The outcome of one call: ok, or the kind of failure and the system's own description of it.
 // A call whose status is dropped does not compile.
@@ -35,21 +48,35 @@ constexpr std::int64_t kRecentWriteSeconds = 2;
 struct FileInfo {
   FileKind kind = FileKind::kOther;
   std::uint64_t volume = 0;
-  std::uint64_t index = 0;
+  std::uint64_t index = 0;  // the file's id within its volume (its low 64 bits)
   std::uint64_t size = 0;
   std::int64_t last_write = 0;  // in the system's own units
   // A write from now on may leave last_write as it is: the file system keeps whole seconds only
   // (or coarser), or the last write is so recent (kRecentWriteSeconds) that the next one may fall
   // in the same tick of the clock the file system takes its times from.
   bool coarse_time = false;
-  std::uint64_t names = 1;  // how many names (hard links) the file has
+  std::uint64_t names = 1;       // how many names (hard links) the file has
+  std::uint64_t index_high = 0;  // the id's high 64 bits, where the file system has 128-bit ids
+  // Whether volume and index tell this file from every other. Some file systems give no id (a
+  // drive shared over a remote desktop, some network storage); two names are then never taken
+  // for one file.
+  bool identity_known = true;
 
+  // Whether both describe one file for certain: false wherever the file system gives no identity.
   bool SameFileAs(const FileInfo& other) const {
-    return volume == other.volume && index == other.index;
+    return identity_known && other.identity_known && volume == other.volume &&
+           index == other.index && index_high == other.index_high;
   }
-  // The same file, neither written nor truncated since other was taken.
+  // Whether both may describe one file: by identity where the file system gives one, else by what
+  // can be compared (volume, size, last write).
+  bool MaybeSameFileAs(const FileInfo& other) const {
+    if (identity_known && other.identity_known) return SameFileAs(other);
+    return volume == other.volume && size == other.size && last_write == other.last_write;
+  }
+  // The same file, neither written nor truncated since other was taken (as far as the file system
+  // tells: without an identity, a file of the same size and last write counts as the same).
   bool UnchangedSince(const FileInfo& other) const {
-    return SameFileAs(other) && size == other.size && last_write == other.last_write;
+    return MaybeSameFileAs(other) && size == other.size && last_write == other.last_write;
   }
 };
 

@@ -1,21 +1,23 @@
 // The file system on Windows, through the W functions so that any path the system takes works.
 // Only functions that Windows 7 SP1 has.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "background_flush.h"
 #include "file_system.h"
 #include "handles_win.h"
 #include "utf16_win.h"
+#include "win_file_facts.h"
 
 namespace tervane {
 
 namespace {
-
-constexpr int kBusyRetries = 20;
-constexpr DWORD kBusyPauseMs = 50;
 
 // The absolute form of a path, or the path itself when the system cannot make one.
 std::wstring FullPath(const std::wstring& wide) {
@@ -55,6 +57,7 @@ FsStatus ErrorStatus(DWORD error) {
   const FsErrc errc =
       (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FsErrc::kNotFound
       : (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)  ? FsErrc::kAlreadyExists
+      : win_facts::IsTransientError(error)                             ? FsErrc::kTransient
                                                                        : FsErrc::kOther;
   return FsStatus::Fail(errc, SystemErrorText(error));
 }
@@ -80,34 +83,17 @@ FsStatus FinalPath(const std::wstring& path, std::wstring& final_path) {
   return FsStatus::Ok();
 }
 
-bool IsBusy(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_ACCESS_DENIED;
-}
+FsStatus Done(BOOL succeeded) { return succeeded ? FsStatus::Ok() : LastError(); }
 
-// Retries a call that virus scanners and indexers briefly make fail by holding the file open.
-// call returns whether it succeeded and leaves the error for GetLastError otherwise.
-template <typename Call>
-FsStatus WithRetries(Call call) {
-  for (int attempt = 0;; ++attempt) {
-    if (call()) return FsStatus::Ok();
-    const DWORD error = ::GetLastError();
-    if (!IsBusy(error) || attempt == kBusyRetries) return ErrorStatus(error);
-    ::Sleep(kBusyPauseMs);
-  }
-}
+std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
-FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type) {
-  const FileKind kind = file_type != FILE_TYPE_DISK ? FileKind::kOther
-                        : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                            ? FileKind::kSymbolicLink
-                        : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kDirectory
-                                                                             : FileKind::kRegular;
-  const auto join = [](DWORD high, DWORD low) {
-    return (static_cast<std::uint64_t>(high) << 32) | low;
-  };
+FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type, DWORD reparse_tag,
+                const win_facts::FileIds& ids) {
+  const FileKind kind =
+      win_facts::KindOf(info.dwFileAttributes, reparse_tag, file_type == FILE_TYPE_DISK);
+  const win_facts::Identity identity = win_facts::IdentityOf(ids);
   const auto last_write = static_cast<std::int64_t>(
-      join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+      Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
   // In units of 100 ns: FAT keeps 2 s. NTFS shows a whole second only once in 10^7 writes, and the
   // run then merely reads the file once more.
   constexpr std::int64_t kSecond = 10'000'000;
@@ -117,11 +103,13 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type) {
       static_cast<std::int64_t>(join(now.dwHighDateTime, now.dwLowDateTime)) - last_write;
   return FileInfo{kind,
                   info.dwVolumeSerialNumber,
-                  join(info.nFileIndexHigh, info.nFileIndexLow),
-                  join(info.nFileSizeHigh, info.nFileSizeLow),
+                  identity.low,
+                  Join(info.nFileSizeHigh, info.nFileSizeLow),
                   last_write,
                   last_write % kSecond == 0 || since_write < kRecentWriteSeconds * kSecond,
-                  info.nNumberOfLinks};
+                  info.nNumberOfLinks,
+                  identity.high,
+                  identity.known};
 }
 
 // The folder of path in the system's form ("." for a bare file name).
@@ -130,13 +118,77 @@ std::wstring FolderOf(const std::string& path) {
   return SystemPath(separator == std::string::npos ? "." : path.substr(0, separator + 1));
 }
 
-FsStatus DescribeHandle(HANDLE handle, FileInfo& info) {
+// Describes an open file; attributes, where given, receives its attributes.
+FsStatus DescribeHandle(HANDLE handle, FileInfo& info, DWORD* attributes = nullptr) {
   const DWORD file_type = ::GetFileType(handle);
   BY_HANDLE_FILE_INFORMATION details{};
-  if (file_type == FILE_TYPE_DISK && !::GetFileInformationByHandle(handle, &details)) {
-    return LastError();
+  DWORD reparse_tag = 0;
+  win_facts::FileIds ids;
+  if (file_type == FILE_TYPE_DISK) {
+    if (!::GetFileInformationByHandle(handle, &details)) return LastError();
+    if (details.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // Only the tag tells a link from a file that a file-system filter keeps (a synced
+      // folder's file, a compressed or deduplicated one).
+      FILE_ATTRIBUTE_TAG_INFO tag{};
+      if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        return LastError();
+      }
+      reparse_tag = tag.ReparseTag;
+    }
+    // The 128-bit id, from Windows 8 on: the 64-bit index is not unique on every file system.
+    // Where there is none, the id stays zero and the index is taken.
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+      static_assert(sizeof id.FileId.Identifier == sizeof ids.id128);
+      std::memcpy(ids.id128.data(), id.FileId.Identifier, sizeof ids.id128);
+    }
+    ids.index = Join(details.nFileIndexHigh, details.nFileIndexLow);
   }
-  info = InfoOf(details, file_type);
+  info = InfoOf(details, file_type, reparse_tag, ids);
+  if (attributes) *attributes = details.dwFileAttributes;
+  return FsStatus::Ok();
+}
+
+// What stands at path itself, a link not followed.
+FsStatus KindAtName(const std::wstring& path, FileKind& kind) {
+  const UniqueFile handle(::CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle) return LastError();
+  FileInfo info;
+  if (FsStatus status = DescribeHandle(handle.get(), info); !status.ok()) return status;
+  kind = info.kind;
+  return FsStatus::Ok();
+}
+
+// A block the system allocated with LocalAlloc.
+struct LocalTraits {
+  using Type = HLOCAL;
+  static Type Empty() { return nullptr; }
+  static void Close(Type block) { ::LocalFree(block); }
+};
+using UniqueLocal = UniqueAny<LocalTraits>;
+
+// One piece of what this process's token holds (TokenUser, TokenOwner), in a buffer of its size.
+FsStatus TokenPart(TOKEN_INFORMATION_CLASS part, std::vector<unsigned char>& content) {
+  HANDLE token_handle = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token_handle)) return LastError();
+  const UniqueHandle token(token_handle);
+  DWORD size = 0;
+  ::GetTokenInformation(token.get(), part, nullptr, 0, &size);
+  if (size == 0) return LastError();
+  content.resize(size);
+  return Done(::GetTokenInformation(token.get(), part, content.data(), size, &size));
+}
+
+// Whether sid is this process's user or the default owner of what it creates: the owners a file
+// this process creates can have.
+FsStatus IsOwnSid(PSID sid, bool& own) {
+  std::vector<unsigned char> user, default_owner;
+  if (FsStatus status = TokenPart(TokenUser, user); !status.ok()) return status;
+  if (FsStatus status = TokenPart(TokenOwner, default_owner); !status.ok()) return status;
+  own = ::EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid) ||
+        ::EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(default_owner.data())->Owner);
   return FsStatus::Ok();
 }
 
@@ -289,20 +341,35 @@ class WritableForAWhile {
   bool cleared_ = false;
 };
 
+// Steps that another program refuses for a moment fail with kTransient and are not tried again
+// here: the run's retrying file system waits them out.
 class WinFileSystem final : public FileSystem {
  public:
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override {
     UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!handle) return LastError();
+    if (!handle) {
+      const DWORD error = ::GetLastError();
+      // A folder refuses to open as a file with the answer a file held for a moment gives.
+      const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
+      }
+      return ErrorStatus(error);
+    }
     FileInfo info;
-    if (FsStatus status = DescribeHandle(handle.get(), info); !status.ok()) return status;
+    DWORD attributes = 0;
+    if (FsStatus status = DescribeHandle(handle.get(), info, &attributes); !status.ok()) {
+      return status;
+    }
     // Device names (NUL, COM1, ...) and pipes open like files; none of them is a save.
     if (info.kind != FileKind::kRegular) {
       return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
     }
     file = std::make_unique<WinInputFile>(std::move(handle));
+    encrypt_new_files_ = (attributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
     return FsStatus::Ok();
   }
 
@@ -341,8 +408,9 @@ class WinFileSystem final : public FileSystem {
     // Shared for writing so that a second handle can flush it while it is written: other runs
     // of this program wait for this run's claim, and no other program uses the name.
     const std::wstring wide = SystemPath(path);
+    const DWORD attributes = encrypt_new_files_ ? FILE_ATTRIBUTE_ENCRYPTED : FILE_ATTRIBUTE_NORMAL;
     UniqueFile handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    nullptr, CREATE_NEW, attributes, nullptr));
     if (!handle) return LastError();
     UniqueFile flusher(::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -374,9 +442,9 @@ class WinFileSystem final : public FileSystem {
 
   FsStatus ResolveLink(const std::string& path, std::string& target) override {
     const std::wstring wide = SystemPath(path);
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-    const bool marked_as_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    FileKind kind = FileKind::kOther;
+    if (FsStatus status = KindAtName(wide, kind); !status.ok()) return status;
+    const bool marked_as_link = kind == FileKind::kSymbolicLink;
     std::wstring final_path;
     if (const FsStatus status = FinalPath(wide, final_path); !status.ok()) {
       // Some file systems cannot tell; a path that is no link is then taken as it stands.
@@ -397,14 +465,13 @@ class WinFileSystem final : public FileSystem {
     const std::wstring wide_from = SystemPath(from), wide_to = SystemPath(to);
     // Written through, as the POSIX side flushes the folder after a rename: the new name is on
     // the disk when the call returns.
-    return WithRetries(
-        [&] { return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH); });
+    return Done(::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH));
   }
 
   FsStatus Remove(const std::string& path) override {
     const std::wstring wide = SystemPath(path);
     WritableForAWhile writable(wide);
-    const FsStatus status = WithRetries([&] { return ::DeleteFileW(wide.c_str()); });
+    const FsStatus status = Done(::DeleteFileW(wide.c_str()));
     if (status.ok()) writable.Forget();
     return status;
   }
@@ -416,30 +483,45 @@ class WinFileSystem final : public FileSystem {
     // ReplaceFileW keeps the file's attributes and security on the new content, but refuses to
     // replace a read-only file.
     WritableForAWhile writable(wide_path);
-    const FsStatus status = WithRetries([&] {
-      if (::ReplaceFileW(wide_path.c_str(), wide_replacement.c_str(), wide_backup.c_str(),
-                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        return true;
-      }
+    if (!::ReplaceFileW(wide_path.c_str(), wide_replacement.c_str(), wide_backup.c_str(),
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-        // The file already went to the backup name: give it its own name back.
-        ::MoveFileExW(wide_backup.c_str(), wide_path.c_str(), 0);
-      }
-      ::SetLastError(error);
-      return false;
-    });
-    if (status.ok() && writable.was_read_only()) {
+      if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return ErrorStatus(error);
+      // The file went to the backup name, the new content kept its own: the file keeps its
+      // attributes there, and whoever gives it its name back gives them with it.
+      if (writable.was_read_only())
+        ::SetFileAttributesW(wide_backup.c_str(), writable.attributes());
+      writable.Forget();
+      return FsStatus::Fail(FsErrc::kSwapHalfDone, SystemErrorText(error));
+    }
+    if (writable.was_read_only()) {
       // Both the new content and the former one, now the backup, are read-only as the file was.
       ::SetFileAttributesW(wide_path.c_str(), writable.attributes());
       ::SetFileAttributesW(wide_backup.c_str(), writable.attributes());
       writable.Forget();
     }
-    return status;
+    return FsStatus::Ok();
   }
 
-  // Windows keeps the file's owner and security on the new content (ReplaceFileW).
-  FsStatus CanKeepOwner(const std::string&) override { return FsStatus::Ok(); }
+  // ReplaceFileW gives the new content the file's access rights but not its owner: the new file
+  // keeps the owner it was created with, this process's user or default owner. So the file's owner
+  // must be one of those, or the file would pass from another account to this one.
+  FsStatus CanKeepOwner(const std::string& path) override {
+    const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), READ_CONTROL,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return LastError();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = ::GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                          &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return ErrorStatus(error);
+    const UniqueLocal descriptor_owner(descriptor);
+    if (!owner) return FsStatus::Ok();  // a file system without security keeps no owner
+    bool own = false;
+    if (FsStatus status = IsOwnSid(owner, own); !status.ok()) return status;
+    return own ? FsStatus::Ok() : ErrorStatus(ERROR_INVALID_OWNER);
+  }
 
   FsStatus CanTakeName(const std::string& path) override {
     // Opening with a right asks the system's own access check, and writes nothing.
@@ -489,6 +571,12 @@ class WinFileSystem final : public FileSystem {
     if (available.QuadPart < size) return ErrorStatus(ERROR_DISK_FULL);
     return FsStatus::Ok();
   }
+
+ private:
+  // The run reads the save (or its backup) and then writes its new content: where what it read
+  // is encrypted, the new content is encrypted from its first byte, so it never sits on disk in
+  // the clear.
+  bool encrypt_new_files_ = false;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "content_digest.h"
 #include "int_convert.h"
 #include "line_rewrite.h"
+#include "retrying_file_system.h"
 #include "save_text.h"
 #include "scope_exit.h"
 #include "write_on_change.h"
@@ -52,6 +53,8 @@ constexpr std::string_view kFoundBackupAsFile =
     "удалено: ";
 constexpr std::string_view kCannotMoveOldBackup = "Не удалось заменить старую резервную копию";
 constexpr std::string_view kCannotSwap = "Не удалось создать резервную копию и заменить файл";
+constexpr std::string_view kLeftAtBackupName = ". Файл цел, но стоит под именем резервной копии: ";
+constexpr std::string_view kNextRunPutsBack = ". Следующий запуск программы вернёт его на место.";
 constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";
 constexpr std::string_view kLeftover = "Не удалось удалить временный файл: ";
 constexpr std::string_view kUtf16 =
@@ -76,6 +79,8 @@ struct RunFailure {
   std::string_view what;
   std::string system_message;
   std::string_view outcome = kLeftUnchanged;
+  // What follows outcome: where the file now is, when outcome names a place.
+  std::string outcome_tail = {};
 };
 
 void ThrowIfFailed(const FsStatus& status, std::string_view what) {
@@ -199,7 +204,7 @@ void Run::LockFile() {
     const FsStatus status = fs_.LockRuns(path_, lock_, locked);
     if (status.ok()) {
       IdentifyFileAndBackup();
-      if (file_info_ && file_info_->SameFileAs(locked)) return;
+      if (file_info_ && file_info_->MaybeSameFileAs(locked)) return;
       lock_.reset();
     } else if (status.errc == FsErrc::kNotFound) {
       // Gone for an instant inside another run's swap (Windows swaps in two steps); a file that
@@ -354,7 +359,7 @@ void Run::RefuseBackupThatIsNoFile() {
 void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& opened) {
   ThrowIfFailed(fs_.OpenRead(path, input_), kCannotOpen);
   ThrowIfFailed(input_->Describe(opened), kCannotRead);
-  if (!opened.SameFileAs(claimed)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  if (!opened.MaybeSameFileAs(claimed)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   input_path_ = path;
   if (opened.coarse_time)
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
@@ -489,7 +494,15 @@ void Run::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& ba
   if (!file || !file->UnchangedSince(file_as_read)) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
-  ThrowIfFailed(fs_.Replace(file_, names_.temp, backup_), kCannotSwap);
+  const FsStatus swapped = fs_.Replace(file_, names_.temp, backup_);
+  if (swapped.errc == FsErrc::kSwapHalfDone) {
+    // The file is whole under the backup name, its own name free: the temporary file stays, so
+    // that the next run knows this state and gives the file its name back.
+    temp_made_ = false;
+    throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
+                     backup_ + std::string(kNextRunPutsBack)};
+  }
+  ThrowIfFailed(swapped, kCannotSwap);
   temp_made_ = false;
   // Claimed once it has the name: Windows cannot swap in a file that is claimed (the claim holds it
   // open for reading). A run that claimed it first meanwhile clears the old backup itself.
@@ -519,6 +532,7 @@ RunOutcome Run::Report(const RunFailure& failure) {
   std::string text(failure.what);
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += failure.outcome;
+  text += failure.outcome_tail;
   if (aside_made_) text += std::string(kOldBackupStays) + names_.aside + ".";
   progress_.AddLogLine(text);
   return RunOutcome::Failed(std::move(text), true);
@@ -528,7 +542,8 @@ RunOutcome Run::Report(const RunFailure& failure) {
 
 RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
                        ProgressSink& progress, FileSystem& fs) {
-  return Run(utf8_path, settings, progress, fs).Rewrite();
+  RetryingFileSystem retrying(fs, progress);
+  return Run(utf8_path, settings, progress, retrying).Rewrite();
 }
 
 RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
@@ -540,7 +555,8 @@ RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings
 RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress, FileSystem& fs) {
   // A restore replaces no line, so it has no settings to take.
   const RunSettings unused;
-  return Run(utf8_path, unused, progress, fs).Restore();
+  RetryingFileSystem retrying(fs, progress);
+  return Run(utf8_path, unused, progress, retrying).Restore();
 }
 
 RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress) {

@@ -49,7 +49,9 @@ struct [[nodiscard]] RunOutcome {
 // the backup path beside the file (beside the file a link leads to, for a link). Reports progress
 // to progress, and returns how the run ended; on any failure, a conversion error among them, and
 // when another program changes the file meanwhile, the file keeps the content it has and nothing
-// stray is left on disk. An exception that leaves progress is let through after the same clean-up.
+// stray is left on disk; only where the system moved the file to the backup name and cannot give it
+// its name back, the message says where it is and the next run puts it back. An exception that
+// leaves progress is let through after the same clean-up.
 RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings,
                        ProgressSink& progress, FileSystem& fs);
 

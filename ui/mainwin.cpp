@@ -124,6 +124,10 @@ LRESULT TMain::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return OnDropFiles(reinterpret_cast<HDROP>(wparam));
     case WM_CLOSE:
       return OnClose();
+    case WM_QUERYENDSESSION:
+      return OnQueryEndSession();
+    case WM_ENDSESSION:
+      return OnEndSession(wparam != FALSE);
     case WM_DESTROY:
       return OnDestroy();
     case WM_NCDESTROY:
@@ -243,6 +247,26 @@ LRESULT TMain::OnClose() {
   return 0;
 }
 
+// A log-off or shut-down, asked while the run looks at the queue: the run stops at its next safe
+// point, or ends the swap it is in, and the window then closes; until then the program does not
+// agree to end, so that the system does not end it in the middle of the swap.
+LRESULT TMain::OnQueryEndSession() {
+  if (!running_) return TRUE;
+  session_ending_ = true;
+  progress_.RequestStop();
+  return FALSE;
+}
+
+// The log-off or shut-down was called off (by this window or another program) while the run goes
+// on: the run goes on as if it had not been asked.
+LRESULT TMain::OnEndSession(bool ending) {
+  if (!ending && running_ && session_ending_) {
+    session_ending_ = false;
+    progress_.WithdrawStop();
+  }
+  return 0;
+}
+
 LRESULT TMain::OnDestroy() {
   ::PostQuitMessage(0);
   return 0;
@@ -262,7 +286,12 @@ void TMain::StartBClick() {
   if (answer != IDYES || !Handle()) return;
   const std::optional<RunSettings> settings = SettingsFromFields();
   if (!settings) return;
-  const RunOutcome outcome = RunFromFields(*settings);
+  RunOutcome outcome;
+  try {
+    outcome = RunFromFields(*settings);
+  } catch (const RunStopped&) {
+    return;  // the file is as it was, and the window closes
+  }
   // Shown as any error that leaves a click is, once the run is over.
   if (outcome.kind == RunOutcome::Kind::kConversionError) ShowError(outcome.text);
 }
@@ -299,7 +328,9 @@ RunOutcome TMain::RunFromFields(const RunSettings& settings) {
   running_ = true;
   const ScopeExit run_ended([this] {
     running_ = false;
-    if (std::exchange(close_after_run_, false)) ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    if (std::exchange(close_after_run_, false) || session_ending_) {
+      ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    }
   });
   SetRunControlsEnabled(false);
   progress_.Begin();
@@ -329,6 +360,8 @@ void TMain::EndRun(const RunOutcome& outcome) {
       // The count shown counted lines that were never written; a run that failed before it
       // began shows the count of the run before it again too.
       progress_.RestoreTotal();
+      // The session is ending: the window closes, and a box would only hold the system up.
+      if (session_ending_) break;
       // The run is still on while the box is open: its controls stay disabled.
       progress_.Flush();
       ::MessageBoxW(nullptr, Utf8ToWide(outcome.text).c_str(), kErrorCaption, MB_OK);

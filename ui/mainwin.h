@@ -62,6 +62,8 @@ class TMain final {
   LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnDropFiles(HDROP drop);
   LRESULT OnClose();
+  LRESULT OnQueryEndSession();
+  LRESULT OnEndSession(bool ending);
   LRESULT OnDestroy();
   LRESULT OnNcDestroy(HWND window, WPARAM wparam, LPARAM lparam);
 
@@ -104,6 +106,7 @@ class TMain final {
   RunProgress progress_;
   bool running_ = false;          // from the confirmation's Yes until the run returns
   bool close_after_run_ = false;  // a close request came during the run
+  bool session_ending_ = false;   // a log-off or shut-down waits for the run's end
 };
 
 }  // namespace tervane

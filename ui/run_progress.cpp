@@ -41,6 +41,7 @@ void RunProgress::Begin() {
   totals_.clear();
   // The count is this run's from its start: a run that replaces nothing shows 0.
   ::SetWindowTextW(total_, L"0");
+  stop_requested_ = false;
   last_flush_ms_ = ::GetTickCount64();
 }
 

@@ -19,6 +19,10 @@
 
 namespace tervane {
 
+// Thrown from a run's StillWorking once a stop was requested: the run cleans up and lets it
+// through.
+struct RunStopped {};
+
 class RunProgress final : public ProgressSink {
  public:
   static constexpr std::uint64_t kFlushIntervalMs = 50;
@@ -34,14 +38,23 @@ class RunProgress final : public ProgressSink {
 
   // A run starts: remembers what TotalCh shows, for RestoreTotal, and shows 0 in it.
   void Begin();
+  // Has the run stop at its next safe point: its next StillWorking throws RunStopped. A run past
+  // its last safe point ends its swap.
+  void RequestStop() { stop_requested_ = true; }
+  // Withdraws a stop request that the run has not yet met.
+  void WithdrawStop() { stop_requested_ = false; }
+  bool stop_requested() const { return stop_requested_; }
   // Queues one UTF-8 log line (a 0x00 ends it); shows what is queued when it is time.
   void AddLogLine(std::string_view utf8_line) override;
   // Queues the count's text for TotalCh, to show with the log line queued last; shows what is
   // queued when it is time.
   void SetTotal(std::string_view utf8_text) override;
-  // The run goes on without a new line: shows what is queued, and looks at the queue, when it is
-  // time.
-  void StillWorking() override { FlushIfDue(); }
+  // The run goes on without a new line: throws RunStopped where a stop was requested; otherwise
+  // shows what is queued, and looks at the queue, when it is time.
+  void StillWorking() override {
+    if (stop_requested_) throw RunStopped{};
+    FlushIfDue();
+  }
   // Puts back what TotalCh showed when the run began, at once.
   void RestoreTotal();
   // Shows every queued line and the count, and has the window draw them now.
@@ -65,6 +78,7 @@ class RunProgress final : public ProgressSink {
   std::wstring total_before_run_;
   std::uint64_t last_flush_ms_ = 0;
   std::size_t lines_per_append_ = 10000;  // learnt from the appends so far
+  bool stop_requested_ = false;
 };
 
 }  // namespace tervane

@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "backup_name.h"
 #include "cli_runner.h"
 #include "file_bytes.h"
 #include "handles_win.h"
@@ -148,6 +150,37 @@ TEST(CliDefaultPathTest, SlashQuestionMarkShowsTheHelp) {
   EXPECT_EQ(result.out, help.out);
   EXPECT_NE(result.out.find("Usage: tervane-line-changer-cli [OPTIONS] FILE..."),
             std::string::npos);
+}
+
+// Another program holds a file of the run's for a moment without sharing it (as scanners and
+// sync clients do): the save itself, which the run must open, or what a cut-off run left, which it
+// must delete. The run says that it waits, and works once the file is let go.
+TEST(CliHeldFileTest, WaitsForAnotherProgramToLetGo) {
+  for (const bool hold_leftover : {false, true}) {
+    SCOPED_TRACE(hold_leftover ? "a cut-off run's temporary file" : "the save");
+    test::TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    test::WriteBytes(path, "A=1\r\nTIMER=500\r\n");
+    const std::string held = hold_leftover ? WorkNamesFor(path).temp : path;
+    if (hold_leftover) test::WriteBytes(held, "partial");
+    UniqueFile holder(::CreateFileW(Utf8ToWide(held).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder) << ::GetLastError();
+    std::thread letting_go([&holder] {
+      ::Sleep(1500);
+      holder.reset();
+    });
+
+    const CliResult result = RunCli({path}, dir.File(""));
+    letting_go.join();
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("Файл занят другой программой, ждём..."), std::string::npos)
+        << result.out;
+    EXPECT_EQ(test::ReadBytes(path), "A=1\r\nTIMER=1\r\n");
+    EXPECT_EQ(test::ReadBytes(BackupPath(path)), "A=1\r\nTIMER=500\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
+  }
 }
 
 }  // namespace

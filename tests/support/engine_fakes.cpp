@@ -32,6 +32,13 @@ void RecordingProgress::SetTotal(std::string_view text) {
 
 FsStatus InjectedFault() { return FsStatus::Fail(FsErrc::kOther, "injected fault"); }
 
+std::vector<Fault> FailingCalls(Step step, int nth, int count, FsErrc answer) {
+  std::vector<Fault> faults;
+  faults.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) faults.push_back({step, nth + i, nullptr, false, answer});
+  return faults;
+}
+
 namespace {
 
 class FaultyInput : public InputFile {
@@ -39,11 +46,11 @@ class FaultyInput : public InputFile {
   FaultyInput(std::unique_ptr<InputFile> real, FaultyFileSystem& owner)
       : real_(std::move(real)), owner_(owner) {}
   FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
-    if (owner_.ShouldFail(Step::kRead)) return InjectedFault();
+    if (owner_.ShouldFail(Step::kRead)) return owner_.failure();
     return real_->Read(buffer, capacity, got);
   }
   FsStatus Describe(FileInfo& info) override {
-    if (owner_.ShouldFail(Step::kDescribe)) return InjectedFault();
+    if (owner_.ShouldFail(Step::kDescribe)) return owner_.failure();
     return real_->Describe(info);
   }
 
@@ -57,11 +64,11 @@ class FaultyOutput : public OutputFile {
   FaultyOutput(std::unique_ptr<OutputFile> real, FaultyFileSystem& owner)
       : real_(std::move(real)), owner_(owner) {}
   FsStatus Write(const char* data, std::size_t size) override {
-    if (owner_.ShouldFail(Step::kWrite)) return InjectedFault();
+    if (owner_.ShouldFail(Step::kWrite)) return owner_.failure();
     return real_->Write(data, size);
   }
   FsStatus Commit() override {
-    if (owner_.ShouldFail(Step::kCommit)) return InjectedFault();
+    if (owner_.ShouldFail(Step::kCommit)) return owner_.failure();
     return real_->Commit();
   }
 
@@ -79,6 +86,7 @@ FaultyFileSystem::FaultyFileSystem(std::vector<Fault> faults)
     : ForwardingFileSystem(MakeSystemFileSystem()), faults_(std::move(faults)) {}
 
 bool FaultyFileSystem::ShouldFail(Step step) {
+  failure_ = InjectedFault();
   if (killed_) return true;
   const int call = ++calls_[static_cast<int>(step)];
   for (const Fault& fault : faults_) {
@@ -86,13 +94,14 @@ bool FaultyFileSystem::ShouldFail(Step step) {
     ++fired_;
     if (fault.action) fault.action();
     if (fault.kill) killed_ = true;
-    if (fault.kill || !fault.action) return true;
+    failure_.errc = fault.answer;
+    if (fault.kill || !fault.action || fault.answer != FsErrc::kOther) return true;
   }
   return false;
 }
 
 FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
-  if (ShouldFail(Step::kOpenRead)) return InjectedFault();
+  if (ShouldFail(Step::kOpenRead)) return failure();
   std::unique_ptr<InputFile> real;
   FsStatus status = next().OpenRead(path, real);
   if (status.ok()) file = std::make_unique<FaultyInput>(std::move(real), *this);
@@ -101,12 +110,12 @@ FsStatus FaultyFileSystem::OpenRead(const std::string& path, std::unique_ptr<Inp
 
 FsStatus FaultyFileSystem::LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                                     FileInfo& locked) {
-  if (ShouldFail(Step::kLockRuns)) return InjectedFault();
+  if (ShouldFail(Step::kLockRuns)) return failure();
   return next().LockRuns(path, lock, locked);
 }
 
 FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
-  if (ShouldFail(Step::kCreateNew)) return InjectedFault();
+  if (ShouldFail(Step::kCreateNew)) return failure();
   std::unique_ptr<OutputFile> real;
   FsStatus status = next().CreateNew(path, real);
   if (status.ok()) file = std::make_unique<FaultyOutput>(std::move(real), *this);
@@ -114,43 +123,43 @@ FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<Ou
 }
 
 FsStatus FaultyFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
-  if (ShouldFail(Step::kIdentify)) return InjectedFault();
+  if (ShouldFail(Step::kIdentify)) return failure();
   return next().Identify(path, info);
 }
 
 FsStatus FaultyFileSystem::ResolveLink(const std::string& path, std::string& target) {
-  if (ShouldFail(Step::kResolveLink)) return InjectedFault();
+  if (ShouldFail(Step::kResolveLink)) return failure();
   return next().ResolveLink(path, target);
 }
 
 FsStatus FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (ShouldFail(Step::kRename)) return InjectedFault();
+  if (ShouldFail(Step::kRename)) return failure();
   return next().Rename(from, to);
 }
 
 FsStatus FaultyFileSystem::Remove(const std::string& path) {
-  if (ShouldFail(Step::kRemove)) return InjectedFault();
+  if (ShouldFail(Step::kRemove)) return failure();
   return next().Remove(path);
 }
 
 FsStatus FaultyFileSystem::Replace(const std::string& path, const std::string& replacement,
                                    const std::string& backup) {
-  if (ShouldFail(Step::kReplace)) return InjectedFault();
+  if (ShouldFail(Step::kReplace)) return failure();
   return next().Replace(path, replacement, backup);
 }
 
 FsStatus FaultyFileSystem::CanKeepOwner(const std::string& path) {
-  if (ShouldFail(Step::kCanKeepOwner)) return InjectedFault();
+  if (ShouldFail(Step::kCanKeepOwner)) return failure();
   return next().CanKeepOwner(path);
 }
 
 FsStatus FaultyFileSystem::CanTakeName(const std::string& path) {
-  if (ShouldFail(Step::kCanTakeName)) return InjectedFault();
+  if (ShouldFail(Step::kCanTakeName)) return failure();
   return next().CanTakeName(path);
 }
 
 FsStatus FaultyFileSystem::CanHold(const std::string& path, std::uint64_t size) {
-  if (ShouldFail(Step::kCanHold)) return InjectedFault();
+  if (ShouldFail(Step::kCanHold)) return failure();
   return next().CanHold(path, size);
 }
 

@@ -58,13 +58,18 @@ enum class Step {
 // What happens at the nth call (from 1) of a step: it fails with the message "injected fault", or,
 // when an action is given, the action runs (another program at work) and the call goes on. A kill
 // runs the action, if any, and then this call and every later one fail without touching the disk,
-// so that the disk stays as a run killed at that moment leaves it.
+// so that the disk stays as a run killed at that moment leaves it. An answer other than kOther is
+// the kind the call fails with, after the action if one is given, as the system would answer.
 struct Fault {
   Step step;
   int nth;
   std::function<void()> action = nullptr;
   bool kill = false;
+  FsErrc answer = FsErrc::kOther;
 };
+
+// The nth to the (nth + count - 1)th calls of step fail with answer.
+std::vector<Fault> FailingCalls(Step step, int nth, int count, FsErrc answer);
 
 // Passes every call on to the machine's file system, except at the chosen calls.
 class FaultyFileSystem : public ForwardingFileSystem {
@@ -97,8 +102,11 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // Counts a call of step, runs a fault's action if one is due, and tells whether this call is to
   // fail.
   bool ShouldFail(Step step);
+  // What the call that ShouldFail last told to fail answers.
+  FsStatus failure() const { return failure_; }
 
  private:
+  FsStatus failure_;
   std::vector<Fault> faults_;
   int calls_[static_cast<int>(Step::kCanHold) + 1] = {};
   int fired_ = 0;

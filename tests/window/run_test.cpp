@@ -517,5 +517,30 @@ INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
                                          CloseRequest::kSentCloseMessage),
                          [](const auto& param_info) { return CloseRequestName(param_info.param); });
 
+// A log-off or shut-down during a run: the program does not agree to end while the run goes on;
+// the run stops at its next safe point, leaving the file as it was, and the window closes itself
+// without a box, so that the system can go on.
+TEST(EndSessionDuringRunTest, RunStopsWhereTheFileIsSafeAndTheWindowCloses) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  const std::string save = LongRunSave();
+  WriteBytes(path, save);
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  StartRun(app);
+
+  DWORD_PTR agreed = TRUE;
+  ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                    SMTO_BLOCK, 60000, &agreed))
+      << "the run did not take the sent WM_QUERYENDSESSION";
+  ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB))
+      << "the run ended before the request; the save is too small for this machine";
+  EXPECT_EQ(agreed, static_cast<DWORD_PTR>(FALSE)) << "agreed to end in the middle of the run";
+  EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
+
+  EXPECT_EQ(ReadBytes(path), save);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"world.scp"});
+}
+
 }  // namespace
 }  // namespace tervane::window_test

@@ -1,0 +1,57 @@
+// What the Windows file system's answers mean, as plain functions of the numbers it gives, so that
+// they can be checked on any machine. The values are those of the Windows headers, which only
+// *_win.cpp files may include.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "file_system.h"
+
+namespace tervane::win_facts {
+
+// File attributes.
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
+inline constexpr std::uint32_t kAttributeEncrypted = 0x4000;
+
+// Reparse tags: only these two make a name lead elsewhere. The others (cloud files, compressed
+// executables, deduplicated files, ...) are kept by a file-system filter on a file that is read and
+// written like any other.
+inline constexpr std::uint32_t kTagSymbolicLink = 0xA000000C;
+inline constexpr std::uint32_t kTagMountPoint = 0xA0000003;
+
+// System error codes.
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorSharingViolation = 32;
+inline constexpr std::uint32_t kErrorLockViolation = 33;
+inline constexpr std::uint32_t kErrorDeletePending = 303;
+inline constexpr std::uint32_t kErrorUnableToRemoveReplaced = 1175;
+inline constexpr std::uint32_t kErrorUnableToMoveReplacement = 1176;
+
+// The kind of what stands at a name, from its attributes and, for a reparse point, its tag.
+// on_disk is false for what opens like a file but is none (a device, a pipe).
+FileKind KindOf(std::uint32_t attributes, std::uint32_t reparse_tag, bool on_disk);
+
+// Whether the error is one that a scanner, indexer or sync client causes by holding a file for a
+// moment, so that the same call may well succeed a little later.
+bool IsTransientError(std::uint32_t error);
+
+// A file's identity as the file system gives it: the 128-bit id where there is one (all zero
+// where the file system has none or the system is too old to tell), and the 64-bit index.
+struct FileIds {
+  std::array<std::uint8_t, 16> id128{};
+  std::uint64_t index = 0;
+};
+
+// The identity a FileInfo takes: the 128-bit id where it is not zero, else the 64-bit index where
+// that is not zero. Where both are zero, the file system gives no identity, and known is false.
+struct Identity {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  bool known = false;
+};
+Identity IdentityOf(const FileIds& ids);
+
+}  // namespace tervane::win_facts
