@@ -100,7 +100,7 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type, DWORD r
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
   const auto since_write =
-      static_cast<std::int64_t>(join(now.dwHighDateTime, now.dwLowDateTime)) - last_write;
+      static_cast<std::int64_t>(Join(now.dwHighDateTime, now.dwLowDateTime)) - last_write;
   return FileInfo{kind,
                   info.dwVolumeSerialNumber,
                   identity.low,
