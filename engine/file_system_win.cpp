@@ -31,7 +31,7 @@ std::wstring FullPath(const std::wstring& wide) {
 // room Win32 keeps in a folder's path for an 8.3 name, so no path near the limit depends on which
 // of the two limits a call counts, and the prefixed form works in every call.
 std::wstring SystemPath(const std::string& utf8) {
-  const std::wstring wide = Utf8ToWide(utf8);
+  std::wstring wide = Utf8ToWide(utf8);
   if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   const std::wstring full = FullPath(wide);
   if (full.size() < MAX_PATH - 12) return wide;
@@ -320,7 +320,7 @@ class WinFileSystem final : public FileSystem {
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     const bool marked_as_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     std::wstring final_path;
-    if (const FsStatus status = FinalPath(wide, final_path); !status.ok()) {
+    if (FsStatus status = FinalPath(wide, final_path); !status.ok()) {
       // Some file systems cannot tell; a path that is no link is then taken as it stands.
       if (marked_as_link) return status;
       target = path;
@@ -343,7 +343,7 @@ class WinFileSystem final : public FileSystem {
   FsStatus Remove(const std::string& path) override {
     const std::wstring wide = SystemPath(path);
     WritableForAWhile writable(wide);
-    const FsStatus status = WithRetries([&] { return ::DeleteFileW(wide.c_str()); });
+    FsStatus status = WithRetries([&] { return ::DeleteFileW(wide.c_str()); });
     if (status.ok()) writable.Forget();
     return status;
   }
@@ -355,7 +355,7 @@ class WinFileSystem final : public FileSystem {
     // ReplaceFileW keeps the file's attributes and security on the new content, but refuses to
     // replace a read-only file.
     WritableForAWhile writable(wide_path);
-    const FsStatus status = WithRetries([&] {
+    FsStatus status = WithRetries([&] {
       if (::ReplaceFileW(wide_path.c_str(), wide_replacement.c_str(), wide_backup.c_str(),
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
         return true;
