@@ -412,10 +412,10 @@ void Bench::MeasureEnginePhases(const std::string& key_name, std::vector<Sample>
   Sample sample = TimeOnFreshCopy({self_, kEnginePhasesChildFlag, key_name}, input, "");
   sample.figures = ParseFigures(sample.measure.output);
   auto text = [&sample](const std::string& name) { return sample.Text(name); };
-  checks_.Expect(sample.measure.exit_code == 0 && text("error").empty() &&
-                     text("outcome") == "done",
-                 "FileExecute timed by phase ends done; it ended " + text("outcome") + ": " +
-                     text("message") + text("error"));
+  checks_.Expect(
+      sample.measure.exit_code == 0 && text("error").empty() && text("outcome") == "done",
+      "FileExecute timed by phase ends done; it ended " + text("outcome") + ": " + text("message") +
+          text("error"));
   checks_.Expect(text("bytes_read") == Number(file_.bytes),
                  "the run reads the whole file: " + text("bytes_read") + " of " +
                      Number(file_.bytes) + " bytes");
@@ -599,7 +599,7 @@ Options ParseOptions(int argc, char** argv) {
 
 int Main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && (std::strcmp(argv[1], kEngineChildFlag) == 0 ||
-                                    std::strcmp(argv[1], kEnginePhasesChildFlag) == 0)) {
+                                   std::strcmp(argv[1], kEnginePhasesChildFlag) == 0)) {
     const bool by_phase = std::strcmp(argv[1], kEnginePhasesChildFlag) == 0;
     return argc == 4 ? RunEngineChild(argv[3], argv[2], by_phase)
                      : RunEngineChild(argv[2], std::string(kDefaultKeyName), by_phase);

@@ -51,8 +51,6 @@ struct TopLevelSearch {
 };
 
 BOOL CALLBACK CollectTopLevel(HWND window, LPARAM lparam) {
-  // EnumWindows hands its caller's pointer back as an integer.
-  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   auto& search = *reinterpret_cast<TopLevelSearch*>(lparam);
   DWORD process_id = 0;
   ::GetWindowThreadProcessId(window, &process_id);
