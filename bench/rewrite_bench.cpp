@@ -1,7 +1,8 @@
 // The rewrite benchmark. It writes a large synthetic save file, then times, each in its own
 // process on a fresh copy of it: the floor of any safe rewrite (copying the file and flushing the
-// copy: `cat FILE > OUT && sync OUT`), FileExecute, and the programs a user would reach for
-// instead (`sed -i.bak`, `perl -pi.bak` and mawk), each doing the same rewrite. Before each program
+// copy: `cat FILE > OUT && sync OUT`), FileExecute as the programs run it, FileExecute once more
+// timed by phase (a run of its own), and the programs a user would reach for instead
+// (`sed -i.bak`, `perl -pi.bak` and mawk), each doing the same rewrite. Before each program
 // the disk is settled (sync, and the page cache dropped where this may), so that none pays for
 // another's writes. It prints wall time, throughput, ratios and peak memory; checks that the
 // floor's copy and FileExecute's output and backup are right; and says whether each peer's output
@@ -46,9 +47,13 @@ constexpr char kUsage[] =
     "  --keep        keep the temporary folder and its files\n"
     "  --cli PROGRAM also time the command-line program, its output to /dev/null\n";
 
-// The child mode: runs FileExecute on one file (with the key name given, or TIMER) and reports its
-// figures on standard output.
+// The child modes: run FileExecute on one file (with the key name given, or TIMER) and report
+// their figures on standard output. The first runs it as the programs do, on the system's file
+// system, and is what the benchmark times; the second counts and times each phase through a
+// wrapper of the file system, in a run of its own, so that the wrapper's cost stays out of the
+// first.
 constexpr char kEngineChildFlag[] = "--engine-child";
+constexpr char kEnginePhasesChildFlag[] = "--engine-phases-child";
 
 // A key name that no line of the generated file has, for the run in which nothing matches. It
 // begins as TIMER does, so the lines that begin alike still get their look.
@@ -135,13 +140,14 @@ struct Peer {
   std::string difference;  // empty while its output and backup are FileExecute's, byte for byte
 };
 
-int RunEngineChild(const std::string& path, const std::string& key_name) {
+int RunEngineChild(const std::string& path, const std::string& key_name, bool by_phase) {
   RunSettings settings;
   settings.key_name = key_name;
   CountingProgress progress;
   PhaseTimes times;
   const std::unique_ptr<FileSystem> system = MakeSystemFileSystem();
-  TimedFileSystem file_system(*system, times);
+  TimedFileSystem timed(*system, times);
+  FileSystem& file_system = by_phase ? static_cast<FileSystem&>(timed) : *system;
   RunOutcome outcome = RunOutcome::Failed("no outcome", false);
   std::string error;
   const double start = MonotonicSeconds();
@@ -151,11 +157,14 @@ int RunEngineChild(const std::string& path, const std::string& key_name) {
     error = e.what();
   }
   const double run = MonotonicSeconds() - start;
-  std::printf("run %.6f\nread %.6f\nwrite %.6f\nflush %.6f\nswap %.6f\nother %.6f\n", run,
-              times.read, times.write, times.flush, times.swap, times.other);
-  std::printf("bytes_read %" PRIu64 "\nbytes_written %" PRIu64 "\nreads %" PRIu64
-              "\nwrites %" PRIu64 "\n",
-              times.bytes_read, times.bytes_written, times.reads, times.writes);
+  std::printf("run %.6f\n", run);
+  if (by_phase) {
+    std::printf("read %.6f\nwrite %.6f\nflush %.6f\nswap %.6f\nother %.6f\n", times.read,
+                times.write, times.flush, times.swap, times.other);
+    std::printf("bytes_read %" PRIu64 "\nbytes_written %" PRIu64 "\nreads %" PRIu64
+                "\nwrites %" PRIu64 "\n",
+                times.bytes_read, times.bytes_written, times.reads, times.writes);
+  }
   std::printf("found %ld\nchanged %ld\nother_log %ld\ntotal_updates %ld\nlast_total %s\n",
               progress.found_lines(), progress.changed_lines(), progress.other_lines(),
               progress.total_updates(), progress.last_total().c_str());
@@ -266,6 +275,7 @@ class Bench {
   void MeasureFloor();
   void MeasureEngine();
   void MeasureEngineWithoutMatch();
+  void MeasureEnginePhases(const std::string& key_name, std::vector<Sample>& samples);
   void MeasureCli();
   void MeasureCliSection();
   void MeasurePeer(Peer& peer);
@@ -282,6 +292,7 @@ class Bench {
   std::string cache_not_dropped_;  // why the page cache was not dropped, or empty
   Checks checks_;
   std::vector<Sample> floor_, engine_, no_match_, cli_, cli_section_;
+  std::vector<Sample> phases_, no_match_phases_;  // the runs timed by phase
   std::vector<Peer> peers_;
 };
 
@@ -361,9 +372,6 @@ void Bench::MeasureEngine() {
                  "FileExecute ends done; it ended " + text("outcome") + ": " + text("message"));
   checks_.Expect(text("other_log") == "2",
                  "two log lines besides the found and changed ones: " + text("other_log"));
-  checks_.Expect(text("bytes_read") == Number(file_.bytes),
-                 "the run reads the whole file: " + text("bytes_read") + " of " +
-                     Number(file_.bytes) + " bytes");
   checks_.Expect(
       text("found") == Number(file_.timer_lines),
       "one found line per TIMER line: " + text("found") + " of " + Number(file_.timer_lines));
@@ -401,6 +409,26 @@ void Bench::MeasureEngineWithoutMatch() {
   no_match_.push_back(sample);
 }
 
+// FileExecute once more, through the wrapper that times each phase: where its time goes.
+void Bench::MeasureEnginePhases(const std::string& key_name, std::vector<Sample>& samples) {
+  const std::string input = folder_ + "/save.scp";
+  const std::string backup = folder_ + "/save.bak";
+  Sample sample = TimeOnFreshCopy({self_, kEnginePhasesChildFlag, key_name}, input, "");
+  sample.figures = ParseFigures(sample.measure.output);
+  auto text = [&sample](const std::string& name) { return sample.Text(name); };
+  checks_.Expect(
+      sample.measure.exit_code == 0 && text("error").empty() && text("outcome") == "done",
+      "FileExecute timed by phase ends done; it ended " + text("outcome") + ": " + text("message") +
+          text("error"));
+  // At least once: a run that changes nothing reads the file a second time to compare.
+  const std::string read = text("bytes_read");
+  checks_.Expect(!read.empty() && std::stoull(read) >= file_.bytes,
+                 "the run reads the whole file: " + read + " of " + Number(file_.bytes) + " bytes");
+  std::filesystem::remove(input);
+  std::filesystem::remove(backup);
+  samples.push_back(sample);
+}
+
 // The command-line program does the engine's run and prints each log line, here to /dev/null.
 void Bench::MeasureCli() {
   const std::string input = folder_ + "/cli.scp";
@@ -434,6 +462,8 @@ void Bench::MeasureRound() {
   MeasureFloor();
   MeasureEngine();
   MeasureEngineWithoutMatch();
+  MeasureEnginePhases(std::string(kDefaultKeyName), phases_);
+  MeasureEnginePhases(kAbsentKey, no_match_phases_);
   if (!options_.cli.empty()) {
     MeasureCli();
     MeasureCliSection();
@@ -489,6 +519,8 @@ void Bench::Print() {
   PrintRow("FileExecute, nothing to change", Median(no_match_));
   if (!cli_.empty()) PrintRow("command line > /dev/null", Median(cli_));
   if (!cli_section_.empty()) PrintRow("  the same, --section", Median(cli_section_));
+  PrintRow("FileExecute timed by phase", Median(phases_));
+  PrintRow("  the same, nothing to change", Median(no_match_phases_));
   for (Peer& peer : peers_) PrintRow(peer.name, Median(peer.samples));
   // Median() sorted each list by wall time.
   auto range = [](const char* name, const std::vector<Sample>& samples) {
@@ -503,8 +535,11 @@ void Bench::Print() {
   std::printf("  (a child that does nothing peaks at %.1f MiB: what every child inherits)\n\n",
               static_cast<double>(floor_kib_) / 1024);
 
-  PrintEngineInside("FileExecute", engine);
-  PrintEngineInside("FileExecute with nothing to change", Median(no_match_));
+  std::printf(
+      "The runs timed by phase are runs of their own, through a wrapper of the file system that\n"
+      "times every call; the figures above without it are those of the programs.\n");
+  PrintEngineInside("FileExecute timed by phase", Median(phases_));
+  PrintEngineInside("the same with nothing to change", Median(no_match_phases_));
 
   const double wall = engine.measure.wall_seconds;
   const double floor_ratio = wall / floor.measure.wall_seconds;
@@ -590,9 +625,11 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
-  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], kEngineChildFlag) == 0) {
-    return argc == 4 ? RunEngineChild(argv[3], argv[2])
-                     : RunEngineChild(argv[2], std::string(kDefaultKeyName));
+  if ((argc == 3 || argc == 4) && (std::strcmp(argv[1], kEngineChildFlag) == 0 ||
+                                   std::strcmp(argv[1], kEnginePhasesChildFlag) == 0)) {
+    const bool by_phase = std::strcmp(argv[1], kEnginePhasesChildFlag) == 0;
+    return argc == 4 ? RunEngineChild(argv[3], argv[2], by_phase)
+                     : RunEngineChild(argv[2], std::string(kDefaultKeyName), by_phase);
   }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);

@@ -30,7 +30,7 @@ constexpr int kLargeRepeats = 9;
 
 std::string MakeSave(std::size_t at_least_bytes = 0) {
   std::string save;
-  save.reserve(std::max<std::size_t>(kLines * 16, at_least_bytes + 64));
+  save.reserve(std::max(static_cast<std::size_t>(kLines) * 16, at_least_bytes + 64));
   for (int i = 1; i <= kLines || save.size() < at_least_bytes; ++i) {
     if (i % kMatchEvery == 0) {
       save += "TIMER=500\r\n";
@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
     std::vector<double> medians;
     for (const Case& test : cases) {
       std::vector<double> times;
+      times.reserve(kRepeats);
       for (int i = 0; i < kRepeats; ++i) times.push_back(TimeOneRun(test, path, save));
       std::sort(times.begin(), times.end());
       medians.push_back(times[kRepeats / 2]);

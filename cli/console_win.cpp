@@ -24,7 +24,7 @@ std::string WithCrLf(std::string_view utf8) {
 }
 
 void Write(DWORD which, std::string_view utf8) {
-  const HANDLE stream = ::GetStdHandle(which);
+  HANDLE stream = ::GetStdHandle(which);
   if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
   const std::string text = WithCrLf(utf8);
   DWORD mode = 0;

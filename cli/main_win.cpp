@@ -9,6 +9,7 @@
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) args.push_back(tervane::WideToUtf8(argv[i]));
   tervane::cli::WatchStopRequests();
   const int status = tervane::cli::RunCommand(args);

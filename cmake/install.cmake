@@ -18,10 +18,10 @@ if(WIN32)
   # Notepad before Windows 10 shows a text with LF line ends as one long line.
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   add_custom_command(OUTPUT README.txt
-    COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/docs/player-readme.md
       -DOUTPUT=${PROJECT_BINARY_DIR}/README.txt -P ${PROJECT_SOURCE_DIR}/cmake/player_readme.cmake
-    DEPENDS README.md cmake/player_readme.cmake
-    COMMENT "Writing the players' read-me from README.md")
+    DEPENDS docs/player-readme.md cmake/player_readme.cmake
+    COMMENT "Writing the players' read-me from docs/player-readme.md")
   add_custom_target(player_readme ALL DEPENDS README.txt)
   install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 else()

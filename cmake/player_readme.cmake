@@ -1,8 +1,8 @@
-# Writes the players' read-me of the Windows package, README.txt, from the parts of README.md
-# between "<!-- read-me -->" and "<!-- end of read-me -->": plain UTF-8 text with Windows line
-# ends, which every Notepad shows. Markdown becomes text: headings are underlined, emphasis, code marks
-# and pictures go, a link keeps its text, and a table's columns are lined up.
-#   cmake -DREADME=README.md -DOUTPUT=README.txt -P player_readme.cmake
+# Writes the players' read-me of the Windows package, README.txt, from docs/player-readme.md: plain
+# UTF-8 text with Windows line ends, which every Notepad shows. Markdown becomes text: headings are
+# underlined, emphasis, code marks and pictures go, a link keeps its text, and a table's columns are
+# lined up.
+#   cmake -DREADME=docs/player-readme.md -DOUTPUT=README.txt -P player_readme.cmake
 cmake_minimum_required(VERSION 3.25)
 foreach(variable README OUTPUT)
   if(NOT DEFINED ${variable})
@@ -20,8 +20,16 @@ string(REPLACE "\n" ";" lines "${markdown}")
 
 set(text "")
 set(table_rows "")
-set(inside FALSE)
-set(found FALSE)
+
+# The length of a UTF-8 text in characters, for lining up: every byte but the continuation bytes
+# (0x80 to 0xBF) begins a character.
+string(ASCII 128 continuation_first)
+string(ASCII 191 continuation_last)
+function(character_length text out)
+  string(REGEX REPLACE "[${continuation_first}-${continuation_last}]" "" starts "${text}")
+  string(LENGTH "${starts}" length)
+  set(${out} ${length} PARENT_SCOPE)
+endfunction()
 
 # Appends the table gathered in table_rows to text, each column as wide as its widest cell. A macro
 # shares the caller's variables: it leaves `line` alone.
@@ -32,7 +40,7 @@ macro(flush_table)
       string(REPLACE "<cell>" ";" cells "${row}")
       set(index 0)
       foreach(cell IN LISTS cells)
-        string(LENGTH "${cell}" length)
+        character_length("${cell}" length)
         list(LENGTH widths known)
         if(index LESS known)
           list(GET widths ${index} width)
@@ -52,7 +60,7 @@ macro(flush_table)
       set(index 0)
       foreach(cell IN LISTS cells)
         list(GET widths ${index} width)
-        string(LENGTH "${cell}" length)
+        character_length("${cell}" length)
         math(EXPR pad "${width} - ${length} + 2")
         string(REPEAT " " ${pad} spaces)
         string(APPEND table_line "${cell}${spaces}")
@@ -66,20 +74,6 @@ macro(flush_table)
 endmacro()
 
 foreach(line IN LISTS lines)
-  if(line STREQUAL "<!-- read-me -->")
-    set(inside TRUE)
-    set(found TRUE)
-    continue()
-  elseif(line STREQUAL "<!-- end of read-me -->")
-    flush_table()
-    string(APPEND text "\n")
-    set(inside FALSE)
-    continue()
-  endif()
-  if(NOT inside)
-    continue()
-  endif()
-
   # Inline marks, except in indented code, which stands as it is.
   if(NOT line MATCHES "^    ")
     string(REGEX REPLACE "!<open>[^>]*<close>\\([^)]*\\)" "" line "${line}")
@@ -101,16 +95,14 @@ foreach(line IN LISTS lines)
 
   if(line MATCHES "^#+ (.*)$")
     set(heading "${CMAKE_MATCH_1}")
-    string(LENGTH "${heading}" length)
+    character_length("${heading}" length)
     string(REPEAT "-" ${length} rule)
     string(APPEND text "${heading}\n${rule}\n")
   else()
     string(APPEND text "${line}\n")
   endif()
 endforeach()
-if(NOT found)
-  message(FATAL_ERROR "${README} has no part between <!-- read-me --> and <!-- end of read-me -->")
-endif()
+flush_table()
 
 # Blank lines where pictures were do not pile up.
 string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")

@@ -33,7 +33,7 @@ std::wstring FullPath(const std::wstring& wide) {
 // room Win32 keeps in a folder's path for an 8.3 name, so no path near the limit depends on which
 // of the two limits a call counts, and the prefixed form works in every call.
 std::wstring SystemPath(const std::string& utf8) {
-  const std::wstring wide = Utf8ToWide(utf8);
+  std::wstring wide = Utf8ToWide(utf8);
   if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   const std::wstring full = FullPath(wide);
   if (full.size() < MAX_PATH - 12) return wide;
@@ -446,7 +446,7 @@ class WinFileSystem final : public FileSystem {
     if (FsStatus status = KindAtName(wide, kind); !status.ok()) return status;
     const bool marked_as_link = kind == FileKind::kSymbolicLink;
     std::wstring final_path;
-    if (const FsStatus status = FinalPath(wide, final_path); !status.ok()) {
+    if (FsStatus status = FinalPath(wide, final_path); !status.ok()) {
       // Some file systems cannot tell; a path that is no link is then taken as it stands.
       if (marked_as_link) return status;
       target = path;

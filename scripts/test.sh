@@ -1,21 +1,45 @@
 #!/usr/bin/env bash
 # Builds and runs every test and every check: the layout of the tree; the engine and the command
 # line on this machine with strict warnings; the same again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, with a short run of each fuzz target; clang-tidy; then the Windows
-# program under Wine.
+# UndefinedBehaviorSanitizer, with a short run of each fuzz target; clang-tidy over the Linux and
+# the Windows sources; the Windows programs under Wine; and the release files, built twice.
 # Installs the Debian packages it needs when they are missing, and prints at the end what each
 # stage took and which Windows tests passed only when run a second time.
+#   test.sh            everything, as CI runs it
+#   test.sh --quick    the native build and its tests only: the loop while you work
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev strace \
-  clang libclang-rt-14-dev clang-tidy clang-format python3
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *)
+    echo "usage: $0 [--quick]" >&2
+    exit 2
+    ;;
+esac
+
+if $quick; then
+  bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev strace
+else
+  # All that any stage needs, before any runs: two stages run at once below, and two installs at
+  # once would find the package system locked.
+  bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev \
+    strace clang libclang-rt-14-dev clang-tidy clang-format python3 g++-mingw-w64-x86-64-posix \
+    help2man dpkg-dev file wine wine64 xvfb fonts-wine locales unzip man-db bash-completion lintian
+  bash scripts/make-locales.sh ru_RU en_US
+fi
 
 timings=()
 # What each stage took, and the Windows tests that needed a second run; shown also after a failure.
 summary() {
+  if [ -n "${background:-}" ]; then
+    kill -- -"$background" 2>/dev/null || true
+  fi
   echo "== Time of each stage"
   printf '%s\n' "${timings[@]}"
+  printf '%-44s %4d s\n' "All of it" "$SECONDS"
   local second_tries=build/windows/second-tries.txt
   if [ -s "$second_tries" ]; then
     echo "== Windows tests that failed once and passed when run again:"
@@ -42,17 +66,47 @@ native() {
   ctest --preset native -j 2
 }
 
+windows_build() {
+  cmake --preset windows
+  cmake --build --preset windows -j 2
+}
+
 sanitize() {
   cmake --preset sanitize
   cmake --build --preset sanitize -j 2
   ctest --preset sanitize -j 2
 }
 
+if $quick; then
+  stage "Native build and tests" native
+  exit 0
+fi
 stage "Format (clang-format, .editorconfig)" bash scripts/check-format.sh
 stage "Native build and tests" native
 stage "Sanitizers: build, tests, fuzz targets" sanitize
 stage "Static analysis (clang-tidy)" bash scripts/tidy.sh
-stage "Windows build and tests under Wine" bash scripts/test-windows.sh
+stage "Windows build" windows_build
 # The release: scripts/package.sh twice, in two fresh clones, compared byte for byte, and what the
-# zip and the .deb hold.
-stage "Release packages" bash scripts/test-package.sh
+# zip and the .deb hold. The two builds need the processors, and the Windows tests mostly wait on
+# Wine's windows and processes, so the builds run meanwhile, into a log of their own.
+mkdir -p build
+# A session of its own, so that a failure elsewhere stops all of it (summary).
+setsid bash -c 'start=$SECONDS
+  status=0
+  bash scripts/test-package.sh --build >build/release-builds.log 2>&1 || status=$?
+  echo $((SECONDS - start)) >build/release-builds.time
+  exit $status' &
+background=$!
+stage "Windows tests under Wine (release builds beside)" bash scripts/test-windows.sh
+echo "== Release packages: the two builds (beside the Windows tests)"
+if ! wait "$background"; then
+  background=
+  cat build/release-builds.log
+  echo "The release builds failed (build/release-builds.log)." >&2
+  exit 1
+fi
+background=
+tail -2 build/release-builds.log
+timings+=("$(printf '%-44s %4d s' "Release builds (beside the Windows tests)" \
+  "$(cat build/release-builds.time)")")
+stage "Release packages: compared and checked" bash scripts/test-package.sh --check

@@ -4,7 +4,7 @@ namespace tervane {
 
 void DialogFocus::OnActivate(WORD state, bool minimized) {
   if (state == WA_INACTIVE) {
-    const HWND focus = ::GetFocus();
+    HWND focus = ::GetFocus();
     remembered_ = (focus && ::IsChild(window_, focus)) ? focus : nullptr;
   } else if (!minimized) {
     ::SetFocus(remembered_ && ::IsWindowEnabled(remembered_) ? remembered_ : window_);
@@ -12,8 +12,8 @@ void DialogFocus::OnActivate(WORD state, bool minimized) {
 }
 
 void DialogFocus::MoveToNext(WPARAM wparam, LPARAM lparam) {
-  const HWND next = lparam ? reinterpret_cast<HWND>(wparam)
-                           : ::GetNextDlgTabItem(window_, ::GetFocus(), wparam != 0);
+  HWND next = lparam ? reinterpret_cast<HWND>(wparam)
+                     : ::GetNextDlgTabItem(window_, ::GetFocus(), wparam != 0);
   if (!next) return;
   if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
     ::SendMessageW(next, EM_SETSEL, 0, -1);
@@ -23,7 +23,7 @@ void DialogFocus::MoveToNext(WPARAM wparam, LPARAM lparam) {
 
 void DialogFocus::LeaveDisabledControls() {
   remembered_ = nullptr;
-  const HWND focus = ::GetFocus();
+  HWND focus = ::GetFocus();
   if (::GetActiveWindow() == window_ && (!focus || !::IsWindowEnabled(focus))) {
     ::SetFocus(window_);
   }

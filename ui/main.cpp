@@ -23,15 +23,16 @@ int RunMessageLoop(HWND main_window) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+// The parameters carry the names the system's header gives them.
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int nShowCmd) {
   const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
   try {
-    tervane::TMain main_window(instance);
+    tervane::TMain main_window(hInstance);
     if (const auto path = tervane::PathFromCommandLine(::GetCommandLineW())) {
       main_window.FillFilePath(*path);
     }
-    main_window.Show(show_command);
+    main_window.Show(nShowCmd);
     return RunMessageLoop(main_window.Handle());
   } catch (...) {
     tervane::ShowCurrentError();

@@ -61,9 +61,8 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
 
 TMain::TMain(HINSTANCE instance) : instance_(instance) {
   RegisterWindowClass(instance, &TMain::WindowProc);
-  const HWND window =
-      ::CreateWindowExW(0, kWindowClass, kApplicationTitle, kWindowStyle, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
+  HWND window = ::CreateWindowExW(0, kWindowClass, kApplicationTitle, kWindowStyle, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
   const DWORD error = ::GetLastError();
   if (create_error_) std::rethrow_exception(create_error_);
   if (!window) ThrowSystemError(error, "CreateWindowExW");
@@ -75,7 +74,7 @@ TMain::~TMain() {
 }
 
 void TMain::Show(int show_command) {
-  const HWND window = Handle();
+  HWND window = Handle();
   RECT desktop{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &desktop, 0);
   RECT frame{};
@@ -170,9 +169,9 @@ LRESULT TMain::OnCreate() {
 
 HWND TMain::CreateChild(const wchar_t* window_class, const wchar_t* text, DWORD style,
                         DWORD ex_style, int id) {
-  const HWND child = ::CreateWindowExW(
-      ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  HWND child = ::CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0,
+                                 0, 0, Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 instance_, nullptr);
   if (!child) ThrowSystemError(::GetLastError(), "CreateWindowExW");
   return child;
 }
@@ -375,13 +374,13 @@ void TMain::EndRun(const RunOutcome& outcome) {
 
 void TMain::FillFilePath(const std::wstring& path) { ::SetWindowTextW(FilePath, path.c_str()); }
 
-void TMain::QuitBClick() { ::SendMessageW(Handle(), WM_CLOSE, 0, 0); }
+void TMain::QuitBClick() const { ::SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
 void TMain::SetRunControlsEnabled(bool enabled) {
   const HWND controls[] = {FilePath, file_path_label_,  StartB,     QuitB,
                            ChLineOn, key_name_label_,   ChLineFrom, threshold_label_,
                            ChLineTo, replacement_label_};
-  for (const HWND control : controls) ::EnableWindow(control, enabled);
+  for (HWND control : controls) ::EnableWindow(control, enabled);
   if (!enabled) focus_.LeaveDisabledControls();
 }
 

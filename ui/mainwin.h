@@ -49,7 +49,7 @@ class TMain final {
   // controls are enabled again.
   void StartBClick();
   // Closes the window, which ends the program.
-  void QuitBClick();
+  void QuitBClick() const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -43,7 +43,7 @@ UniqueFont FitWindowToDpi(HWND window, DWORD window_style,
   const Layout layout =
       LayOut(kMainWindowDesign, font.text_height, font.design_text_height, caption_widths);
 
-  for (const HWND item : items) {
+  for (HWND item : items) {
     ::SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font.font.get()), FALSE);
   }
   PlaceControls(items, layout);

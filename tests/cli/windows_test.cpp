@@ -118,7 +118,7 @@ TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
 TEST(CliDefaultPathTest, NoFileTouchesNothing) {
   const bool made_root = ::CreateDirectoryW(L"C:\\tervane", nullptr);
   const bool made_folder = ::CreateDirectoryW(L"C:\\tervane\\save", nullptr);
-  const std::string path = "C:\\tervane\\save\\tervaneworld.scp";
+  const std::string path = R"(C:\tervane\save\tervaneworld.scp)";
   ASSERT_EQ(::GetFileAttributesW(Utf8ToWide(path).c_str()), INVALID_FILE_ATTRIBUTES)
       << "a save is in the way at " << path;
   test::WriteBytes(path, "TIMER=500\r\n");

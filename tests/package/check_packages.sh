@@ -54,6 +54,12 @@ check "the read-me tells how to use both programs" bash -c "
   grep -q 'tervane-line-changer.exe' '$work/zip/README.txt' &&
   grep -q 'tervane-line-changer-cli \[options\] FILE' '$work/zip/README.txt' &&
   grep -q -- '--dry-run' '$work/zip/README.txt' && grep -q 'Начать' '$work/zip/README.txt'"
+check "the read-me speaks Russian first, then English" bash -c "
+  russian=\$(grep -n -m1 'Установка' '$work/zip/README.txt' | cut -d: -f1) &&
+  english=\$(grep -n -m1 '^Install' '$work/zip/README.txt' | cut -d: -f1) &&
+  test \"\$russian\" -lt \"\$english\""
+check "the read-me holds only what a player on Windows needs" \
+  bash -c "! grep -n -i -e 'linux' -e 'SIGTERM' -e '<version>' -e '\\.deb' '$work/zip/README.txt'"
 check "the read-me is plain text, without Markdown's marks" \
   bash -c "! grep -n -e '\*\*' -e '\`' -e '<!--' -e '](' -e '^|' -e '^#' '$work/zip/README.txt'"
 for program in tervane-line-changer tervane-line-changer-cli; do

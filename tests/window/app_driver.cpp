@@ -72,7 +72,7 @@ Controls FindControls(HWND main) {
     return i + 1 < children.size() ? children[i + 1] : nullptr;
   };
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const HWND child = children[i];
+    HWND child = children[i];
     const std::wstring kind = ClassOf(child);
     const std::wstring text = TextOf(child);
     const LONG style = ::GetWindowLongW(child, GWL_STYLE);
@@ -168,9 +168,9 @@ MessageBoxView DescribeBox(HWND box) {
   MessageBoxView view;
   view.window = box;
   view.caption = TextOf(box);
-  if (const HWND text = ::GetDlgItem(box, 0xFFFF)) view.text = TextOf(text);
+  if (HWND text = ::GetDlgItem(box, 0xFFFF)) view.text = TextOf(text);
   view.owner = ::GetWindow(box, GW_OWNER);
-  for (const HWND child : Children(box)) {
+  for (HWND child : Children(box)) {
     if (!::IsWindowVisible(child)) continue;
     const std::wstring kind = ClassOf(child);
     const LONG style = ::GetWindowLongW(child, GWL_STYLE);
@@ -205,7 +205,7 @@ AppProcess::AppProcess(const std::wstring& current_folder, const std::wstring& a
   process_id_ = started.dwProcessId;
   thread_id_ = started.dwThreadId;
   const bool shown = PollUntil(20000, [&] {
-    for (const HWND window : TopLevelWindows(process_id_)) {
+    for (HWND window : TopLevelWindows(process_id_)) {
       if (TextOf(window) == kMainCaption && ClassOf(window) != L"#32770") main_ = window;
     }
     return main_ != nullptr;
@@ -217,7 +217,7 @@ AppProcess::AppProcess(const std::wstring& current_folder, const std::wstring& a
 
 AppProcess::~AppProcess() {
   if (!process_) return;
-  for (const HWND box : OpenBoxes()) ::PostMessageW(box, WM_CLOSE, 0, 0);
+  for (HWND box : OpenBoxes()) ::PostMessageW(box, WM_CLOSE, 0, 0);
   ::PostMessageW(main_, WM_CLOSE, 0, 0);
   if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) {
     ::TerminateProcess(process_.get(), 1);
@@ -227,7 +227,7 @@ AppProcess::~AppProcess() {
 
 std::vector<HWND> AppProcess::OpenBoxes() const {
   std::vector<HWND> boxes;
-  for (const HWND window : TopLevelWindows(process_id_)) {
+  for (HWND window : TopLevelWindows(process_id_)) {
     if (ClassOf(window) == L"#32770") boxes.push_back(window);
   }
   return boxes;
@@ -333,7 +333,7 @@ void AppProcess::PostDroppedFiles(const std::vector<std::wstring>& paths) const 
   }
 }
 
-std::optional<MessageBoxView> AppProcess::Run() {
+std::optional<MessageBoxView> AppProcess::Run() const {
   PostClick(controls_.StartB);
   const MessageBoxView confirmation = WaitForBox();
   if (confirmation.caption != L"Предупреждение") Fail("the confirmation did not come first");

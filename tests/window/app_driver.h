@@ -123,7 +123,7 @@ class AppProcess {
 
   // Clicks StartB and answers the confirmation with Yes; returns when the run has ended, or shows
   // a message box, which is then returned.
-  std::optional<MessageBoxView> Run();
+  std::optional<MessageBoxView> Run() const;
   // The lines of ProgressInfo; the text after the last line break is the last element.
   std::vector<std::wstring> LogLines() const;
 

@@ -35,7 +35,7 @@ TEST(CodePageTest, SystemHasTheCodePageOfItsLocale) {
 TEST(CodePageTest, RussianCaptionsAreDrawnWithRealGlyphs) {
   AppProcess app;
   const Controls& c = app.controls();
-  for (const auto& [name, control] :
+  for (auto [name, control] :
        {NamedControl{"StartB", c.StartB}, NamedControl{"QuitB", c.QuitB},
         NamedControl{"FilePath label", c.file_path_label},
         NamedControl{"ChLineOn label", c.key_name_label},

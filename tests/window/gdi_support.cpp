@@ -115,7 +115,7 @@ std::vector<std::uint32_t> ScreenPixels(HWND window) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   const UniqueBitmap bitmap(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  const HGDIOBJ old = ::SelectObject(dc.get(), bitmap.get());
+  HGDIOBJ old = ::SelectObject(dc.get(), bitmap.get());
   const ScopeExit restore([&] { ::SelectObject(dc.get(), old); });
   ::BitBlt(dc.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
   ::GdiFlush();

@@ -54,7 +54,7 @@ TEST(KeyboardTest, AfterARunNoControlHasTheFocusUntilTab) {
   SetText(app.controls().FilePath, folder.File(L"world.scp"));
   ASSERT_FALSE(app.Run().has_value());
 
-  const HWND focus = app.Focus();
+  HWND focus = app.Focus();
   EXPECT_TRUE(focus == nullptr || focus == app.main()) << "a control has the focus";
   PressKey(app, VK_RETURN);
   PressKey(app, VK_SPACE);
@@ -68,8 +68,7 @@ TEST(KeyboardTest, AfterARunNoControlHasTheFocusUntilTab) {
 TEST(KeyboardTest, EnterInTheLogStartsANewLine) {
   AppProcess app;
   const Controls& c = app.controls();
-  for (const HWND next :
-       {c.FilePath, c.ChLineOn, c.ChLineTo, c.QuitB, c.ChLineFrom, c.ProgressInfo}) {
+  for (HWND next : {c.FilePath, c.ChLineOn, c.ChLineTo, c.QuitB, c.ChLineFrom, c.ProgressInfo}) {
     PressKey(app, VK_TAB);
     ASSERT_TRUE(app.WaitForFocus(next));
   }

@@ -92,7 +92,7 @@ TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
   const ScreenDpi screen_dpi(dpi);
   AppProcess app;
   const Controls& c = app.controls();
-  const HWND main = app.main();
+  HWND main = app.main();
   const std::vector<NamedControl> captioned = {{"StartB", c.StartB},
                                                {"QuitB", c.QuitB},
                                                {"FilePath label", c.file_path_label},
@@ -107,6 +107,7 @@ TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
                                                {"ChLineFrom", c.ChLineFrom},
                                                {"ChLineTo", c.ChLineTo}};
   std::vector<std::wstring> texts;
+  texts.reserve(captioned.size());
   for (const NamedControl& control : captioned) texts.push_back(TextOf(control.window));
   const WindowFontMetrics font = MeasureWindowFontInNewProcess(texts);
 
@@ -127,7 +128,7 @@ TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
   std::vector<std::pair<std::string, RECT>> rects;
   for (const Place& place : kPlaces) {
     SCOPED_TRACE(place.name);
-    const HWND control = c.*place.control;
+    HWND control = c.*place.control;
     ASSERT_NE(control, nullptr);
     const RECT rect = ClientRectOf(main, control);
     EXPECT_NEAR(rect.left, scaled(place.left), 1);
@@ -158,7 +159,7 @@ TEST_P(LayoutTest, ControlsSitWhereTheDesignPutsThemScaledAlike) {
 
   // No text is cut off: each fits inside its control, buttons with room for their edges.
   for (std::size_t i = 0; i < captioned.size(); ++i) {
-    const HWND control = captioned[i].window;
+    HWND control = captioned[i].window;
     RECT inside{};
     ::GetClientRect(control, &inside);
     const bool button = control == c.StartB || control == c.QuitB;

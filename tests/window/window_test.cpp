@@ -26,7 +26,7 @@ TEST(StartTest, WindowOpensCentredWithItsDefaultsAndStartFocused) {
   ASSERT_NE(c.title, nullptr);
   EXPECT_FALSE(TextOf(c.title).empty());
   EXPECT_EQ(app.Focus(), c.StartB);
-  for (const auto& [name, control] : RunControlsWithLabels(c)) {
+  for (auto [name, control] : RunControlsWithLabels(c)) {
     EXPECT_TRUE(::IsWindowEnabled(control)) << name << " is disabled";
   }
 
@@ -49,7 +49,7 @@ TEST(StartTest, LabelsAndCounterAreChildWindowsThatToolsCanRead) {
   AppProcess app;
   const Controls& c = app.controls();
   // A screen reader names a field by the label in front of it; FindControls found each that way.
-  for (const HWND control :
+  for (HWND control :
        {c.FilePath, c.ChLineOn, c.ChLineFrom, c.ChLineTo, c.TotalCh, c.info2, c.title}) {
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(::IsWindowVisible(control));
@@ -107,7 +107,7 @@ TEST(StartTest, TaskBarButtonMinimisesAndRestores) {
 }
 
 std::string ResourceText(HMODULE module, const wchar_t* type, const wchar_t* name) {
-  const HRSRC found = ::FindResourceW(module, name, type);
+  HRSRC found = ::FindResourceW(module, name, type);
   if (!found) return {};
   const char* data = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
   return std::string(data, ::SizeofResource(module, found));
@@ -142,8 +142,8 @@ TEST(ProgramFileTest, CarriesIconVersionAndManifest) {
                                reinterpret_cast<void**>(&description), &length));
   EXPECT_EQ(std::wstring(description), L"Tervane line changer");
   // The project's version, which the command-line program and the packages carry too.
-  const std::wstring version_text(TERVANE_VERSION_TEXT,
-                                  TERVANE_VERSION_TEXT + std::strlen(TERVANE_VERSION_TEXT));
+  const std::string narrow_version = TERVANE_VERSION_TEXT;
+  const std::wstring version_text(narrow_version.begin(), narrow_version.end());
   for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
     wchar_t* value = nullptr;
     ASSERT_TRUE(::VerQueryValueW(version.data(),
