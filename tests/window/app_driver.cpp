@@ -334,10 +334,20 @@ void AppProcess::PostDroppedFiles(const std::vector<std::wstring>& paths) const 
 }
 
 std::optional<MessageBoxView> AppProcess::Run() const {
+  const std::wstring log_before = TextOf(controls_.ProgressInfo);
   PostClick(controls_.StartB);
   const MessageBoxView confirmation = WaitForBox();
   if (confirmation.caption != L"Предупреждение") Fail("the confirmation did not come first");
   Answer(confirmation, IDYES);
+  // The box is gone before the click's handler goes on, and the program may take a message in
+  // between: wait until the run shows that it began (its controls disabled, a line in its log) or
+  // shows a box, so that the wait for its end does not end before it.
+  if (!PollUntil(10000, [&] {
+        return !OpenBoxes().empty() || !::IsWindowEnabled(controls_.StartB) ||
+               TextOf(controls_.ProgressInfo) != log_before;
+      })) {
+    Fail("the run did not begin");
+  }
   WaitUntilIdle();
   const std::vector<HWND> boxes = OpenBoxes();
   if (boxes.empty()) return std::nullopt;
