@@ -240,8 +240,8 @@ bool Run::BackupIsLeftoverNameOfFile() {
   return temp.has_value();
 }
 
-// Puts right what a run of this program cut off at any moment left beside the file (see the
-// README), without ever deleting the only copy of the file or of a backup.
+// Puts right what a run of this program cut off at any moment left beside the file (see
+// docs/safety.md), without ever deleting the only copy of the file or of a backup.
 void Run::ClearLeftovers() {
   const auto remove = [this](const std::string& name, std::string_view found) {
     ThrowIfFailed(fs_.Remove(name), kCannotClear);
