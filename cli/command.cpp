@@ -18,6 +18,7 @@
 #include "int_convert.h"
 #include "line_parser.h"
 #include "rewrite_run.h"
+#include "run_texts.h"
 #include "stop_request.h"
 #include "stream_run.h"
 #include "utf8.h"

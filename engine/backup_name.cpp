@@ -34,13 +34,18 @@ std::string BackupPath(std::string_view path) {
   return folder + base_name + ".bak";
 }
 
+std::string HexDigits(std::uint64_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
+  return text;
+}
+
 WorkNames WorkNamesIn(std::string_view folder, std::string_view key) {
   // FNV-1a over the key: 64 bits, so that two files never share names in practice.
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string stem = std::string(folder) + "~tervane-";
-  for (int shift = 60; shift >= 0; shift -= 4) stem += kDigits[(hash >> shift) & 15];
+  const std::string stem = std::string(folder) + "~tervane-" + HexDigits(hash, 16);
   return {stem + ".tmp", stem + ".old"};
 }
 

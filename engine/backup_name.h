@@ -1,6 +1,7 @@
 // Names the backup beside a save file: its folder and base name with the extension "bak".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ struct WorkNames {
   std::string temp;   // folder + "~tervane-" + 16 hex digits + ".tmp"
   std::string aside;  // the same with ".old"
 };
+
+// The last digits hex digits of value, in lower case, the most significant first, as work names
+// and the names of the claims' mutexes spell a number. Never fails.
+std::string HexDigits(std::uint64_t value, int digits);
 
 // The work names in folder for the file whose name, as the system tells files apart, is key.
 // Never fails.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup_name.h"
+#include "run_texts.h"
 
 namespace tervane {
 
@@ -29,13 +30,13 @@ std::string SharedBackupWarning(const std::string& path, FileSystem& fs) {
   }
   if (others.empty()) return {};
   std::sort(others.begin(), others.end());
-  std::string text =
-      "Внимание: резервную копию " + backup.substr(folder.size()) + " ведёт и другой файл рядом: ";
+  std::string text = std::string(kSharedBackupStart) + backup.substr(folder.size()) +
+                     std::string(kSharedBackupOthers);
   for (std::size_t i = 0; i < others.size(); ++i) {
     if (i != 0) text += ", ";
     text += others[i];
   }
-  return text + ". Запуск на одном из них заменяет резервную копию другого.";
+  return text + std::string(kSharedBackupEnd);
 }
 
 std::string SharedBackupWarning(const std::string& path) {

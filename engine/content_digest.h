@@ -1,11 +1,15 @@
 // A digest of a file's content, for the check that a file whose time may not show a write still
-// holds what a run read.
+// holds what a run read, and the input that takes it as the run reads.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
+
+#include "file_system.h"
 
 namespace tervane {
 
@@ -60,6 +64,23 @@ class ContentDigest {
   char pending_[kGroup] = {};
   std::size_t pending_size_ = 0;
   std::uint64_t total_ = 0;  // bytes taken in whole groups
+};
+
+// An input file that adds what it reads to a digest.
+class DigestingInput final : public InputFile {
+ public:
+  DigestingInput(std::unique_ptr<InputFile> file, ContentDigest& digest)
+      : file_(std::move(file)), digest_(digest) {}
+  FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    FsStatus status = file_->Read(buffer, capacity, got);
+    if (status.ok()) digest_.Add(buffer, got);
+    return status;
+  }
+  FsStatus Describe(FileInfo& info) override { return file_->Describe(info); }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  ContentDigest& digest_;
 };
 
 }  // namespace tervane

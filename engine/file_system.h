@@ -2,6 +2,7 @@
 // any single step fail. Paths are UTF-8. Every call reports failure in its result; none throws.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,10 @@ enum class FileKind { kRegular, kDirectory, kSymbolicLink, kOther };
 // How long after a write another one may still get the same time: clocks that move in ticks of a
 // few milliseconds, and systems that set a file's time lazily, stay well inside it.
 constexpr std::int64_t kRecentWriteSeconds = 2;
+
+// The pause between two tries of a step that another run or another program keeps from working
+// for a moment: short beside a person's patience, long beside a system call.
+inline constexpr std::chrono::milliseconds kRetryPause{50};
 
 // What stands at a name: enough to tell two names of one file, and to tell that a file was
 // written or replaced since it was last looked at.
@@ -121,7 +126,7 @@ class FileSystem {
   // removed name of it stays until the claim ends. locked tells which file was claimed.
   virtual FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                             FileInfo& locked) = 0;
-  // Waits about 50 ms, before a claim that another run holds is tried again.
+  // Waits kRetryPause, before a claim that another run holds is tried again.
   virtual void PauseBeforeRetry() = 0;
   // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing, readable by
   // its owner only until Replace gives it the mode of the file it replaces.

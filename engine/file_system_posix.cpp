@@ -245,7 +245,7 @@ class PosixFileSystem final : public FileSystem {
     return FsStatus::Ok();
   }
 
-  void PauseBeforeRetry() override { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+  void PauseBeforeRetry() override { std::this_thread::sleep_for(kRetryPause); }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     // Owner only: the content may be that of a private file, and Replace sets the final mode.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "background_flush.h"
+#include "backup_name.h"
 #include "file_system.h"
 #include "handles_win.h"
 #include "utf16_win.h"
@@ -249,16 +250,10 @@ class WinMutexRunLock final : public RunLock {
 };
 
 std::wstring RunMutexName(const FileInfo& file) {
-  std::wstring name = L"Global\\tervane-line-changer-run-";
-  const auto append_hex = [&name](std::uint64_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-      name += L"0123456789abcdef"[(value >> shift) & 15];
-    }
-  };
-  append_hex(file.volume, 8);
-  name += L'-';
-  append_hex(file.index, 16);
-  return name;
+  // ASCII only, so each byte widens to its own character.
+  const std::string name = "Global\\tervane-line-changer-run-" + HexDigits(file.volume, 8) + "-" +
+                           HexDigits(file.index, 16);
+  return std::wstring(name.begin(), name.end());
 }
 
 FsStatus LockByMutex(const FileInfo& file, std::unique_ptr<RunLock>& lock) {
@@ -402,7 +397,7 @@ class WinFileSystem final : public FileSystem {
     return LockByMutex(locked, lock);
   }
 
-  void PauseBeforeRetry() override { ::Sleep(50); }
+  void PauseBeforeRetry() override { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     // Shared for writing so that a second handle can flush it while it is written: other runs

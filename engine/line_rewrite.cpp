@@ -12,6 +12,7 @@
 #include "int_convert.h"
 #include "line_parser.h"
 #include "line_scan.h"
+#include "run_texts.h"
 
 namespace tervane {
 
@@ -122,8 +123,10 @@ LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& sett
       threshold_text_(settings.threshold),
       replacement_(settings.replacement),
       found_prefix_size_(
-          log_line_.assign("Найден " + DisplayText(key_name_) + " в строке ").size()),
-      replaced_line_("Изменён на " + DisplayText(replacement_)),
+          log_line_
+              .assign(std::string(kFoundKey) + DisplayText(key_name_) + std::string(kFoundInLine))
+              .size()),
+      replaced_line_(std::string(kReplacedWith) + DisplayText(replacement_)),
       replaced_(key_name_ + "=" + replacement_ + std::string(kBreak)),
       sections_(settings.sections),
       filter_([&settings] {
@@ -351,7 +354,7 @@ bool LinePass::Replaces(std::string_view line) {
   char number[kDecimalTextSize];
   log_line_.resize(found_prefix_size_);
   log_line_ += IntToStr(line_number_, number);
-  log_line_ += " c параметром ";
+  log_line_ += kFoundWithValue;
   AppendDisplayText(UpToNul(value), log_line_);
   progress_.AddLogLine(log_line_);
   if (!threshold_) threshold_ = StrToInt(threshold_text_);

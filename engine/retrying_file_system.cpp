@@ -1,21 +1,15 @@
 #include "retrying_file_system.h"
 
-#include <string_view>
+#include "run_texts.h"
 
 namespace tervane {
-
-namespace {
-
-constexpr std::string_view kWaiting = "Файл занят другой программой, ждём...";
-
-}  // namespace
 
 template <typename Call>
 FsStatus RetryingFileSystem::WithRetries(Call call) {
   for (int retry = 0;; ++retry) {
     FsStatus status = call();
     if (status.errc != FsErrc::kTransient || retry == kRetries) return status;
-    if (retry == 0) progress_.AddLogLine(kWaiting);
+    if (retry == 0) progress_.AddLogLine(kWaitingForProgram);
     next().PauseBeforeRetry();
   }
 }

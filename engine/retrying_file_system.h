@@ -3,6 +3,7 @@
 // seconds, and the system meanwhile refuses to open, rename, delete or replace it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -11,15 +12,17 @@
 
 namespace tervane {
 
-// Passes every call on, and tries a step again, for about 5 s, while it fails with kTransient;
+// Passes every call on, and tries a step again, for kRetryWait, while it fails with kTransient;
 // tells the log once per wait that it waits, and then fails as the last try did. A Replace that
 // left the file under the backup name (kSwapHalfDone) first gives the file its name back, by a
 // rename that waits the same way, and is then tried again; where the file cannot get its name
 // back, Replace fails with kSwapHalfDone. Claims of other runs (kBusy) are not its business.
 class RetryingFileSystem final : public ForwardingFileSystem {
  public:
-  // How many times a step is tried again; next's PauseBeforeRetry waits about 50 ms between.
-  static constexpr int kRetries = 100;
+  // How long a step is tried again, and so how many times: next's PauseBeforeRetry waits
+  // kRetryPause between.
+  static constexpr std::chrono::seconds kRetryWait{5};
+  static constexpr int kRetries = static_cast<int>(kRetryWait / kRetryPause);
 
   RetryingFileSystem(FileSystem& next, ProgressSink& progress)
       : ForwardingFileSystem(next), progress_(progress) {}

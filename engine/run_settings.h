@@ -1,5 +1,4 @@
-// What a run is asked to do, with the program's defaults, and what the count of replaced lines is
-// called.
+// What a run is asked to do, with the program's defaults.
 #pragma once
 
 #include <string>
@@ -26,9 +25,5 @@ struct RunSettings {
   // first head belong to no section. Empty: the whole file.
   std::vector<std::string> sections{};
 };
-
-// What the count of replaced lines is called: the window's label beside it, and the start of the
-// command line's closing line. UTF-8.
-inline constexpr std::string_view kTotalCaption = "Всего изменено:";
 
 }  // namespace tervane

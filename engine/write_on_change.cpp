@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "run_texts.h"
+
 namespace tervane {
 
 WriteOnChangeOutput::WriteOnChangeOutput(std::unique_ptr<InputFile> original, Create create,
@@ -105,8 +107,7 @@ FsStatus WriteOnChangeOutput::MakeReal() {
     if (!status.ok()) return Fail(Step::kReadOriginal, std::move(status));
     if (got == 0) {
       // The file got shorter since it was compared: another program wrote it.
-      return Fail(Step::kReadOriginal,
-                  FsStatus::Fail(FsErrc::kOther, "файл стал короче, пока его читали"));
+      return Fail(Step::kReadOriginal, FsStatus::Fail(FsErrc::kOther, std::string(kGotShorter)));
     }
     status = real_->Write(block_.data(), got);
     if (!status.ok()) return Fail(Step::kWrite, std::move(status));

@@ -8,6 +8,7 @@
 #include "given_path.h"
 #include "resource_ids.h"
 #include "run_settings.h"
+#include "run_texts.h"
 #include "scope_exit.h"
 #include "shell_handles_win.h"
 #include "wide_text.h"

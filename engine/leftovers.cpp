@@ -1,0 +1,55 @@
+#include "leftovers.h"
+
+#include <optional>
+#include <string_view>
+
+#include "run_failure.h"
+#include "run_texts.h"
+
+namespace tervane {
+
+bool BackupIsLeftoverNameOfFile(FileSystem& fs, const ClaimedFile& claimed) {
+  std::optional<FileInfo> temp;
+  ThrowIfFailed(fs.Identify(claimed.names.temp, temp), kCannotCheck);
+  return temp.has_value();
+}
+
+void ClearLeftovers(const std::string& path, FileSystem& fs, ProgressSink& progress,
+                    std::unique_ptr<RunLock>& lock, ClaimedFile& claimed) {
+  const auto remove = [&fs, &progress](const std::string& name, std::string_view found) {
+    ThrowIfFailed(fs.Remove(name), kCannotClear);
+    progress.AddLogLine(std::string(found) + name);
+  };
+  const auto backup_is_file = [&claimed] {
+    return claimed.backup_info && claimed.file_info &&
+           claimed.backup_info->SameFileAs(*claimed.file_info);
+  };
+  if (backup_is_file()) {
+    remove(claimed.backup, kFoundBackupAsFile);
+    // Windows keeps a removed name of a file that is open until its last handle closes, and the
+    // claim holds one: the claim is taken anew, and what stands at the names looked at again.
+    lock.reset();
+    ClaimFile(path, fs, progress, lock, claimed);
+    // A name still there is held by another program; the old backup set aside stays untouched.
+    if (backup_is_file()) throw RunFailure{kCannotClear, claimed.backup};
+  }
+  std::optional<FileInfo> aside;
+  ThrowIfFailed(fs.Identify(claimed.names.aside, aside), kCannotCheck);
+  if (aside && !claimed.backup_info) {
+    ThrowIfFailed(fs.Rename(claimed.names.aside, claimed.backup), kCannotClear);
+    progress.AddLogLine(std::string(kFoundAside) + claimed.backup);
+    ThrowIfFailed(fs.Identify(claimed.backup, claimed.backup_info), kCannotCheck);
+  } else if (aside && (claimed.backup_info->kind == FileKind::kRegular ||
+                       aside->SameFileAs(*claimed.backup_info))) {
+    // Either a second name of the backup (cut off while stepping aside; the backup may be a link,
+    // whose second name is a name of the link itself) or the backup that a run cut off after its
+    // swap had already replaced.
+    remove(claimed.names.aside,
+           aside->SameFileAs(*claimed.backup_info) ? kFoundSecondName : kFoundReplaced);
+  }
+  std::optional<FileInfo> temp;
+  ThrowIfFailed(fs.Identify(claimed.names.temp, temp), kCannotCheck);
+  if (temp) remove(claimed.names.temp, kFoundTemp);
+}
+
+}  // namespace tervane

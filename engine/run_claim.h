@@ -1,0 +1,46 @@
+// A run's claim on its file against other runs of this program, with the wait for one that holds
+// it, and what the claim finds at the file's and its backup's names.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backup_name.h"
+#include "file_system.h"
+#include "progress_sink.h"
+
+namespace tervane {
+
+// How long a run waits for another run of this program on the same file to end: long enough for
+// a large save, short enough that a person or a script is not kept waiting without a word.
+inline constexpr std::chrono::seconds kRunWait{10};
+
+// What a claim found: the file itself (where a link leads), its backup and work names, and what
+// stood at the file's and the backup's names when the claim was taken.
+struct ClaimedFile {
+  std::string file;
+  std::string backup;
+  WorkNames names;
+  std::optional<FileInfo> file_info;
+  std::optional<FileInfo> backup_info;
+};
+
+// Whether the file at path can be opened for reading. Never fails otherwise.
+bool PassesOpenTest(const std::string& path, FileSystem& fs);
+
+// A swap between its two steps (on Windows, or on a file system without hard links) leaves the
+// file under its backup name, its own name free, beside the run's temporary file. While another
+// run is inside it, waits for its end; after a run cut off there, gives the file its name back.
+// False when the file is still not at its name.
+bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSink& progress);
+
+// Claims the file at path against other runs of this program, waiting up to kRunWait for one that
+// holds it; lock holds the claim, and claimed what it found. A run that ended meanwhile may have
+// put a new file at the name: the claim is then taken again, on that file. Throws RunFailure when
+// it cannot claim or look; lock may then hold a claim, which the caller ends with its clean-up.
+void ClaimFile(const std::string& path, FileSystem& fs, ProgressSink& progress,
+               std::unique_ptr<RunLock>& lock, ClaimedFile& claimed);
+
+}  // namespace tervane

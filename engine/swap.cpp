@@ -1,0 +1,67 @@
+#include "swap.h"
+
+#include "run_failure.h"
+#include "run_texts.h"
+
+namespace tervane {
+
+FsStatus Swap::CreateTemp(std::unique_ptr<OutputFile>& file) {
+  FsStatus status = fs_.CreateNew(claimed_.names.temp, file);
+  temp_made_ = status.ok();
+  return status;
+}
+
+void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read) {
+  const std::string& file_name = claimed_.file;
+  const std::string& backup_name = claimed_.backup;
+  const WorkNames& names = claimed_.names;
+  // The last moment at which the run can still end with nothing changed, after the long flush.
+  progress_.StillWorking();
+  // The old backup steps aside rather than being deleted, so a failed swap can put it back.
+  std::optional<FileInfo> backup;
+  ThrowIfFailed(fs_.Identify(backup_name, backup), kCannotCheck);
+  if (backup_as_read && !(backup && backup->UnchangedSince(*backup_as_read))) {
+    throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  }
+  if (backup) {
+    // Stepping aside makes a second name before it removes the first: where the first cannot be
+    // removed (another user's backup in a shared folder), no second name is made.
+    ThrowIfFailed(fs_.CanTakeName(backup_name), kCannotMoveOldBackup);
+    ThrowIfFailed(fs_.Rename(backup_name, names.aside), kCannotMoveOldBackup);
+    aside_made_ = true;
+  }
+  std::optional<FileInfo> file;
+  ThrowIfFailed(fs_.Identify(file_name, file), kCannotCheck);
+  if (!file || !file->UnchangedSince(file_as_read)) {
+    throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  }
+  const FsStatus swapped = fs_.Replace(file_name, names.temp, backup_name);
+  if (swapped.errc == FsErrc::kSwapHalfDone) {
+    // The file is whole under the backup name, its own name free: the temporary file stays, so
+    // that the next run knows this state and gives the file its name back.
+    temp_made_ = false;
+    throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
+                     backup_name + std::string(kNextRunPutsBack)};
+  }
+  ThrowIfFailed(swapped, kCannotSwap);
+  temp_made_ = false;
+  // Claimed once it has the name: Windows cannot swap in a file that is claimed (the claim holds it
+  // open for reading). A run that claimed it first meanwhile clears the old backup itself.
+  FileInfo new_file;
+  const bool claimed = fs_.LockRuns(file_name, new_file_lock_, new_file).ok();
+  if (aside_made_) {
+    aside_made_ = false;
+    if (!claimed) return;
+    if (!fs_.Remove(names.aside).ok()) progress_.AddLogLine(std::string(kLeftover) + names.aside);
+  }
+}
+
+void Swap::Undo() {
+  if (temp_made_ && !fs_.Remove(claimed_.names.temp).ok()) {
+    progress_.AddLogLine(std::string(kLeftover) + claimed_.names.temp);
+  }
+  temp_made_ = false;
+  if (aside_made_ && fs_.Rename(claimed_.names.aside, claimed_.backup).ok()) aside_made_ = false;
+}
+
+}  // namespace tervane

@@ -1,0 +1,52 @@
+// The swap that ends a run: the file becomes its backup and the new content takes its name, with
+// the undo of a run that fails before or inside it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "file_system.h"
+#include "progress_sink.h"
+#include "run_claim.h"
+
+namespace tervane {
+
+// Owns the run's temporary file (the new content until it takes the file's name) and the old
+// backup while it steps aside, so that a failed run removes the one and puts the other back. Works
+// at the names in claimed, as they stand when it is called.
+class Swap {
+ public:
+  Swap(FileSystem& fs, ProgressSink& progress, const ClaimedFile& claimed)
+      : fs_(fs), progress_(progress), claimed_(claimed) {}
+  Swap(const Swap&) = delete;
+  Swap& operator=(const Swap&) = delete;
+
+  // Creates the temporary file for the new content. Fails as FileSystem::CreateNew does.
+  FsStatus CreateTemp(std::unique_ptr<OutputFile>& file);
+
+  // The file becomes the backup and the temporary file takes its name, unless another program
+  // changed or replaced the file, or the backup (when backup_as_read is given, the source), since
+  // they were read. Throws RunFailure, with where the file is when the system left it under the
+  // backup name.
+  void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read);
+
+  // Removes the temporary file and puts the old backup back; the caller closes its files first.
+  // What cannot be removed is named in a log line; what cannot be put back, by aside_left().
+  void Undo();
+
+  // Whether the old backup stands aside still, under claimed.names.aside.
+  bool aside_left() const { return aside_made_; }
+
+ private:
+  FileSystem& fs_;
+  ProgressSink& progress_;
+  const ClaimedFile& claimed_;
+  bool temp_made_ = false;   // names.temp holds the new content
+  bool aside_made_ = false;  // names.aside holds the old backup
+  // The new content's own claim, taken as it takes the file's name: a run that finds it there waits
+  // until this run has cleaned up.
+  std::unique_ptr<RunLock> new_file_lock_;
+};
+
+}  // namespace tervane
