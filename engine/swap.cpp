@@ -48,11 +48,15 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   // Claimed once it has the name: Windows cannot swap in a file that is claimed (the claim holds it
   // open for reading). A run that claimed it first meanwhile clears the old backup itself.
   FileInfo new_file;
-  const bool claimed = fs_.LockRuns(file_name, new_file_lock_, new_file).ok();
+  const FsStatus claim = fs_.LockRuns(file_name, new_file_lock_, new_file);
   if (aside_made_) {
     aside_made_ = false;
-    if (!claimed) return;
-    if (!fs_.Remove(names.aside).ok()) progress_.AddLogLine(std::string(kLeftover) + names.aside);
+    // Unclaimed, the work names may be another run's by now: the old backup is left to the next
+    // run's repair, and named unless that other run is at work to clear it.
+    if (claim.errc == FsErrc::kBusy) return;
+    if (!claim.ok() || !fs_.Remove(names.aside).ok()) {
+      progress_.AddLogLine(std::string(kLeftover) + names.aside);
+    }
   }
 }
 

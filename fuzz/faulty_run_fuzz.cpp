@@ -2,7 +2,7 @@
 // save, old backup, settings, and one or two file-system calls made to fail. Whatever fails, the
 // save and the old backup keep their content and nothing stray is left unnamed; a run that
 // succeeds writes what the plain model of the rewrite writes, and keeps the former content as
-// backup.
+// backup, or, where that is the save's own content, leaves the save and its backup alone.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -120,7 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(expected.error.empty());
     FUZZ_CHECK(ReadBytes(path) == expected.output);
-    FUZZ_CHECK(ReadBytes(backup) == original);
+    if (expected.output == original) {
+      // Nothing to change: the save and its backup stay as they were.
+      FUZZ_CHECK(old_backup ? present("world.bak") && ReadBytes(backup) == *old_backup
+                            : !present("world.bak"));
+    } else {
+      FUZZ_CHECK(ReadBytes(backup) == original);
+    }
   }
   return 0;
 }
