@@ -67,7 +67,7 @@ void HoldOwnConsole() {
   // has nobody to read the message or press the key.
   DWORD processes[2];
   if (::GetConsoleProcessList(processes, 2) != 1 || ::GetConsoleWindow() == nullptr) return;
-  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode) ||
       !::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) {

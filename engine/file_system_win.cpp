@@ -466,7 +466,7 @@ class WinFileSystem final : public FileSystem {
   FsStatus Remove(const std::string& path) override {
     const std::wstring wide = SystemPath(path);
     WritableForAWhile writable(wide);
-    const FsStatus status = Done(::DeleteFileW(wide.c_str()));
+    FsStatus status = Done(::DeleteFileW(wide.c_str()));
     if (status.ok()) writable.Forget();
     return status;
   }

@@ -301,14 +301,14 @@ void TMain::StartBClick() {
 // in its place would change the save without a word. Nothing is touched then.
 std::optional<RunSettings> TMain::SettingsFromFields() {
   RunSettings settings;
-  const struct {
+  struct {
     HWND field;
     const wchar_t* name;
     std::string& bytes;
   } fields[] = {{ChLineOn, L"Ищем", settings.key_name},
                 {ChLineFrom, L"Если значение больше", settings.threshold},
                 {ChLineTo, L"Заменяем на", settings.replacement}};
-  for (const auto& [field, name, bytes] : fields) {
+  for (auto& [field, name, bytes] : fields) {
     const std::wstring text = WindowText(field);
     bytes.clear();
     if (AppendWideAsCodePage(text, CP_ACP, Unmappable::kRefuse, bytes)) continue;

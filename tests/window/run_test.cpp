@@ -57,7 +57,7 @@ Lines Ended(Lines lines) {
 }
 
 void ExpectAllEnabled(const AppProcess& app) {
-  for (const auto& [name, control] : RunControlsWithLabels(app.controls())) {
+  for (auto& [name, control] : RunControlsWithLabels(app.controls())) {
     EXPECT_TRUE(::IsWindowEnabled(control)) << name << " is disabled";
   }
   EXPECT_TRUE(::IsWindowEnabled(app.controls().ProgressInfo));
@@ -151,7 +151,7 @@ TEST_P(OpenFailureTest, ShowsFileNotFoundAndTouchesNothing) {
   EXPECT_FALSE(box->has_icon);
   EXPECT_EQ(box->owner, nullptr);
   // While the box is open the run is still on: its controls, labels included, stay disabled.
-  for (const auto& [name, control] : RunControlsWithLabels(app.controls())) {
+  for (auto& [name, control] : RunControlsWithLabels(app.controls())) {
     EXPECT_FALSE(::IsWindowEnabled(control)) << name << " is enabled while the box is open";
   }
   EXPECT_TRUE(::IsWindowEnabled(app.main()));
