@@ -267,13 +267,21 @@ void AppProcess::WaitUntilIdle(DWORD timeout_ms) const {
     return !::IsWindow(main_) || !controls_.StartB || ::IsWindowEnabled(controls_.StartB) ||
            !OpenBoxes().empty();
   };
-  for (;;) {
+  const auto take_messages = [&] {
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_BLOCK, remaining_ms(), &result) &&
         ::IsWindow(main_)) {
       Fail("the program did not take messages in time");
     }
-    if (settled()) return;
+  };
+  for (;;) {
+    take_messages();
+    if (settled()) {
+      // A run shows its error box only after it has enabled its controls again: once more the
+      // program must take a message, in the loop it waits in next, the box's or the window's.
+      take_messages();
+      return;
+    }
     if (!PollUntil(remaining_ms(), settled)) Fail("the run did not end in time");
   }
 }
