@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "backup_sharers.h"
+#include "cli_texts.h"
 #include "command_line.h"
 #include "console.h"
 #include "console_progress.h"
@@ -27,28 +28,27 @@ namespace tervane::cli {
 
 namespace {
 
-constexpr std::string_view kProgram = "tervane-line-changer-cli: ";
+const std::string kProgram = std::string(kProgramName) + ": ";
 
 // The character or the bytes that ToDataBytes could not encode, for a usage error.
 std::string Unencodable(std::string_view unmappable) {
   const Utf8Char c = FirstUtf8Char(unmappable);
   char hex[16];
   if (!c.well_formed) {
-    std::string text = c.length == 1 ? "the byte" : "the bytes";
+    std::string bytes;
     for (const char byte : unmappable.substr(0, c.length)) {
       std::snprintf(hex, sizeof hex, " 0x%02X", static_cast<unsigned char>(byte));
-      text += hex;
+      bytes += hex;
     }
-    return text + (c.length == 1 ? " is" : " are") + " not UTF-8";
+    return NotUtf8Text(bytes, c.length == 1);
   }
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.code_point));
-  return "the character \"" + std::string(unmappable.substr(0, c.length)) + "\" (" + hex +
-         ") has no byte in the data file's code page (" + DataCodePageName() + ")";
+  return NoByteInCodePageText(unmappable.substr(0, c.length), hex, DataCodePageName());
 }
 
 // Writes a usage error about an option.
 void OptionError(std::string_view option, std::string_view what) {
-  WriteErr(std::string(kProgram) + std::string(option) + ": " + std::string(what) + "\n");
+  WriteErr(kProgram + std::string(option) + ": " + std::string(what) + "\n");
 }
 
 // Encodes an option's text for the data file, or writes the usage error that names the character.
@@ -81,35 +81,30 @@ std::string InCapitals(std::string_view utf8) {
 // at the first matching line. Writes the usage error. The names are as typed (UTF-8).
 bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
   if (HasLineBreak(settings.key_name)) {
-    OptionError("--key", "a key name cannot hold a line break (CR or LF)");
+    OptionError("--key", kKeyLineBreak);
     return false;
   }
   if (HasSmallLetter(settings.key_name)) {
-    OptionError("--key", "keys are compared in capitals, so \"" + ShowableUtf8(typed.key_name) +
-                             "\" would match no line; type \"" + InCapitals(typed.key_name) + "\"");
+    OptionError("--key",
+                KeyInSmallLettersText(ShowableUtf8(typed.key_name), InCapitals(typed.key_name)));
     return false;
   }
   if (settings.key_name.find('=', 1) != std::string::npos) {
-    OptionError("--key", R"(a key ends at its first "=" after its first character, so ")" +
-                             ShowableUtf8(typed.key_name) + R"(" would match no line)");
+    OptionError("--key", KeyWithEqualsText(ShowableUtf8(typed.key_name)));
     return false;
   }
   if (HasLineBreak(settings.replacement)) {
-    OptionError("--set",
-                "the replacement cannot hold a line break (CR or LF): it would add lines to the "
-                "save");
+    OptionError("--set", kSetLineBreak);
     return false;
   }
   for (std::size_t i = 0; i < settings.sections.size(); ++i) {
     if (HasLineBreak(settings.sections[i])) {
-      OptionError("--section", "a section name cannot hold a line break (CR or LF)");
+      OptionError("--section", kSectionLineBreak);
       return false;
     }
     if (HasSmallLetter(settings.sections[i])) {
-      OptionError("--section", "section names are compared in capitals, so \"" +
-                                   ShowableUtf8(typed.sections[i]) +
-                                   "\" would match no head; type \"" +
-                                   InCapitals(typed.sections[i]) + "\"");
+      OptionError("--section", SectionInSmallLettersText(ShowableUtf8(typed.sections[i]),
+                                                         InCapitals(typed.sections[i])));
       return false;
     }
   }
@@ -143,8 +138,7 @@ std::optional<RunSettings> SettingsFor(const Options& options) {
 // or a restore on one of them replaces or takes the other's.
 void WarnOfSharedBackup(const std::string& path, FileSystem& fs) {
   const std::string warning = SharedBackupWarning(path, fs);
-  if (!warning.empty())
-    WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": " + warning + "\n");
+  if (!warning.empty()) WriteErr(kProgram + ShowableUtf8(path) + ": " + warning + "\n");
 }
 
 // Warns that the file has other names, which a run leaves with the former content: the new file
@@ -157,17 +151,13 @@ void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
     return;
   }
   const std::uint64_t others = info->names - 1;
-  WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": warning: the file has " +
-           std::to_string(others) +
-           (others == 1 ? " other name (a hard link), which keeps"
-                        : " other names (hard links), which keep") +
-           " the former content; only this name gets the new one\n");
+  WriteErr(kProgram + ShowableUtf8(path) + ": " + OtherNamesWarning(others) + "\n");
 }
 
 // Writes an error about the file to standard error, as a tool's error line: the program's name,
 // the file, the text.
 void FileError(const std::string& path, std::string_view utf8_text) {
-  WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": " + ShowableUtf8(utf8_text) + "\n");
+  WriteErr(kProgram + ShowableUtf8(path) + ": " + ShowableUtf8(utf8_text) + "\n");
 }
 
 // The closing line of a rewrite, "Всего изменено: N", with its line end.
@@ -177,17 +167,15 @@ std::string TotalLine(std::int64_t replacements) {
 
 // The last line after several files: the total over all of them.
 std::string GrandTotalLine(std::int64_t replacements) {
-  return "Всего изменено во всех файлах: " + IntToStr(replacements) + "\n";
+  return std::string(kGrandTotalCaption) + " " + IntToStr(replacements) + "\n";
 }
 
 // A run stopped from outside left the file as it was.
 std::string StoppedText(const std::string& path) {
   if (path == kStandardStreams) {
-    return std::string(kProgram) + "-: stopped; what was written to standard output so far is " +
-           "not the whole text\n";
+    return kProgram + "-: " + kStoppedStreams + "\n";
   }
-  return std::string(kProgram) + ShowableUtf8(path) +
-         ": Работа прервана. Файл оставлен без изменений.\n";
+  return kProgram + ShowableUtf8(path) + ": " + kStopped + "\n";
 }
 
 // The worse of two exit statuses.
@@ -278,8 +266,8 @@ class Runs {
   void WarnOfSectionsNotFound(const std::string& path, const ConsoleProgress& progress) {
     for (std::size_t i = 0; i < options_.sections.size(); ++i) {
       if (progress.Found(i)) continue;
-      WriteErr(std::string(kProgram) + ShowableUtf8(path) + ": warning: no section head [" +
-               ShowableUtf8(options_.sections[i]) + "] in the file; nothing was changed there\n");
+      WriteErr(kProgram + ShowableUtf8(path) + ": " +
+               SectionNotFoundWarning(ShowableUtf8(options_.sections[i])) + "\n");
     }
   }
 
@@ -307,7 +295,7 @@ int Execute(const std::vector<std::string>& args) {
     if (!settings) return kExitUsage;
     return runs.Rewrite(*settings);
   } catch (const std::exception& error) {
-    WriteErr(std::string(kProgram) + ShowableUtf8(error.what()) + "\n");
+    WriteErr(kProgram + ShowableUtf8(error.what()) + "\n");
     return kExitRunFailed;
   }
 }

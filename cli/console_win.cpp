@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cli_texts.h"
 #include "console.h"
 #include "stop_request.h"
 #include "utf16_win.h"
@@ -73,7 +74,7 @@ void HoldOwnConsole() {
       !::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) {
     return;
   }
-  WriteErr("Press any key to close this window.\n");
+  WriteErr(kPressAnyKey);
   ::FlushConsoleInputBuffer(input);
   INPUT_RECORD record{};
   DWORD got = 0;

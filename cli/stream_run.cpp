@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "cli_texts.h"
+#include "command_line.h"
 #include "int_convert.h"
 #include "line_rewrite.h"
+#include "run_texts.h"
 #include "save_text.h"
 #include "standard_streams.h"
 
@@ -25,7 +28,7 @@ std::string Failed(std::string_view what, const FsStatus& status) {
 }  // namespace
 
 RunOutcome StreamExecute(const RunSettings& settings, ProgressSink& progress, bool dry_run) {
-  progress.AddLogLine("Октрыли файл: -...");
+  progress.AddLogLine(std::string(kOpenedFile).append(kStandardStreams).append("..."));
   std::unique_ptr<InputFile> input = StandardInput();
   std::string head;
   SaveText kind = SaveText::kRewritable;
@@ -33,33 +36,24 @@ RunOutcome StreamExecute(const RunSettings& settings, ProgressSink& progress, bo
   // limit far beyond any save's.
   constexpr std::size_t kHeadLimit = std::size_t{64} << 20;
   const OpenAgain no_second_read = [](std::unique_ptr<InputFile>&) {
-    return FsStatus::Fail(FsErrc::kOther, "its first line is longer than 64 MiB");
+    return FsStatus::Fail(FsErrc::kOther, kFirstLineTooLong);
   };
   if (const FsStatus status =
           ReadHead(*input, kLineBlockSize, kHeadLimit, no_second_read, head, kind);
       !status.ok()) {
-    return RunOutcome::Failed(Failed("cannot read standard input", status), true);
+    return RunOutcome::Failed(Failed(kCannotReadStandardInput, status), true);
   }
   switch (kind) {
     case SaveText::kUtf16:
-      return RunOutcome::Failed(
-          "the text is UTF-16 (told by its byte-order mark or its first line break); only "
-          "single-byte text is rewritten",
-          true);
+      return RunOutcome::Failed(kStreamIsUtf16, true);
     case SaveText::kUtf32:
-      return RunOutcome::Failed(
-          "the text is UTF-32 (it begins with its byte-order mark); only single-byte text is "
-          "rewritten",
-          true);
+      return RunOutcome::Failed(kStreamIsUtf32, true);
     case SaveText::kLoneCrBreaks:
-      return RunOutcome::Failed(
-          "the first line ends in a lone CR, which the rewrite would not keep: nothing was "
-          "written",
-          true);
+      return RunOutcome::Failed(kStreamLoneCr, true);
     case SaveText::kRewritable:
       break;
   }
-  progress.AddLogLine("Поиск м замена...");
+  progress.AddLogLine(std::string(kSearchAndReplace));
   HeadFirstInput whole(std::move(head), std::move(input));
   const std::unique_ptr<OutputFile> output =
       dry_run ? std::make_unique<DiscardedOutput>() : StandardOutput();
@@ -68,8 +62,7 @@ RunOutcome StreamExecute(const RunSettings& settings, ProgressSink& progress, bo
     const FsStatus status = RewriteLines(whole, *output, settings, progress, info);
     if (!status.ok()) {
       return RunOutcome::Failed(
-          Failed(info.write_failed ? "cannot write standard output" : "cannot read standard input",
-                 status),
+          Failed(info.write_failed ? kCannotWriteStandardOutput : kCannotReadStandardInput, status),
           true);
     }
   } catch (const EConvertError& error) {

@@ -19,6 +19,7 @@
 #include "backup_name.h"
 #include "file_system.h"
 #include "handles_posix.h"
+#include "run_texts.h"
 
 namespace tervane {
 
@@ -210,7 +211,7 @@ class PosixFileSystem final : public FileSystem {
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return LastErrno();
     if (!S_ISREG(status.st_mode)) {
-      return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
+      return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFile));
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) return LastErrno();

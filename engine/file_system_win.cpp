@@ -13,6 +13,7 @@
 #include "backup_name.h"
 #include "file_system.h"
 #include "handles_win.h"
+#include "run_texts.h"
 #include "utf16_win.h"
 #include "win_file_facts.h"
 
@@ -261,11 +262,11 @@ FsStatus LockByMutex(const FileInfo& file, std::unique_ptr<RunLock>& lock) {
   if (!mutex) {
     const DWORD error = ::GetLastError();
     // Another user's run made the mutex, with rights for that user only.
-    if (error == ERROR_ACCESS_DENIED) return FsStatus::Fail(FsErrc::kBusy, "busy");
+    if (error == ERROR_ACCESS_DENIED) return FsStatus::Fail(FsErrc::kBusy, std::string(kHeldByRun));
     return ErrorStatus(error);
   }
   const DWORD waited = ::WaitForSingleObject(mutex.get(), 0);
-  if (waited == WAIT_TIMEOUT) return FsStatus::Fail(FsErrc::kBusy, "busy");
+  if (waited == WAIT_TIMEOUT) return FsStatus::Fail(FsErrc::kBusy, std::string(kHeldByRun));
   if (waited == WAIT_FAILED) return LastError();
   lock = std::make_unique<WinMutexRunLock>(std::move(mutex));
   return FsStatus::Ok();
@@ -350,7 +351,7 @@ class WinFileSystem final : public FileSystem {
       const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
       if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
           (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
+        return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFile));
       }
       return ErrorStatus(error);
     }
@@ -361,7 +362,7 @@ class WinFileSystem final : public FileSystem {
     }
     // Device names (NUL, COM1, ...) and pipes open like files; none of them is a save.
     if (info.kind != FileKind::kRegular) {
-      return FsStatus::Fail(FsErrc::kNotRegularFile, "not a regular file");
+      return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFile));
     }
     file = std::make_unique<WinInputFile>(std::move(handle));
     encrypt_new_files_ = (attributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;

@@ -61,8 +61,11 @@ inline constexpr std::string_view kRefusedLoneCrBreaks =
     "сохраняет";
 inline constexpr std::string_view kCannotKeepOwner =
     "Новому файлу нельзя дать владельца и группу этого файла";
-// Why a read failed, where the system gave no reason: the file shrank under the run.
+// Why a step failed, where the system gives no words of its own: the file shrank under the run's
+// read, the name holds something else than a file (a folder, a device), another run holds the file.
 inline constexpr std::string_view kGotShorter = "файл стал короче, пока его читали";
+inline constexpr std::string_view kNotAFile = "на этом месте стоит не обычный файл";
+inline constexpr std::string_view kHeldByRun = "файл занят другим запуском программы";
 
 // What was kept: the end of a failed run's message.
 inline constexpr std::string_view kLeftUnchanged = ". Файл оставлен без изменений.";

@@ -6,6 +6,7 @@
 
 #include "error_text.h"
 #include "wide_text.h"
+#include "window_texts.h"
 
 namespace tervane {
 

@@ -6,12 +6,6 @@
 
 namespace tervane {
 
-// The program's title: the main window's caption and the caption of the error display.
-inline constexpr wchar_t kApplicationTitle[] = L"Tervane line changer";
-
-// The message the error display shows for an exception that is no std::exception.
-inline constexpr char kUnknownErrorMessage[] = "Unexpected error";
-
 // Shows a UTF-8 error message in an error box modal to the whole program, worded as
 // ErrorDisplayText says; returns when the box is dismissed.
 void ShowError(std::string_view utf8_message);

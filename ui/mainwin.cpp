@@ -13,6 +13,7 @@
 #include "shell_handles_win.h"
 #include "wide_text.h"
 #include "window_placement.h"
+#include "window_texts.h"
 
 namespace tervane {
 
@@ -34,10 +35,6 @@ enum ControlId : int {
   kChLineFromId,
   kProgressInfoId,
 };
-
-constexpr wchar_t kConfirmText[] = L"Вы уверенны что хотите начать процесс?";
-constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
-constexpr wchar_t kErrorCaption[] = L"Ошибка";
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
   WNDCLASSEXW window_class{};
@@ -138,24 +135,24 @@ LRESULT TMain::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
 
 LRESULT TMain::OnCreate() {
   try {
-    StartB = CreateChild(L"BUTTON", L"Начать", kButtonStyle, 0, kStartBId);
-    file_path_label_ = CreateChild(L"STATIC", L"Файл tervaneworld.scp:", kLabelStyle);
+    StartB = CreateChild(L"BUTTON", kStartCaption, kButtonStyle, 0, kStartBId);
+    file_path_label_ = CreateChild(L"STATIC", kFilePathLabel, kLabelStyle);
     FilePath = CreateChild(L"EDIT", Utf8ToWide(kDefaultSavePath).c_str(), kFieldStyle,
                            WS_EX_CLIENTEDGE, kFilePathId);
-    key_name_label_ = CreateChild(L"STATIC", L"Ищем:", kLabelStyle);
+    key_name_label_ = CreateChild(L"STATIC", kKeyNameLabel, kLabelStyle);
     ChLineOn = CreateChild(L"EDIT", Utf8ToWide(kDefaultKeyName).c_str(), kFieldStyle,
                            WS_EX_CLIENTEDGE, kChLineOnId);
-    replacement_label_ = CreateChild(L"STATIC", L"Заменяем на:", kLabelStyle);
+    replacement_label_ = CreateChild(L"STATIC", kReplacementLabel, kLabelStyle);
     ChLineTo = CreateChild(L"EDIT", Utf8ToWide(kDefaultReplacement).c_str(), kFieldStyle,
                            WS_EX_CLIENTEDGE, kChLineToId);
-    QuitB = CreateChild(L"BUTTON", L"Выход", kButtonStyle, 0, kQuitBId);
-    threshold_label_ = CreateChild(L"STATIC", L"Если значение больше:", kLabelStyle);
+    QuitB = CreateChild(L"BUTTON", kQuitCaption, kButtonStyle, 0, kQuitBId);
+    threshold_label_ = CreateChild(L"STATIC", kThresholdLabel, kLabelStyle);
     ChLineFrom = CreateChild(L"EDIT", Utf8ToWide(kDefaultThreshold).c_str(), kFieldStyle,
                              WS_EX_CLIENTEDGE, kChLineFromId);
     ProgressInfo = CreateChild(L"EDIT", L"", kLogStyle, WS_EX_CLIENTEDGE, kProgressInfoId);
     info2 = CreateChild(L"STATIC", Utf8ToWide(kTotalCaption).c_str(), kLabelStyle);
     TotalCh = CreateChild(L"STATIC", L"0", kLabelStyle);
-    title = CreateChild(L"STATIC", L"\u00A9 Tervane team", kLabelStyle);
+    title = CreateChild(L"STATIC", kCopyright, kLabelStyle);
     focus_.Attach(Handle());
     progress_.Attach(Handle(), ProgressInfo, TotalCh);
     ApplyDpi(DpiOfWindow(Handle()));
@@ -305,16 +302,14 @@ std::optional<RunSettings> TMain::SettingsFromFields() {
     HWND field;
     const wchar_t* name;
     std::string& bytes;
-  } fields[] = {{ChLineOn, L"Ищем", settings.key_name},
-                {ChLineFrom, L"Если значение больше", settings.threshold},
-                {ChLineTo, L"Заменяем на", settings.replacement}};
+  } fields[] = {{ChLineOn, kKeyNameField, settings.key_name},
+                {ChLineFrom, kThresholdField, settings.threshold},
+                {ChLineTo, kReplacementField, settings.replacement}};
   for (auto& [field, name, bytes] : fields) {
     const std::wstring text = WindowText(field);
     bytes.clear();
     if (AppendWideAsCodePage(text, CP_ACP, Unmappable::kRefuse, bytes)) continue;
-    const std::wstring message = std::wstring(L"В поле «") + name + L"» стоит символ «" +
-                                 std::wstring(FirstUnmappable(text, CP_ACP)) +
-                                 L"», которого нет в кодировке файла. Файл оставлен без изменений.";
+    const std::wstring message = UnmappableCharacterText(name, FirstUnmappable(text, CP_ACP));
     ::MessageBoxW(nullptr, message.c_str(), kErrorCaption, MB_OK);
     return std::nullopt;
   }

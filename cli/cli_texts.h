@@ -1,0 +1,140 @@
+// Every text the command-line program shows a person, in one place for a translator and a
+// reviewer: its help, its usage errors, its warnings and its closing lines. A run's log lines and
+// messages are the engine's (engine/run_texts.h), in the window's language; the program's own
+// words about its options and streams are English, as a tool's usage is. UTF-8. Tests pin these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tervane::cli {
+
+// The program's name, as its help, its version and every error line begin.
+inline constexpr char kProgramName[] = "tervane-line-changer-cli";
+
+// The help: usage, description, option groups and texts, footer.
+inline constexpr char kUsage[] = "Usage: tervane-line-changer-cli [OPTIONS] FILE...\n";
+inline constexpr char kDescription[] =
+    "Rewrites save files in place: every line whose key, upper-cased, is NAME and whose integer\n"
+    "value is above N becomes NAME=TEXT; all other lines are copied unchanged. The former content\n"
+    "of each file is kept as its backup: the same folder and base name, extension .bak.\n"
+    "The command is its own confirmation: nothing is asked. FILE - reads standard input and\n"
+    "writes the rewritten text to standard output, with no backup.\n";
+inline constexpr char kFooter[] =
+    "Each FILE gets a run of its own, in the order given: its log, then its count; after several\n"
+    "files, the total over all. A failed run prints no count and does not stop the others.\n"
+    "Key and section names are compared with the file's names upper-cased, so type them in\n"
+    "capitals: a name holding a small letter a-z is a usage error.\n"
+    "\n"
+    "Exit status (with several files, the worst of them):\n"
+    "  0  success\n"
+    "  1  the run failed or was refused and the file is unchanged (the file cannot be opened,\n"
+    "     a step failed, a save it would mangle or could not give back to its owner, no backup\n"
+    "     to restore)\n"
+    "  2  a usage error, or a matched value that is no integer; the file is unchanged\n"
+    "\n"
+    "Examples:\n"
+    "  tervane-line-changer-cli --dry-run saves/world.scp\n"
+    "      show what a run would change, writing nothing\n"
+    "  tervane-line-changer-cli -k GOLD -a 0 -s 999 --section \"WORLD 2\" saves/*.scp\n"
+    "      set every GOLD above 0 to 999, under the head [WORLD 2] only, in every save\n"
+    "  tervane-line-changer-cli -q -k GOLD -a 0 -s 999 - < a.scp > b.scp\n"
+    "      rewrite a.scp into b.scp, silently\n"
+    "\n"
+    "The manual page (man tervane-line-changer-cli) says more.";
+inline constexpr char kWhatGroup[] = "What to change";
+inline constexpr char kHowGroup[] = "How to run";
+inline constexpr char kInfoGroup[] = "Information";
+inline constexpr char kKeyHelp[] =
+    "The key name: a line matches when its key, upper-cased,\nequals it [default: TIMER]";
+inline constexpr char kAboveHelp[] =
+    "The threshold: a matching line whose value is greater\nis replaced [default: 100]";
+inline constexpr char kSetHelp[] = "The replacement text written after NAME= [default: 1]";
+inline constexpr char kSectionHelp[] =
+    "Change only the lines under the head [NAME], up to the\nnext line that begins with \"[\"; "
+    "may be given more than once";
+inline constexpr char kDryRunHelp[] =
+    "Read the file, check what a run needs and print what it\nwould print, writing nothing";
+inline constexpr char kRestoreHelp[] =
+    "Put the backup back: the file and its backup swap\ntheir contents, so a second --restore "
+    "undoes the first";
+inline constexpr char kQuietHelp[] =
+    "Print no log lines and no count; errors and warnings\nstill go to standard error";
+inline constexpr char kHelpHelp[] = "Print this help and exit";
+inline constexpr char kVersionHelp[] = "Print the version and exit";
+inline constexpr char kFileHelp[] = "The save files; - is standard input to standard output";
+
+// Usage errors about the command line as a whole; each is followed by kMoreInformation.
+inline constexpr char kMoreInformation[] = "Run with --help for more information.\n";
+inline constexpr char kNoSaveFile[] = "no save file given";
+inline constexpr char kRestoreTakesNoOption[] = "--restore takes no other option but --quiet";
+inline constexpr char kRestoreNeedsAFile[] =
+    "--restore needs a file: standard input (-) has no backup";
+inline constexpr char kStandardInputOnce[] = "standard input (-) can be read once only";
+
+// Usage errors about one option's text.
+inline constexpr char kKeyLineBreak[] = "a key name cannot hold a line break (CR or LF)";
+inline constexpr char kSetLineBreak[] =
+    "the replacement cannot hold a line break (CR or LF): it would add lines to the save";
+inline constexpr char kSectionLineBreak[] = "a section name cannot hold a line break (CR or LF)";
+inline std::string KeyInSmallLettersText(std::string_view typed, std::string_view capitals) {
+  return "keys are compared in capitals, so \"" + std::string(typed) +
+         "\" would match no line; type \"" + std::string(capitals) + "\"";
+}
+inline std::string SectionInSmallLettersText(std::string_view typed, std::string_view capitals) {
+  return "section names are compared in capitals, so \"" + std::string(typed) +
+         "\" would match no head; type \"" + std::string(capitals) + "\"";
+}
+inline std::string KeyWithEqualsText(std::string_view typed) {
+  return R"(a key ends at its first "=" after its first character, so ")" + std::string(typed) +
+         R"(" would match no line)";
+}
+// "the byte 0xC3 is not UTF-8", "the bytes 0xE2 0x82 are not UTF-8"; hex_bytes is " 0xC3...".
+inline std::string NotUtf8Text(std::string_view hex_bytes, bool one_byte) {
+  return std::string(one_byte ? "the byte" : "the bytes") + std::string(hex_bytes) +
+         (one_byte ? " is" : " are") + " not UTF-8";
+}
+inline std::string NoByteInCodePageText(std::string_view character, std::string_view code_point,
+                                        std::string_view code_page) {
+  return "the character \"" + std::string(character) + "\" (" + std::string(code_point) +
+         ") has no byte in the data file's code page (" + std::string(code_page) + ")";
+}
+
+// Warnings about one file, before its run.
+inline std::string OtherNamesWarning(std::uint64_t others) {
+  return "warning: the file has " + std::to_string(others) +
+         (others == 1 ? " other name (a hard link), which keeps"
+                      : " other names (hard links), which keep") +
+         " the former content; only this name gets the new one";
+}
+inline std::string SectionNotFoundWarning(std::string_view section) {
+  return "warning: no section head [" + std::string(section) +
+         "] in the file; nothing was changed there";
+}
+
+// The closing lines: after each file the engine's kTotalCaption and its count, after several
+// files this caption and the total over all.
+inline constexpr char kGrandTotalCaption[] = "Всего изменено во всех файлах:";
+
+// A run stopped from outside (Ctrl+C, a signal, the console closing).
+inline constexpr char kStopped[] = "Работа прервана. Файл оставлен без изменений.";
+inline constexpr char kStoppedStreams[] =
+    "stopped; what was written to standard output so far is not the whole text";
+
+// A run on standard input and output (FILE -): its failures.
+inline constexpr char kFirstLineTooLong[] = "its first line is longer than 64 MiB";
+inline constexpr char kCannotReadStandardInput[] = "cannot read standard input";
+inline constexpr char kCannotWriteStandardOutput[] = "cannot write standard output";
+inline constexpr char kStreamIsUtf16[] =
+    "the text is UTF-16 (told by its byte-order mark or its first line break); only single-byte "
+    "text is rewritten";
+inline constexpr char kStreamIsUtf32[] =
+    "the text is UTF-32 (it begins with its byte-order mark); only single-byte text is rewritten";
+inline constexpr char kStreamLoneCr[] =
+    "the first line ends in a lone CR, which the rewrite would not keep: nothing was written";
+
+// The last line of a program started in a console of its own, which closes with it.
+inline constexpr char kPressAnyKey[] = "Press any key to close this window.\n";
+
+}  // namespace tervane::cli

@@ -1,0 +1,48 @@
+// Every text the window shows a person, in one place for a translator and a reviewer: its title,
+// the captions of its controls, its boxes. The run's own log lines and messages are the engine's
+// (engine/run_texts.h). Tests pin these texts, spelling included.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tervane {
+
+// The program's title: the main window's caption and the caption of the error display.
+inline constexpr wchar_t kApplicationTitle[] = L"Tervane line changer";
+
+// The message the error display shows for an exception that is no std::exception.
+inline constexpr char kUnknownErrorMessage[] = "Unexpected error";
+
+// The controls, top to bottom; the caption of the count beside them is the engine's kTotalCaption.
+inline constexpr wchar_t kStartCaption[] = L"Начать";
+inline constexpr wchar_t kQuitCaption[] = L"Выход";
+inline constexpr wchar_t kFilePathLabel[] = L"Файл tervaneworld.scp:";
+inline constexpr wchar_t kKeyNameLabel[] = L"Ищем:";
+inline constexpr wchar_t kReplacementLabel[] = L"Заменяем на:";
+inline constexpr wchar_t kThresholdLabel[] = L"Если значение больше:";
+inline constexpr wchar_t kCopyright[] = L"\u00A9 Tervane team";
+
+// The question before a run.
+inline constexpr wchar_t kConfirmText[] = L"Вы уверенны что хотите начать процесс?";
+inline constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
+
+// The caption of the box that shows why a run failed.
+inline constexpr wchar_t kErrorCaption[] = L"Ошибка";
+
+// The names of the three fields, as the box about a character the save cannot hold names them:
+// each field's label without its colon.
+inline constexpr wchar_t kKeyNameField[] = L"Ищем";
+inline constexpr wchar_t kThresholdField[] = L"Если значение больше";
+inline constexpr wchar_t kReplacementField[] = L"Заменяем на";
+
+// "В поле «FIELD» стоит символ «C», которого нет в кодировке файла. Файл оставлен без изменений."
+inline std::wstring UnmappableCharacterText(std::wstring_view field, std::wstring_view character) {
+  return std::wstring(L"В поле «")
+      .append(field)
+      .append(L"» стоит символ «")
+      .append(character)
+      .append(L"», которого нет в кодировке файла. Файл оставлен без изменений.");
+}
+
+}  // namespace tervane
