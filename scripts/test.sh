@@ -2,7 +2,8 @@
 # Builds and runs every test and every check: the layout of the tree; the engine and the command
 # line on this machine with strict warnings; the same again with AddressSanitizer and
 # UndefinedBehaviorSanitizer, with a short run of each fuzz target; clang-tidy over the Linux and
-# the Windows sources; the Windows programs under Wine; and the release files, built twice.
+# the Windows sources; the Windows programs under Wine; and the release files, packed from the
+# tested builds and built again in a fresh clone, compared byte for byte.
 # Installs the Debian packages it needs when they are missing, and prints at the end what each
 # stage took and which Windows tests passed only when run a second time.
 #   test.sh            everything, as CI runs it
@@ -32,6 +33,7 @@ else
 fi
 
 timings=()
+staged=0  # the stages' times added up
 # What each stage took, and the Windows tests that needed a second run; shown also after a failure.
 summary() {
   if [ -n "${background:-}" ]; then
@@ -39,7 +41,8 @@ summary() {
   fi
   echo "== Time of each stage"
   printf '%s\n' "${timings[@]}"
-  printf '%-44s %4d s\n' "All of it" "$SECONDS"
+  printf '%-44s %4d s\n' "The stages, added up" "$staged"
+  printf '%-44s %4d s\n' "All of it, installs included" "$SECONDS"
   local second_tries=build/windows/second-tries.txt
   if [ -s "$second_tries" ]; then
     echo "== Windows tests that failed once and passed when run again:"
@@ -58,6 +61,7 @@ stage() {
   echo "== $name"
   "$@"
   timings+=("$(printf '%-44s %4d s' "$name" $((SECONDS - start)))")
+  staged=$((staged + SECONDS - start))
 }
 
 native() {
@@ -86,9 +90,10 @@ stage "Native build and tests" native
 stage "Sanitizers: build, tests, fuzz targets" sanitize
 stage "Static analysis (clang-tidy)" bash scripts/tidy.sh
 stage "Windows build" windows_build
-# The release: scripts/package.sh twice, in two fresh clones, compared byte for byte, and what the
-# zip and the .deb hold. The two builds need the processors, and the Windows tests mostly wait on
-# Wine's windows and processes, so the builds run meanwhile, into a log of their own.
+# The release: scripts/package.sh in a fresh clone, compared byte for byte with the packages of the
+# builds tested here, and what the zip and the .deb hold. The clone's build needs the processors,
+# and the Windows tests mostly wait on Wine's windows and processes, so it runs meanwhile, into a
+# log of its own.
 mkdir -p build
 # A session of its own, so that a failure elsewhere stops all of it (summary).
 setsid bash -c 'start=$SECONDS
@@ -97,16 +102,21 @@ setsid bash -c 'start=$SECONDS
   echo $((SECONDS - start)) >build/release-builds.time
   exit $status' &
 background=$!
-stage "Windows tests under Wine (release builds beside)" bash scripts/test-windows.sh
-echo "== Release packages: the two builds (beside the Windows tests)"
-if ! wait "$background"; then
+stage "Windows tests under Wine" bash scripts/test-windows.sh
+
+# The clone's build, waited for where it outlasts the Windows tests.
+await_release_build() {
+  if ! wait "$background"; then
+    background=
+    cat build/release-builds.log
+    echo "The clone's release build failed (build/release-builds.log)." >&2
+    exit 1
+  fi
   background=
-  cat build/release-builds.log
-  echo "The release builds failed (build/release-builds.log)." >&2
-  exit 1
-fi
-background=
-tail -2 build/release-builds.log
-timings+=("$(printf '%-44s %4d s' "Release builds (beside the Windows tests)" \
+  tail -1 build/release-builds.log
+}
+stage "Release build in a clone: what outlasts the above" await_release_build
+# Not added up: it ran beside the two stages above.
+timings+=("$(printf '  %-42s %4d s' "(the clone's build took, from its start)" \
   "$(cat build/release-builds.time)")")
 stage "Release packages: compared and checked" bash scripts/test-package.sh --check
