@@ -36,9 +36,10 @@ timings=()
 staged=0  # the stages' times added up
 # What each stage took, and the Windows tests that needed a second run; shown also after a failure.
 summary() {
-  if [ -n "${background:-}" ]; then
-    kill -- -"$background" 2>/dev/null || true
-  fi
+  local job
+  for job in "${!beside[@]}"; do
+    kill -- -"${beside[$job]}" 2>/dev/null || true
+  done
   echo "== Time of each stage"
   printf '%s\n' "${timings[@]}"
   printf '%-44s %4d s\n' "The stages, added up" "$staged"
@@ -70,15 +71,55 @@ native() {
   ctest --preset native -j 2
 }
 
-windows_build() {
+# The sanitizers' and the Windows builds are configured before anything reads their compile
+# commands (clang-tidy, beside the builds), and not again while it does.
+configure() {
+  cmake --preset sanitize
   cmake --preset windows
-  cmake --build --preset windows -j 2
 }
 
 sanitize() {
-  cmake --preset sanitize
   cmake --build --preset sanitize -j 2
   ctest --preset sanitize -j 2
+}
+
+windows_build() {
+  cmake --build --preset windows -j 2
+}
+
+# Jobs that run beside the stages, each in a session of its own (so that a failure elsewhere stops
+# it, in summary), its output in build/NAME.log and its time in build/NAME.time.
+declare -A beside=()
+start_beside() {
+  local name=$1
+  shift
+  mkdir -p build
+  rm -f "build/$name.time"
+  setsid bash -c 'start=$SECONDS
+    status=0
+    "$@" >"build/$0.log" 2>&1 || status=$?
+    echo $((SECONDS - start)) >"build/$0.time"
+    exit $status' "$name" "$@" &
+  beside[$name]=$!
+}
+# Waits for a job that start_beside started; fails, showing its output, when the job failed.
+await_beside() {
+  local name=$1
+  if ! wait "${beside[$name]}"; then
+    unset "beside[$name]"
+    cat "build/$name.log"
+    echo "Failed: $name (build/$name.log)." >&2
+    exit 1
+  fi
+  unset "beside[$name]"
+  tail -1 "build/$name.log"
+}
+# Notes how long a job beside the stages took from its start: not added up, as the stages' times
+# hold it.
+note_beside() {
+  local took
+  took=$(cat "build/$1.time")
+  timings+=("$(printf '  %-42s %4d s)' "($1 took, beside the stages" "$took")")
 }
 
 if $quick; then
@@ -86,37 +127,24 @@ if $quick; then
   exit 0
 fi
 stage "Format (clang-format, .editorconfig)" bash scripts/check-format.sh
+# Creating the Wine prefix takes half a minute, most of it waiting: it is done meanwhile.
+start_beside wine-prefix bash -c 'source scripts/display.sh && source scripts/wine-env.sh'
 stage "Native build and tests" native
+stage "Configure the sanitizers' and the Windows builds" configure
+# clang-tidy needs the processors for minutes, and the stages below leave them idle now and then
+# (configuring, linking, tests that wait on processes): it runs meanwhile.
+start_beside static-analysis bash scripts/tidy.sh
 stage "Sanitizers: build, tests, fuzz targets" sanitize
-stage "Static analysis (clang-tidy)" bash scripts/tidy.sh
 stage "Windows build" windows_build
+stage "Static analysis (clang-tidy): what outlasts the above" await_beside static-analysis
+note_beside static-analysis
+stage "Wine prefix: what outlasts the above" await_beside wine-prefix
+note_beside wine-prefix
 # The release: scripts/package.sh in a fresh clone, compared byte for byte with the packages of the
 # builds tested here, and what the zip and the .deb hold. The clone's build needs the processors,
-# and the Windows tests mostly wait on Wine's windows and processes, so it runs meanwhile, into a
-# log of its own.
-mkdir -p build
-# A session of its own, so that a failure elsewhere stops all of it (summary).
-setsid bash -c 'start=$SECONDS
-  status=0
-  bash scripts/test-package.sh --build >build/release-builds.log 2>&1 || status=$?
-  echo $((SECONDS - start)) >build/release-builds.time
-  exit $status' &
-background=$!
+# and the Windows tests mostly wait on Wine's windows and processes, so it runs meanwhile.
+start_beside release-build bash scripts/test-package.sh --build
 stage "Windows tests under Wine" bash scripts/test-windows.sh
-
-# The clone's build, waited for where it outlasts the Windows tests.
-await_release_build() {
-  if ! wait "$background"; then
-    background=
-    cat build/release-builds.log
-    echo "The clone's release build failed (build/release-builds.log)." >&2
-    exit 1
-  fi
-  background=
-  tail -1 build/release-builds.log
-}
-stage "Release build in a clone: what outlasts the above" await_release_build
-# Not added up: it ran beside the two stages above.
-timings+=("$(printf '  %-42s %4d s' "(the clone's build took, from its start)" \
-  "$(cat build/release-builds.time)")")
+stage "Release build in a clone: what outlasts the above" await_beside release-build
+note_beside release-build
 stage "Release packages: compared and checked" bash scripts/test-package.sh --check
