@@ -71,19 +71,14 @@ native() {
   ctest --preset native -j 2
 }
 
-# The sanitizers' and the Windows builds are configured before anything reads their compile
-# commands (clang-tidy, beside the builds), and not again while it does.
-configure() {
-  cmake --preset sanitize
-  cmake --preset windows
-}
-
 sanitize() {
+  cmake --preset sanitize
   cmake --build --preset sanitize -j 2
   ctest --preset sanitize -j 2
 }
 
 windows_build() {
+  cmake --preset windows
   cmake --build --preset windows -j 2
 }
 
@@ -130,14 +125,9 @@ stage "Format (clang-format, .editorconfig)" bash scripts/check-format.sh
 # Creating the Wine prefix takes half a minute, most of it waiting: it is done meanwhile.
 start_beside wine-prefix bash -c 'source scripts/display.sh && source scripts/wine-env.sh'
 stage "Native build and tests" native
-stage "Configure the sanitizers' and the Windows builds" configure
-# clang-tidy needs the processors for minutes, and the stages below leave them idle now and then
-# (configuring, linking, tests that wait on processes): it runs meanwhile.
-start_beside static-analysis bash scripts/tidy.sh
 stage "Sanitizers: build, tests, fuzz targets" sanitize
+stage "Static analysis (clang-tidy)" bash scripts/tidy.sh
 stage "Windows build" windows_build
-stage "Static analysis (clang-tidy): what outlasts the above" await_beside static-analysis
-note_beside static-analysis
 stage "Wine prefix: what outlasts the above" await_beside wine-prefix
 note_beside wine-prefix
 # The release: scripts/package.sh in a fresh clone, compared byte for byte with the packages of the
