@@ -78,13 +78,12 @@ inline constexpr char kKeyLineBreak[] = "a key name cannot hold a line break (CR
 inline constexpr char kSetLineBreak[] =
     "the replacement cannot hold a line break (CR or LF): it would add lines to the save";
 inline constexpr char kSectionLineBreak[] = "a section name cannot hold a line break (CR or LF)";
-inline std::string KeyInSmallLettersText(std::string_view typed, std::string_view capitals) {
-  return "keys are compared in capitals, so \"" + std::string(typed) +
-         "\" would match no line; type \"" + std::string(capitals) + "\"";
-}
-inline std::string SectionInSmallLettersText(std::string_view typed, std::string_view capitals) {
-  return "section names are compared in capitals, so \"" + std::string(typed) +
-         "\" would match no head; type \"" + std::string(capitals) + "\"";
+// "keys are compared in capitals, so "gold" would match no line; type "GOLD"": names is "keys" or
+// "section names", matched "line" or "head".
+inline std::string SmallLettersText(std::string_view names, std::string_view matched,
+                                    std::string_view typed, std::string_view capitals) {
+  return std::string(names) + " are compared in capitals, so \"" + std::string(typed) +
+         "\" would match no " + std::string(matched) + "; type \"" + std::string(capitals) + "\"";
 }
 inline std::string KeyWithEqualsText(std::string_view typed) {
   return R"(a key ends at its first "=" after its first character, so ")" + std::string(typed) +
@@ -117,8 +116,9 @@ inline std::string SectionNotFoundWarning(std::string_view section) {
 // files this caption and the total over all.
 inline constexpr char kGrandTotalCaption[] = "Всего изменено во всех файлах:";
 
-// A run stopped from outside (Ctrl+C, a signal, the console closing).
-inline constexpr char kStopped[] = "Работа прервана. Файл оставлен без изменений.";
+// A run stopped from outside (Ctrl+C, a signal, the console closing): this, then the engine's
+// kLeftUnchanged.
+inline constexpr char kStopped[] = "Работа прервана";
 inline constexpr char kStoppedStreams[] =
     "stopped; what was written to standard output so far is not the whole text";
 

@@ -85,8 +85,8 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
     return false;
   }
   if (HasSmallLetter(settings.key_name)) {
-    OptionError("--key",
-                KeyInSmallLettersText(ShowableUtf8(typed.key_name), InCapitals(typed.key_name)));
+    OptionError("--key", SmallLettersText("keys", "line", ShowableUtf8(typed.key_name),
+                                          InCapitals(typed.key_name)));
     return false;
   }
   if (settings.key_name.find('=', 1) != std::string::npos) {
@@ -103,8 +103,9 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
       return false;
     }
     if (HasSmallLetter(settings.sections[i])) {
-      OptionError("--section", SectionInSmallLettersText(ShowableUtf8(typed.sections[i]),
-                                                         InCapitals(typed.sections[i])));
+      OptionError("--section",
+                  SmallLettersText("section names", "head", ShowableUtf8(typed.sections[i]),
+                                   InCapitals(typed.sections[i])));
       return false;
     }
   }
@@ -175,7 +176,7 @@ std::string StoppedText(const std::string& path) {
   if (path == kStandardStreams) {
     return kProgram + "-: " + kStoppedStreams + "\n";
   }
-  return kProgram + ShowableUtf8(path) + ": " + kStopped + "\n";
+  return kProgram + ShowableUtf8(path) + ": " + kStopped + std::string(kLeftUnchanged) + "\n";
 }
 
 // The worse of two exit statuses.

@@ -300,16 +300,16 @@ std::optional<RunSettings> TMain::SettingsFromFields() {
   RunSettings settings;
   struct {
     HWND field;
-    const wchar_t* name;
+    const wchar_t* label;
     std::string& bytes;
-  } fields[] = {{ChLineOn, kKeyNameField, settings.key_name},
-                {ChLineFrom, kThresholdField, settings.threshold},
-                {ChLineTo, kReplacementField, settings.replacement}};
-  for (auto& [field, name, bytes] : fields) {
+  } fields[] = {{ChLineOn, kKeyNameLabel, settings.key_name},
+                {ChLineFrom, kThresholdLabel, settings.threshold},
+                {ChLineTo, kReplacementLabel, settings.replacement}};
+  for (auto& [field, label, bytes] : fields) {
     const std::wstring text = WindowText(field);
     bytes.clear();
     if (AppendWideAsCodePage(text, CP_ACP, Unmappable::kRefuse, bytes)) continue;
-    const std::wstring message = UnmappableCharacterText(name, FirstUnmappable(text, CP_ACP));
+    const std::wstring message = UnmappableCharacterText(label, FirstUnmappable(text, CP_ACP));
     ::MessageBoxW(nullptr, message.c_str(), kErrorCaption, MB_OK);
     return std::nullopt;
   }

@@ -30,14 +30,10 @@ inline constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
 // The caption of the box that shows why a run failed.
 inline constexpr wchar_t kErrorCaption[] = L"Ошибка";
 
-// The names of the three fields, as the box about a character the save cannot hold names them:
-// each field's label without its colon.
-inline constexpr wchar_t kKeyNameField[] = L"Ищем";
-inline constexpr wchar_t kThresholdField[] = L"Если значение больше";
-inline constexpr wchar_t kReplacementField[] = L"Заменяем на";
-
-// "В поле «FIELD» стоит символ «C», которого нет в кодировке файла. Файл оставлен без изменений."
-inline std::wstring UnmappableCharacterText(std::wstring_view field, std::wstring_view character) {
+// "В поле «FIELD» стоит символ «C», которого нет в кодировке файла. Файл оставлен без изменений.",
+// where FIELD is the field's label without its colon.
+inline std::wstring UnmappableCharacterText(std::wstring_view label, std::wstring_view character) {
+  const std::wstring_view field = label.substr(0, label.find_last_of(L':'));
   return std::wstring(L"В поле «")
       .append(field)
       .append(L"» стоит символ «")
