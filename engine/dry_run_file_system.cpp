@@ -52,7 +52,10 @@ FsStatus DryRunFileSystem::Remove(const std::string& path) {
 
 FsStatus DryRunFileSystem::Replace(const std::string& path, const std::string&,
                                    const std::string&) {
-  return next().CanTakeName(path);
+  FsStatus status = next().CanTakeName(path);
+  // The new content would stand at the name now: claiming it is claiming a file the run made.
+  if (status.ok()) created_.insert(path);
+  return status;
 }
 
 }  // namespace tervane

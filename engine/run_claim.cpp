@@ -52,6 +52,28 @@ bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSi
   }
 }
 
+FsStatus AwaitClaimAfterSwap(const std::string& path, FileSystem& fs, ProgressSink& progress,
+                             std::unique_ptr<RunLock>& lock, FileInfo& locked) {
+  bool told = false;
+  for (int tries = 1;; ++tries) {
+    const FsStatus status = fs.LockRuns(path, lock, locked);
+    if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound) ||
+        tries == kRunWaitTries) {
+      return status;
+    }
+    if (status.errc == FsErrc::kBusy && !told) {
+      progress.AddLogLine(kWaitingForRun);
+      told = true;
+    }
+    try {
+      progress.StillWorking();
+    } catch (...) {
+      return status;  // a stop: what the run did stands, and what it could not finish stays
+    }
+    fs.PauseBeforeRetry();
+  }
+}
+
 void ClaimFile(const std::string& path, FileSystem& fs, ProgressSink& progress,
                std::unique_ptr<RunLock>& lock, ClaimedFile& claimed) {
   bool told = false;

@@ -29,6 +29,7 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     ThrowIfFailed(fs_.CanTakeName(backup_name), kCannotMoveOldBackup);
     ThrowIfFailed(fs_.Rename(backup_name, names.aside), kCannotMoveOldBackup);
     aside_made_ = true;
+    aside_ = *backup;
   }
   std::optional<FileInfo> file;
   ThrowIfFailed(fs_.Identify(file_name, file), kCannotCheck);
@@ -45,18 +46,34 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   }
   ThrowIfFailed(swapped, kCannotSwap);
   temp_made_ = false;
-  // Claimed once it has the name: Windows cannot swap in a file that is claimed (the claim holds it
-  // open for reading). A run that claimed it first meanwhile clears the old backup itself.
+  if (!aside_made_) {
+    // Claimed once it has the name, so that a run that finds it there waits until this one has
+    // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Where
+    // another run claimed it first, this one has nothing left to clear.
+    FileInfo new_file;
+    static_cast<void>(fs_.LockRuns(file_name, new_file_lock_, new_file));
+    return;
+  }
+  aside_made_ = false;
+  RemoveAside();
+}
+
+void Swap::RemoveAside() {
+  const std::string& aside_name = claimed_.names.aside;
+  // The work names are a run's own only while it holds the claim on the file at the name. A run
+  // that claimed the new content first clears the old backup there itself, but only where its work
+  // names are the same (not for another spelling of the path on Windows, nor for the other system's
+  // program under Wine): this run waits for the claim, and removes the old backup if it is still
+  // the one it set aside.
   FileInfo new_file;
-  const FsStatus claim = fs_.LockRuns(file_name, new_file_lock_, new_file);
-  if (aside_made_) {
-    aside_made_ = false;
-    // Unclaimed, the work names may be another run's by now: the old backup is left to the next
-    // run's repair, and named unless that other run is at work to clear it.
-    if (claim.errc == FsErrc::kBusy) return;
-    if (!claim.ok() || !fs_.Remove(names.aside).ok()) {
-      progress_.AddLogLine(std::string(kLeftover) + names.aside);
-    }
+  const FsStatus claim =
+      AwaitClaimAfterSwap(claimed_.file, fs_, progress_, new_file_lock_, new_file);
+  std::optional<FileInfo> aside;
+  const bool looked = fs_.Identify(aside_name, aside).ok();
+  // Gone, or another run's by now: nothing of this run's is left there.
+  if (looked && !(aside && aside->MaybeSameFileAs(aside_))) return;
+  if (!looked || !claim.ok() || !fs_.Remove(aside_name).ok()) {
+    progress_.AddLogLine(std::string(kLeftover) + aside_name);
   }
 }
 

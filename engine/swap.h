@@ -39,11 +39,16 @@ class Swap {
   bool aside_left() const { return aside_made_; }
 
  private:
+  // Removes the old backup set aside once the new content holds the name; names it in the log when
+  // it cannot.
+  void RemoveAside();
+
   FileSystem& fs_;
   ProgressSink& progress_;
   const ClaimedFile& claimed_;
   bool temp_made_ = false;   // names.temp holds the new content
   bool aside_made_ = false;  // names.aside holds the old backup
+  FileInfo aside_;           // the old backup, as it stepped aside
   // The new content's own claim, taken as it takes the file's name: a run that finds it there waits
   // until this run has cleaned up.
   std::unique_ptr<RunLock> new_file_lock_;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,6 +310,83 @@ TEST(OtherRunTest, FileBackAtItsNameWhileLookedForIsFound) {
     EXPECT_EQ(ReadBytes(path), kRewritten);
     EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
     EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  }
+}
+
+// Another run claims the new content the instant it takes the file's name, before this run can
+// (the first of its claims after the swap, the second claim of the run). The old backup this run
+// set aside is removed once that run has ended, unless that run, with the same work names, put
+// something of its own there; a run still at work after the wait leaves it, named in the log. A
+// stop asked for while it waits ends the wait, not the run, whose swap is done.
+class StopAskedWhileWaiting : public RecordingProgress {
+ public:
+  void StillWorking() override {
+    RecordingProgress::StillWorking();
+    if (!log.empty() && log.back() == "Файл занят другим запуском программы, ждём...") {
+      throw std::runtime_error("stop");
+    }
+  }
+};
+
+TEST(OtherRunTest, OneThatClaimsTheNewContentFirstLeavesNoOldBackupBehind) {
+  enum class Other { kEnds, kPutsItsOwnAside, kStaysAtWork, kStaysAtWorkAndStopIsAsked };
+  for (const Other other_does : {Other::kEnds, Other::kPutsItsOwnAside, Other::kStaysAtWork,
+                                 Other::kStaysAtWorkAndStopIsAsked}) {
+    SCOPED_TRACE(static_cast<int>(other_does));
+    TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    const std::string aside = WorkNamesFor(path).aside;
+    WriteBytes(path, kSave);
+    WriteBytes(dir.File("world.bak"), kOldBackup);
+    std::optional<OtherRun> other;
+    std::vector<Fault> faults{{Step::kLockRuns, 2, [&] { other.emplace(path); }}};
+    if (other_does == Other::kEnds || other_does == Other::kPutsItsOwnAside) {
+      faults.push_back({Step::kLockRuns, 4, [&] {
+                          if (other_does == Other::kPutsItsOwnAside) {
+                            // Its own old backup steps aside as this run's did: another file.
+                            const std::string its_own = dir.File("its own.bak");
+                            WriteBytes(its_own, "the other run's old backup\r\n");
+                            std::filesystem::remove(std::filesystem::u8path(aside));
+                            std::filesystem::rename(std::filesystem::u8path(its_own),
+                                                    std::filesystem::u8path(aside));
+                          }
+                          other->Release();
+                        }});
+    }
+    FaultyFileSystem fs(faults);
+    StopAskedWhileWaiting stopping;
+    RecordingProgress recording;
+    RecordingProgress& progress =
+        other_does == Other::kStaysAtWorkAndStopIsAsked ? stopping : recording;
+
+    const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
+
+    EXPECT_TRUE(fs.fired());
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
+    EXPECT_EQ(ReadBytes(path), kRewritten);
+    EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
+    std::vector<std::string> log = {"Файл занят другим запуском программы, ждём..."};
+    switch (other_does) {
+      case Other::kEnds:
+        EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+        break;
+      case Other::kPutsItsOwnAside:
+        EXPECT_EQ(ReadBytes(aside), "the other run's old backup\r\n");
+        break;
+      case Other::kStaysAtWork:
+        EXPECT_EQ(ReadBytes(aside), kOldBackup);
+        EXPECT_EQ(fs.pauses, 199);
+        log.push_back("Не удалось удалить временный файл: " + aside);
+        break;
+      case Other::kStaysAtWorkAndStopIsAsked:
+        EXPECT_EQ(ReadBytes(aside), kOldBackup);
+        EXPECT_EQ(fs.pauses, 0);
+        log.push_back("Не удалось удалить временный файл: " + aside);
+        break;
+    }
+    ASSERT_GE(progress.log.size(), log.size());
+    const auto tail = progress.log.end() - static_cast<std::ptrdiff_t>(log.size());
+    EXPECT_EQ(std::vector<std::string>(tail, progress.log.end()), log);
   }
 }
 

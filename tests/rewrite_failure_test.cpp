@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось найти файл, на который ведёт ссылка"},
         FailureCase{"IdentifyFile", Step::kIdentify, 1,
                     "Не удалось проверить, что стоит на месте файла"},
-        FailureCase{"IdentifyFileBeforeSwap", Step::kIdentify, kLast,
+        FailureCase{"IdentifyFileBeforeSwap", Step::kIdentify, 6,
                     "Не удалось проверить, что стоит на месте файла"},
         FailureCase{"OpenInput", Step::kOpenRead, 2, "Не удалось открыть файл для чтения"},
         FailureCase{"DescribeOpenedFile", Step::kDescribe, 1, "Не удалось прочитать файл"},

@@ -360,10 +360,11 @@ test_mixed() {
     echo "SKIPPED: needs the Windows program under Wine and the native program ($native_program)"
     exit 77
   fi
-  local trial first status_exe status_native pid_exe pid_native state ok expected ops slow
+  local trial first status_exe status_native pid_exe pid_native state ok expected ops slow before
   for trial in $(seq 1 "$trials"); do
     for first in exe native; do
       context="$first first, trial $trial"
+      before=$failures
       rm -rf "$root/save" && mkdir "$root/save"
       make_content A500B500 "$root/save/world.scp"
       make_content OLD "$root/save/world.bak"
@@ -374,16 +375,16 @@ test_mixed() {
       # The Windows program takes a while to start under Wine: the native one starts at a random
       # moment within it, or the other way round.
       if [ "$first" = exe ]; then
-        cli $(args_of A "$root/save/world.scp") >/dev/null 2>"$root/err1" &
+        cli $(args_of A "$root/save/world.scp") >"$root/out1" 2>"$root/err1" &
         pid_exe=$!
         sleep "0.$(printf '%03d' $((50 + RANDOM % 900)))"
-        "${slow[@]}" "$native_program" $(args_of B "$root/save/world.scp") >/dev/null 2>"$root/err2" &
+        "${slow[@]}" "$native_program" $(args_of B "$root/save/world.scp") >"$root/out2" 2>"$root/err2" &
         pid_native=$!
       else
-        "${slow[@]}" "$native_program" $(args_of B "$root/save/world.scp") >/dev/null 2>"$root/err2" &
+        "${slow[@]}" "$native_program" $(args_of B "$root/save/world.scp") >"$root/out2" 2>"$root/err2" &
         pid_native=$!
         sleep "0.0$((RANDOM % 10))"
-        cli $(args_of A "$root/save/world.scp") >/dev/null 2>"$root/err1" &
+        cli $(args_of A "$root/save/world.scp") >"$root/out1" 2>"$root/err1" &
         pid_exe=$!
       fi
       wait "$pid_exe"; status_exe=$?
@@ -399,6 +400,12 @@ test_mixed() {
       while read -r expected; do [ "$state" = "$expected" ] && ok=1; done < <(end_states "A500B500 OLD" "${ops[@]}")
       [ $ok = 1 ] || fail "$context: save and backup are [$state], which no order of [${ops[*]}] gives"
       check_folder "$root/save" world.bak world.scp
+      if [ "$failures" != "$before" ]; then
+        echo "The Windows program's log:" >&2
+        cat "$root/out1" >&2
+        echo "The native program's log:" >&2
+        cat "$root/out2" >&2
+      fi
     done
   done
 }
