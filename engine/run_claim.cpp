@@ -33,15 +33,20 @@ bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSi
     std::optional<FileInfo> file, at_backup, at_temp;
     if (backup == path || !fs.Identify(path, file).ok() || file ||
         !fs.Identify(backup, at_backup).ok() || !at_backup ||
-        at_backup->kind != FileKind::kRegular || !fs.Identify(temp, at_temp).ok() || !at_temp) {
+        at_backup->kind != FileKind::kRegular) {
       // Another run may have ended its swap since the open test or between these looks.
       return PassesOpenTest(path, fs);
     }
+    // A run inside its swap holds the claim on the file under the backup name, whatever its work
+    // names (another spelling of the path, the other system's program): it is waited for.
     std::unique_ptr<RunLock> lock;
     FileInfo locked;
     const FsStatus status = fs.LockRuns(backup, lock, locked);
     if (status.ok()) {
-      if (!fs.Rename(backup, path).ok()) return PassesOpenTest(path, fs);
+      // Unclaimed: a run cut off inside its swap left its temporary file beside it.
+      if (!fs.Identify(temp, at_temp).ok() || !at_temp || !fs.Rename(backup, path).ok()) {
+        return PassesOpenTest(path, fs);
+      }
       progress.AddLogLine(std::string(kFoundFileAsBackup) + path);
       return PassesOpenTest(path, fs);
     }

@@ -313,6 +313,34 @@ TEST(OtherRunTest, FileBackAtItsNameWhileLookedForIsFound) {
   }
 }
 
+// Another run between the two steps of its swap whose work names are not this run's (another
+// spelling of the path, the other system's program): its temporary file is not where this run
+// looks, yet its claim on the file under the backup name is waited for, until its new content
+// stands at the name.
+TEST(OtherRunTest, OneInsideItsSwapUnderOtherWorkNamesIsWaitedFor) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(dir.File("world.bak"), kSave);
+  const std::string its_temp = dir.File("its temporary file");
+  WriteBytes(its_temp, kRewritten);
+  OtherRun other(dir.File("world.bak"));
+  FaultyFileSystem fs({{Step::kLockRuns, 2, [&] {
+                          std::filesystem::rename(std::filesystem::u8path(its_temp),
+                                                  std::filesystem::u8path(path));
+                          other.Release();
+                        }}});
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
+
+  EXPECT_TRUE(fs.fired());
+  EXPECT_EQ(outcome, RunOutcome::Done(0));
+  EXPECT_EQ(fs.pauses, 1);
+  EXPECT_EQ(ReadBytes(path), kRewritten);
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), kSave);
+  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+}
+
 // Another run claims the new content the instant it takes the file's name, before this run can
 // (the first of its claims after the swap, the second claim of the run). The old backup this run
 // set aside is removed once that run has ended, unless that run, with the same work names, put

@@ -5,6 +5,7 @@
 
 #include "cli_runner.h"
 #include "handles_win.h"
+#include "process_start_win.h"
 #include "utf16_win.h"
 
 namespace tervane::cli_test {
@@ -80,8 +81,12 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
   startup.hStdOutput = write_end.get();
   startup.hStdError = err_file.get();
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                        nullptr, Utf8ToWide(work_dir).c_str(), &startup, &process)) {
+  const std::wstring wide_work_dir = Utf8ToWide(work_dir);
+  if (!test::StartProcess([&] {
+        return ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                CREATE_NO_WINDOW, nullptr, wide_work_dir.c_str(), &startup,
+                                &process);
+      })) {
     Fail("CreateProcess");
   }
   UniqueHandle process_handle(process.hProcess), thread(process.hThread);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "process_start_win.h"
 #include "utf16_win.h"
 
 namespace tervane::window_test {
@@ -194,9 +195,11 @@ AppProcess::AppProcess(const std::wstring& current_folder, const std::wstring& a
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
-                        &started)) {
+  if (!test::StartProcess([&] {
+        return ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                current_folder.empty() ? nullptr : current_folder.c_str(), &startup,
+                                &started);
+      })) {
     const DWORD error = ::GetLastError();
     Fail("cannot start " + WideToUtf8(ProgramPath()) + ": error " + std::to_string(error));
   }
