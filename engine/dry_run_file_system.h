@@ -11,12 +11,12 @@ namespace tervane {
 // Opens, reads, claims, identifies and follows links through the real file system. Creating a file
 // gives an output that takes every byte and keeps none, and fails like a real creation where a name
 // is taken (unless the preview removed it), and claiming such a file, or what a replace would have
-// put at a name, always succeeds. Each writing
-// step succeeds without writing where the real file system's checks (CanTakeName, CanHold,
-// CanKeepOwner) say the run could take it, and fails with their message otherwise: creating a file
-// in a folder this user cannot write; flushing a new file for which the disk has no room; moving
-// aside or replacing what this user may not move. Other failures of writing steps (a disk that
-// fails, another program holding a file meanwhile) cannot be foreseen.
+// put at a name, always succeeds. Each writing step succeeds without writing where the real file
+// system's checks (CanTakeName, CanHold, CanKeepOwner) say the run could take it, and fails with
+// their message otherwise: creating a file in a folder this user cannot write; flushing a new file
+// for which the disk has no room; moving aside or replacing what this user may not move. Other
+// failures of writing steps (a disk that fails, another program holding a file meanwhile) cannot be
+// foreseen.
 class DryRunFileSystem : public ForwardingFileSystem {
  public:
   explicit DryRunFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
