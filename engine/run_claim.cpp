@@ -61,7 +61,7 @@ FsStatus AwaitClaimAfterSwap(const std::string& path, FileSystem& fs, ProgressSi
                              std::unique_ptr<RunLock>& lock, FileInfo& locked) {
   bool told = false;
   for (int tries = 1;; ++tries) {
-    const FsStatus status = fs.LockRuns(path, lock, locked);
+    FsStatus status = fs.LockRuns(path, lock, locked);
     if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound) ||
         tries == kRunWaitTries) {
       return status;
