@@ -369,9 +369,12 @@ test_mixed() {
       make_content A500B500 "$root/save/world.scp"
       make_content OLD "$root/save/world.bak"
       slow=()
+      # Its folder's flush after the swap waits too, so that the Windows program, waiting, claims
+      # the new content before the native one can.
       [ $((trial % 2)) -eq 0 ] && command -v strace >/dev/null && slow=(strace -f -o /dev/null
-        -e trace=rename,renameat,renameat2,link,linkat,unlink,unlinkat
-        -e inject=rename,renameat,renameat2,link,linkat,unlink,unlinkat:delay_enter=200000)
+        -e trace=rename,renameat,renameat2,link,linkat,unlink,unlinkat,fsync
+        -e inject=rename,renameat,renameat2,link,linkat,unlink,unlinkat:delay_enter=200000
+        -e inject=fsync:delay_exit=60000)
       # The Windows program takes a while to start under Wine: the native one starts at a random
       # moment within it, or the other way round.
       if [ "$first" = exe ]; then
