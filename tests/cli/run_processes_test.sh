@@ -17,8 +17,9 @@
 #                folder: each save gets its own change and keeps its own backup;
 #   mixed        (wine) the Windows program under Wine and the native program (NATIVE) at once on
 #                one save, either started first, at random moments apart, the native one slowed down
-#                at its renames and links on every second trial: they take turns, both succeed, and
-#                the save and its backup end as the two runs give one after the other.
+#                at its renames and links, and held for a moment between its swap and its claim on
+#                the new content, on every second trial: they take turns, both succeed, the save
+#                and its backup end as the two runs give one after the other, and nothing is left.
 # Usage: run_processes_test.sh PROGRAM native|wine pairs|killed|signals|coarse-time|no-links|twins|mixed
 #          [TRIALS] [NATIVE]
 set -uo pipefail
