@@ -34,6 +34,13 @@ std::string BackupPath(std::string_view path) {
   return folder + base_name + ".bak";
 }
 
+std::string InFolderOf(std::string_view beside, std::string_view path) {
+  std::string folder, base_name, path_folder;
+  SplitPath(beside, folder, base_name);
+  SplitPath(path, path_folder, base_name);
+  return folder + std::string(path.substr(path_folder.size()));
+}
+
 std::string HexDigits(std::uint64_t value, int digits) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;

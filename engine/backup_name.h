@@ -24,6 +24,10 @@ void SplitPath(std::string_view path, std::string& folder, std::string& base_nam
 // folder + base name + ".bak".
 std::string BackupPath(std::string_view path);
 
+// The file named as path's last part, in the folder of beside: its path as beside spells the
+// folder (a resolved spelling of it, say). Never fails.
+std::string InFolderOf(std::string_view beside, std::string_view path);
+
 // The names a run on a file works with beside it: the new content until it is swapped in, and the
 // old backup while it steps aside. Short, so that they fit wherever the file's name fits; the same
 // for every spelling of one file's path, and different for two files, so that a run finds what a

@@ -126,8 +126,10 @@ class FileSystem {
   // removed name of it stays until the claim ends. locked tells which file was claimed.
   virtual FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                             FileInfo& locked) = 0;
-  // Waits kRetryPause, before a claim that another run holds is tried again.
+  // Waits kRetryPause, before a step that another run or another program refused is tried again.
   virtual void PauseBeforeRetry() = 0;
+  // The clock that bounds those waits.
+  virtual std::chrono::steady_clock::time_point Now() = 0;
   // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing, readable by
   // its owner only until Replace gives it the mode of the file it replaces.
   virtual FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;

@@ -247,6 +247,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   void PauseBeforeRetry() override { std::this_thread::sleep_for(kRetryPause); }
+  std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     // Owner only: the content may be that of a private file, and Replace sets the final mode.

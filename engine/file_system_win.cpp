@@ -399,6 +399,7 @@ class WinFileSystem final : public FileSystem {
   }
 
   void PauseBeforeRetry() override { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
+  std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     // Shared for writing so that a second handle can flush it while it is written: other runs

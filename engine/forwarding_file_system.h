@@ -24,6 +24,7 @@ class ForwardingFileSystem : public FileSystem {
     return next_.LockRuns(path, lock, locked);
   }
   void PauseBeforeRetry() override { next_.PauseBeforeRetry(); }
+  std::chrono::steady_clock::time_point Now() override { return next_.Now(); }
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     return next_.CreateNew(path, file);
   }

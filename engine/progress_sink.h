@@ -16,10 +16,15 @@ class ProgressSink {
   virtual void AddLogLine(std::string_view utf8_line) = 0;
   // The count of lines replaced so far, as its decimal text.
   virtual void SetTotal(std::string_view text) = 0;
-  // Called at every block the run reads (about every megabyte) and while it waits, so that the
-  // sink can show it is alive through long stretches that log nothing. May throw to stop the run,
-  // which cleans up and lets the exception through.
+  // Called at every block the run reads (about every megabyte) and at every pause of a wait (at
+  // least every kRetryPause), so that the sink can show it is alive through long stretches that
+  // log nothing. May throw to stop the run, which cleans up and lets the exception through; inside
+  // the swap and in the clean-up, the throw ends only the wait it came from.
   virtual void StillWorking() = 0;
+  // The run is past its last safe point: what it does on disk from now on it finishes or puts back
+  // before it returns, and it ends soon after a stop. A sink may keep the system from ending the
+  // program until the run has returned.
+  virtual void SwapBegins() {}
   // A head of the section settings.sections[index] was found; a run limited to sections calls it
   // at every such head, so that a sink can tell which sections the file lacks. Does nothing
   // unless a sink wants it.

@@ -4,45 +4,62 @@
 
 namespace tervane {
 
+RunWait RetryingFileSystem::WaitForProgram(const std::string& path) {
+  return RunWait(next(), progress_, std::string(kWaitingForProgram) + path, kRetryWait, stop_);
+}
+
 template <typename Call>
-FsStatus RetryingFileSystem::WithRetries(Call call) {
-  for (int retry = 0;; ++retry) {
+FsStatus RetryingFileSystem::WithRetries(const std::string& path, Call call) {
+  RunWait wait = WaitForProgram(path);
+  for (;;) {
     FsStatus status = call();
-    if (status.errc != FsErrc::kTransient || retry == kRetries) return status;
-    if (retry == 0) progress_.AddLogLine(kWaitingForProgram);
-    next().PauseBeforeRetry();
+    if (status.errc != FsErrc::kTransient || !wait.Pause()) return status;
   }
 }
 
 FsStatus RetryingFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
-  return WithRetries([&] { return next().OpenRead(path, file); });
+  return WithRetries(path, [&] { return next().OpenRead(path, file); });
+}
+
+FsStatus RetryingFileSystem::LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                                      FileInfo& locked) {
+  return WithRetries(path, [&] { return next().LockRuns(path, lock, locked); });
 }
 
 FsStatus RetryingFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
-  return WithRetries([&] { return next().CreateNew(path, file); });
+  return WithRetries(path, [&] { return next().CreateNew(path, file); });
 }
 
 FsStatus RetryingFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
-  return WithRetries([&] { return next().Identify(path, info); });
+  return WithRetries(path, [&] { return next().Identify(path, info); });
+}
+
+FsStatus RetryingFileSystem::ResolveLink(const std::string& path, std::string& target) {
+  return WithRetries(path, [&] { return next().ResolveLink(path, target); });
+}
+
+FsStatus RetryingFileSystem::ListFolder(const std::string& path, std::vector<std::string>& names) {
+  return WithRetries(path, [&] { return next().ListFolder(path, names); });
 }
 
 FsStatus RetryingFileSystem::Rename(const std::string& from, const std::string& to) {
-  return WithRetries([&] { return next().Rename(from, to); });
+  return WithRetries(from, [&] { return next().Rename(from, to); });
 }
 
 FsStatus RetryingFileSystem::Remove(const std::string& path) {
-  return WithRetries([&] { return next().Remove(path); });
+  return WithRetries(path, [&] { return next().Remove(path); });
 }
 
-FsStatus RetryingFileSystem::Replace(const std::string& path, const std::string& replacement,
-                                     const std::string& backup) {
-  return WithRetries([&] {
-    FsStatus status = next().Replace(path, replacement, backup);
-    if (status.errc != FsErrc::kSwapHalfDone) return status;
-    // Back at its name, the file stands as before the swap, which may then be tried again.
-    if (Rename(backup, path).ok()) return FsStatus::Fail(FsErrc::kTransient, status.message);
-    return status;
-  });
+FsStatus RetryingFileSystem::CanKeepOwner(const std::string& path) {
+  return WithRetries(path, [&] { return next().CanKeepOwner(path); });
+}
+
+FsStatus RetryingFileSystem::CanTakeName(const std::string& path) {
+  return WithRetries(path, [&] { return next().CanTakeName(path); });
+}
+
+FsStatus RetryingFileSystem::CanHold(const std::string& path, std::uint64_t size) {
+  return WithRetries(path, [&] { return next().CanHold(path, size); });
 }
 
 }  // namespace tervane

@@ -9,37 +9,67 @@
 
 #include "forwarding_file_system.h"
 #include "progress_sink.h"
+#include "run_wait.h"
 
 namespace tervane {
 
-// Passes every call on, and tries a step again, for kRetryWait, while it fails with kTransient;
-// tells the log once per wait that it waits, and then fails as the last try did. A Replace that
-// left the file under the backup name (kSwapHalfDone) first gives the file its name back, by a
-// rename that waits the same way, and is then tried again; where the file cannot get its name
-// back, Replace fails with kSwapHalfDone. Claims of other runs (kBusy) are not its business.
+// Passes every call on, and tries it again while it fails with kTransient, for at most
+// kRetryWait (a RunWait: it tells the log once which file it waits for, and lets the sink look at
+// its queue); then fails as the last try did. Two calls are passed on untried again, each for its
+// reason:
+// - Replace: every try of the swap must first check that the file is still the one the run read,
+//   or a file that another program wrote while the swap waited would become the backup. Swap waits
+//   for it, the same way, with that check before each try;
+// - PauseBeforeRetry and Now: they are the wait.
+// Claims of other runs (kBusy) are not its business: the claim waits for them.
 class RetryingFileSystem final : public ForwardingFileSystem {
  public:
-  // How long a step is tried again, and so how many times: next's PauseBeforeRetry waits
-  // kRetryPause between.
+  // How long a step is tried again.
   static constexpr std::chrono::seconds kRetryWait{5};
+  // How many pauses that makes, where each pause takes kRetryPause and the tries take no time.
   static constexpr int kRetries = static_cast<int>(kRetryWait / kRetryPause);
 
   RetryingFileSystem(FileSystem& next, ProgressSink& progress)
       : ForwardingFileSystem(next), progress_(progress) {}
 
+  // While one lives, a stop asked for during a wait ends the wait only: the run is inside its swap
+  // or cleaning up, and goes to its end.
+  class ToTheEnd {
+   public:
+    explicit ToTheEnd(RetryingFileSystem& fs) : fs_(fs), before_(fs.stop_) {
+      fs.stop_ = StopDuringWait::kEndsTheWait;
+    }
+    ~ToTheEnd() { fs_.stop_ = before_; }
+    ToTheEnd(const ToTheEnd&) = delete;
+    ToTheEnd& operator=(const ToTheEnd&) = delete;
+
+   private:
+    RetryingFileSystem& fs_;
+    StopDuringWait before_;
+  };
+
+  // A wait for another program that holds the file at path, as the calls wait.
+  RunWait WaitForProgram(const std::string& path);
+
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
+  FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
+                    FileInfo& locked) override;
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
+  FsStatus ResolveLink(const std::string& path, std::string& target) override;
+  FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
-  FsStatus Replace(const std::string& path, const std::string& replacement,
-                   const std::string& backup) override;
+  FsStatus CanKeepOwner(const std::string& path) override;
+  FsStatus CanTakeName(const std::string& path) override;
+  FsStatus CanHold(const std::string& path, std::uint64_t size) override;
 
  private:
   template <typename Call>
-  FsStatus WithRetries(Call call);
+  FsStatus WithRetries(const std::string& path, Call call);
 
   ProgressSink& progress_;
+  StopDuringWait stop_ = StopDuringWait::kEndsTheRun;
 };
 
 }  // namespace tervane

@@ -27,7 +27,7 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 
 class Run {
  public:
-  Run(const std::string& path, ProgressSink& progress, FileSystem& fs)
+  Run(const std::string& path, ProgressSink& progress, RetryingFileSystem& fs)
       : path_(path), progress_(progress), fs_(fs) {}
 
   // FileExecute and RestoreBackup.
@@ -52,7 +52,7 @@ class Run {
 
   const std::string& path_;  // as typed
   ProgressSink& progress_;
-  FileSystem& fs_;
+  RetryingFileSystem& fs_;
   ClaimedFile claimed_;            // the file itself, where a link leads, and its backup
   std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
   Swap swap_{fs_, progress_, claimed_};
@@ -69,7 +69,11 @@ class Run {
 // goes on to the caller.
 template <typename Body>
 RunOutcome Run::Carry(Body body) {
-  if (!PassesOpenTest(path_, fs_) && !PutBackFileOfCutOffSwap(path_, fs_, progress_)) {
+  // A file that another program held for the whole wait (a game still running) is there: no
+  // repair is looked for, and waited for, again.
+  if (const FsStatus open_test = OpenTest(path_, fs_);
+      !open_test.ok() &&
+      (open_test.errc == FsErrc::kTransient || !PutBackFileOfCutOffSwap(path_, fs_, progress_))) {
     return RunOutcome::Failed(std::string(kNotFound), false);
   }
   ScopeExit on_exception([this] {
@@ -114,7 +118,7 @@ RunOutcome Run::Rewrite(const RunSettings& settings) {
     // Content that came out as it was leaves the file and its backup as they are.
     if (write_on_change_->unchanged()) return;
     FinishTemp(opened);
-    swap_.SwapIn(opened, std::nullopt);
+    swap_.SwapIn(opened, std::nullopt, [this] { CheckContentUnchanged(); });
   });
 }
 
@@ -134,7 +138,7 @@ RunOutcome Run::Restore() {
     CreateTemp();
     CopyBytes();
     FinishTemp(backup_opened);
-    swap_.SwapIn(*claimed_.file_info, backup_opened);
+    swap_.SwapIn(*claimed_.file_info, backup_opened, nullptr);
     progress_.AddLogLine(kRestored);
   });
 }

@@ -2,12 +2,11 @@
 
 #include "run_failure.h"
 #include "run_texts.h"
+#include "run_wait.h"
 
 namespace tervane {
 
 namespace {
-
-constexpr int kRunWaitTries = static_cast<int>(kRunWait / kRetryPause);
 
 // Finds the file behind a link, its backup name and its work names, and what stands at the file's
 // and the backup's names now.
@@ -19,17 +18,26 @@ void IdentifyFileAndBackup(const std::string& path, FileSystem& fs, ClaimedFile&
   ThrowIfFailed(fs.Identify(claimed.backup, claimed.backup_info), kCannotCheck);
 }
 
+// A wait for another run of this program that holds the file.
+RunWait WaitForRun(FileSystem& fs, ProgressSink& progress, StopDuringWait stop) {
+  return RunWait(fs, progress, std::string(kWaitingForRun), kRunWait, stop);
+}
+
 }  // namespace
 
-bool PassesOpenTest(const std::string& path, FileSystem& fs) {
+FsStatus OpenTest(const std::string& path, FileSystem& fs) {
+  if (path.empty()) return FsStatus::Fail(FsErrc::kNotFound, {});
   std::unique_ptr<InputFile> probe;
-  return !path.empty() && fs.OpenRead(path, probe).ok();
+  return fs.OpenRead(path, probe);
 }
+
+bool PassesOpenTest(const std::string& path, FileSystem& fs) { return OpenTest(path, fs).ok(); }
 
 bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSink& progress) {
   const std::string backup = BackupPath(path);
-  const std::string temp = WorkNamesFor(path).temp;
-  for (int tries = 1;; ++tries) {
+  // Told nothing: a run inside its swap ends it within moments.
+  RunWait wait(fs, progress, {}, kRunWait, StopDuringWait::kEndsTheRun);
+  for (;;) {
     std::optional<FileInfo> file, at_backup, at_temp;
     if (backup == path || !fs.Identify(path, file).ok() || file ||
         !fs.Identify(backup, at_backup).ok() || !at_backup ||
@@ -43,65 +51,54 @@ bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSi
     FileInfo locked;
     const FsStatus status = fs.LockRuns(backup, lock, locked);
     if (status.ok()) {
-      // Unclaimed: a run cut off inside its swap left its temporary file beside it.
+      // Unclaimed: a run cut off inside its swap left its temporary file beside it. Its work
+      // names come from the file's path as the system resolves it, which the backup's tells.
+      std::string resolved_backup;
+      if (!fs.ResolveLink(backup, resolved_backup).ok()) return PassesOpenTest(path, fs);
+      const std::string temp = WorkNamesFor(InFolderOf(resolved_backup, path)).temp;
       if (!fs.Identify(temp, at_temp).ok() || !at_temp || !fs.Rename(backup, path).ok()) {
         return PassesOpenTest(path, fs);
       }
       progress.AddLogLine(std::string(kFoundFileAsBackup) + path);
       return PassesOpenTest(path, fs);
     }
-    if (status.errc != FsErrc::kBusy || tries == kRunWaitTries) return false;
-    progress.StillWorking();
-    fs.PauseBeforeRetry();
+    if (status.errc != FsErrc::kBusy || !wait.Pause()) return false;
     if (PassesOpenTest(path, fs)) return true;
   }
 }
 
 FsStatus AwaitClaimAfterSwap(const std::string& path, FileSystem& fs, ProgressSink& progress,
                              std::unique_ptr<RunLock>& lock, FileInfo& locked) {
-  bool told = false;
-  for (int tries = 1;; ++tries) {
+  // A stop ends the wait: what the run did stands, and what it could not finish stays.
+  RunWait wait = WaitForRun(fs, progress, StopDuringWait::kEndsTheWait);
+  for (;;) {
     FsStatus status = fs.LockRuns(path, lock, locked);
-    if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound) ||
-        tries == kRunWaitTries) {
+    if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound)) {
       return status;
     }
-    if (status.errc == FsErrc::kBusy && !told) {
-      progress.AddLogLine(kWaitingForRun);
-      told = true;
-    }
-    try {
-      progress.StillWorking();
-    } catch (...) {
-      return status;  // a stop: what the run did stands, and what it could not finish stays
-    }
-    fs.PauseBeforeRetry();
+    if (!wait.Pause(status.errc == FsErrc::kBusy)) return status;
   }
 }
 
 void ClaimFile(const std::string& path, FileSystem& fs, ProgressSink& progress,
                std::unique_ptr<RunLock>& lock, ClaimedFile& claimed) {
-  bool told = false;
-  for (int tries = 1;; ++tries) {
+  RunWait wait = WaitForRun(fs, progress, StopDuringWait::kEndsTheRun);
+  for (;;) {
     FileInfo locked;
     const FsStatus status = fs.LockRuns(path, lock, locked);
     if (status.ok()) {
       IdentifyFileAndBackup(path, fs, claimed);
       if (claimed.file_info && claimed.file_info->MaybeSameFileAs(locked)) return;
       lock.reset();
-    } else if (status.errc == FsErrc::kNotFound) {
-      // Gone for an instant inside another run's swap (Windows swaps in two steps); a file that
-      // stays away is reported at the deadline.
-      if (tries == kRunWaitTries) ThrowIfFailed(status, kCannotLock);
-    } else if (status.errc != FsErrc::kBusy) {
+    } else if (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound) {
       ThrowIfFailed(status, kCannotLock);
-    } else if (!told) {
-      progress.AddLogLine(kWaitingForRun);
-      told = true;
     }
-    if (tries == kRunWaitTries) throw RunFailure{kBusy, {}};
-    progress.StillWorking();
-    fs.PauseBeforeRetry();
+    // kNotFound: gone for an instant inside another run's swap (Windows swaps in two steps); a
+    // file that stays away is reported at the deadline.
+    if (!wait.Pause(status.errc == FsErrc::kBusy)) {
+      if (status.errc == FsErrc::kNotFound) ThrowIfFailed(status, kCannotLock);
+      throw RunFailure{kBusy, {}};
+    }
   }
 }
 

@@ -27,6 +27,10 @@ struct ClaimedFile {
   std::optional<FileInfo> backup_info;
 };
 
+// Opens the file at path for reading and closes it again: fails as FileSystem::OpenRead does,
+// with kNotFound for an empty path.
+FsStatus OpenTest(const std::string& path, FileSystem& fs);
+
 // Whether the file at path can be opened for reading. Never fails otherwise.
 bool PassesOpenTest(const std::string& path, FileSystem& fs);
 

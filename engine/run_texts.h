@@ -26,7 +26,7 @@ inline constexpr std::string_view kRestored = "Файл и резервная к
 
 // The waits: for another run of this program, and for another program that holds the file a moment.
 inline constexpr std::string_view kWaitingForRun = "Файл занят другим запуском программы, ждём...";
-inline constexpr std::string_view kWaitingForProgram = "Файл занят другой программой, ждём...";
+inline constexpr std::string_view kWaitingForProgram = "Файл занят другой программой, ждём: ";
 
 // What failed: the start of a failed run's message.
 inline constexpr std::string_view kNotFound = "Файл не найден";

@@ -11,12 +11,14 @@ FsStatus Swap::CreateTemp(std::unique_ptr<OutputFile>& file) {
   return status;
 }
 
-void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read) {
+void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
+                  const std::function<void()>& check_content) {
   const std::string& file_name = claimed_.file;
   const std::string& backup_name = claimed_.backup;
   const WorkNames& names = claimed_.names;
   // The last moment at which the run can still end with nothing changed, after the long flush.
   progress_.StillWorking();
+  progress_.SwapBegins();
   // The old backup steps aside rather than being deleted, so a failed swap can put it back.
   std::optional<FileInfo> backup;
   ThrowIfFailed(fs_.Identify(backup_name, backup), kCannotCheck);
@@ -31,21 +33,34 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     aside_made_ = true;
     aside_ = *backup;
   }
-  std::optional<FileInfo> file;
-  ThrowIfFailed(fs_.Identify(file_name, file), kCannotCheck);
-  if (!file || !file->UnchangedSince(file_as_read)) {
-    throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  // A game that saves, or a sync client, may hold the file meanwhile and write it before it lets
+  // go: a try after a wait must not make that newer file the backup of content made from the old.
+  RunWait wait = fs_.WaitForProgram(file_name);
+  for (;;) {
+    std::optional<FileInfo> file;
+    ThrowIfFailed(fs_.Identify(file_name, file), kCannotCheck);
+    if (!file || !file->UnchangedSince(file_as_read)) {
+      throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+    }
+    if (wait.waited() && check_content) check_content();
+    FsStatus swapped = fs_.Replace(file_name, names.temp, backup_name);
+    if (swapped.errc == FsErrc::kSwapHalfDone) {
+      if (!PutBackHalfSwapped()) {
+        // The file is whole under the backup name, its own name free: the temporary file stays,
+        // so that the next run knows this state and gives the file its name back.
+        temp_made_ = false;
+        throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
+                         backup_name + std::string(kNextRunPutsBack)};
+      }
+      // Back at its name, the file stands as before the try, which may then be made again.
+      swapped.errc = FsErrc::kTransient;
+    }
+    if (swapped.ok()) break;
+    if (swapped.errc != FsErrc::kTransient || !wait.Pause()) ThrowIfFailed(swapped, kCannotSwap);
   }
-  const FsStatus swapped = fs_.Replace(file_name, names.temp, backup_name);
-  if (swapped.errc == FsErrc::kSwapHalfDone) {
-    // The file is whole under the backup name, its own name free: the temporary file stays, so
-    // that the next run knows this state and gives the file its name back.
-    temp_made_ = false;
-    throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
-                     backup_name + std::string(kNextRunPutsBack)};
-  }
-  ThrowIfFailed(swapped, kCannotSwap);
   temp_made_ = false;
+  // The new content has the name: what is left is the clean-up, which a stop does not cut short.
+  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
   if (!aside_made_) {
     // Claimed once it has the name, so that a run that finds it there waits until this one has
     // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Where
@@ -56,6 +71,11 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   }
   aside_made_ = false;
   RemoveAside();
+}
+
+bool Swap::PutBackHalfSwapped() {
+  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
+  return fs_.Rename(claimed_.backup, claimed_.file).ok();
 }
 
 void Swap::RemoveAside() {
@@ -78,6 +98,7 @@ void Swap::RemoveAside() {
 }
 
 void Swap::Undo() {
+  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
   if (temp_made_ && !fs_.Remove(claimed_.names.temp).ok()) {
     progress_.AddLogLine(std::string(kLeftover) + claimed_.names.temp);
   }

@@ -2,12 +2,14 @@
 // the undo of a run that fails before or inside it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "file_system.h"
 #include "progress_sink.h"
+#include "retrying_file_system.h"
 #include "run_claim.h"
 
 namespace tervane {
@@ -17,7 +19,7 @@ namespace tervane {
 // at the names in claimed, as they stand when it is called.
 class Swap {
  public:
-  Swap(FileSystem& fs, ProgressSink& progress, const ClaimedFile& claimed)
+  Swap(RetryingFileSystem& fs, ProgressSink& progress, const ClaimedFile& claimed)
       : fs_(fs), progress_(progress), claimed_(claimed) {}
   Swap(const Swap&) = delete;
   Swap& operator=(const Swap&) = delete;
@@ -27,9 +29,12 @@ class Swap {
 
   // The file becomes the backup and the temporary file takes its name, unless another program
   // changed or replaced the file, or the backup (when backup_as_read is given, the source), since
-  // they were read. Throws RunFailure, with where the file is when the system left it under the
-  // backup name.
-  void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read);
+  // they were read. Where another program holds the file, the swap waits for it, and checks before
+  // every try that the file is still the one read (and, where check_content is given, after a
+  // wait, that its content is too). Throws RunFailure, with where the file is when the system left
+  // it under the backup name; lets a stop from the sink through until the file has its new content.
+  void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
+              const std::function<void()>& check_content);
 
   // Removes the temporary file and puts the old backup back; the caller closes its files first.
   // What cannot be removed is named in a log line; what cannot be put back, by aside_left().
@@ -42,8 +47,10 @@ class Swap {
   // Removes the old backup set aside once the new content holds the name; names it in the log when
   // it cannot.
   void RemoveAside();
+  // ReplaceFileW left the file under the backup name: gives it its name back. False when it cannot.
+  bool PutBackHalfSwapped();
 
-  FileSystem& fs_;
+  RetryingFileSystem& fs_;
   ProgressSink& progress_;
   const ClaimedFile& claimed_;
   bool temp_made_ = false;   // names.temp holds the new content

@@ -266,7 +266,7 @@ TEST(OtherRunTest, WaitsForItAndGivesUpAfterAWhile) {
   EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
   EXPECT_EQ(progress.log,
             (std::vector<std::string>{"Файл занят другим запуском программы, ждём...", text}));
-  EXPECT_EQ(fs.pauses, 199);
+  EXPECT_EQ(fs.pauses, 200);
   EXPECT_EQ(ReadBytes(path), kSave);
   EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 }
@@ -403,7 +403,7 @@ TEST(OtherRunTest, OneThatClaimsTheNewContentFirstLeavesNoOldBackupBehind) {
         break;
       case Other::kStaysAtWork:
         EXPECT_EQ(ReadBytes(aside), kOldBackup);
-        EXPECT_EQ(fs.pauses, 199);
+        EXPECT_EQ(fs.pauses, 200);
         log.push_back("Не удалось удалить временный файл: " + aside);
         break;
       case Other::kStaysAtWorkAndStopIsAsked:

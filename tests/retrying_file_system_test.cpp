@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ using Names = std::vector<std::string>;
 constexpr std::string_view kSave = "[WORLD 1]\r\nTIMER=500\r\nGOLD=7\r\n";
 constexpr std::string_view kRewritten = "[WORLD 1]\r\nTIMER=1\r\nGOLD=7\r\n";
 constexpr std::string_view kOldBackup = "old backup\r\n";
-constexpr std::string_view kWaiting = "Файл занят другой программой, ждём...";
+// The line that says the run waits, before the name of the file it waits for.
+constexpr std::string_view kWaiting = "Файл занят другой программой, ждём: ";
+
+bool IsWaiting(const std::string& line) { return line.rfind(kWaiting, 0) == 0; }
 
 struct HeldCase {
   std::string name;
@@ -45,11 +49,12 @@ struct HeldCase {
 void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<std::string> WithoutWaiting(std::vector<std::string> log) {
-  log.erase(std::remove(log.begin(), log.end(), kWaiting), log.end());
+  log.erase(std::remove_if(log.begin(), log.end(), IsWaiting), log.end());
   return log;
 }
 
-class HeldFileTest : public testing::TestWithParam<HeldCase> {
+// A save and its old backup, in a folder of their own.
+class HeldFolder : public testing::Test {
  protected:
   void SetUp() override {
     WriteBytes(path_, kSave);
@@ -61,6 +66,8 @@ class HeldFileTest : public testing::TestWithParam<HeldCase> {
   const std::string backup_ = dir_.File("world.bak");
 };
 
+class HeldFileTest : public HeldFolder, public testing::WithParamInterface<HeldCase> {};
+
 TEST_P(HeldFileTest, StepRefusedForAMomentIsTriedAgainAndTheRunWorks) {
   const HeldCase& c = GetParam();
   FaultyFileSystem fs(FailingCalls(c.step, c.nth, 3, FsErrc::kTransient));
@@ -70,14 +77,16 @@ TEST_P(HeldFileTest, StepRefusedForAMomentIsTriedAgainAndTheRunWorks) {
 
   ASSERT_TRUE(fs.fired());
   EXPECT_EQ(fs.pauses, 3);
-  EXPECT_EQ(std::count(progress.log.begin(), progress.log.end(), kWaiting), 1);
+  EXPECT_EQ(std::count_if(progress.log.begin(), progress.log.end(), IsWaiting), 1);
   EXPECT_EQ(ReadBytes(path_), kRewritten);
   EXPECT_EQ(ReadBytes(backup_), kSave);
   EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
 }
 
-// Refused on every try for about 5 s, the step fails as one refusal of another kind does.
-TEST_P(HeldFileTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
+// Refused on every try for 5 s, the step fails as one refusal of another kind does.
+class HeldTooLongTest : public HeldFileTest {};
+
+TEST_P(HeldTooLongTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
   const HeldCase& c = GetParam();
   FaultyFileSystem once(FailingCalls(c.step, c.nth, 1, FsErrc::kOther));
   RecordingProgress once_progress;
@@ -97,7 +106,7 @@ TEST_P(HeldFileTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
   const RunOutcome outcome = FileExecute(path_, RunSettings{}, progress, fs);
 
   ASSERT_TRUE(fs.fired());
-  EXPECT_EQ(fs.pauses, RetryingFileSystem::kRetries);
+  EXPECT_EQ(fs.pauses, 100);
   EXPECT_EQ(outcome, failed_once);
   EXPECT_EQ(WithoutWaiting(progress.log), once_progress.log);
   EXPECT_EQ(dir_.Names(), names_after_once);
@@ -105,15 +114,100 @@ TEST_P(HeldFileTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
   EXPECT_EQ(ReadBytes(backup_), backup_after_once);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, HeldFileTest,
-                         testing::Values(HeldCase{"OpenTest", Step::kOpenRead, 1},
-                                         HeldCase{"OpenInput", Step::kOpenRead, 2},
-                                         HeldCase{"IdentifyFile", Step::kIdentify, 1},
-                                         HeldCase{"CreateTemp", Step::kCreateNew, 1},
-                                         HeldCase{"MoveOldBackupAside", Step::kRename, 1},
-                                         HeldCase{"SwapIn", Step::kReplace, 1},
-                                         HeldCase{"RemoveOldBackup", Step::kRemove, 1}),
-                         [](const testing::TestParamInfo<HeldCase>& param_info) {
+// Every step that another program's moment can refuse; the open test is below.
+const auto kHeldSteps = testing::Values(
+    HeldCase{"Claim", Step::kLockRuns, 1}, HeldCase{"ResolveLink", Step::kResolveLink, 1},
+    HeldCase{"OpenInput", Step::kOpenRead, 2}, HeldCase{"IdentifyFile", Step::kIdentify, 1},
+    HeldCase{"CheckOwner", Step::kCanKeepOwner, 1}, HeldCase{"CreateTemp", Step::kCreateNew, 1},
+    HeldCase{"CheckOldBackupsName", Step::kCanTakeName, 1},
+    HeldCase{"MoveOldBackupAside", Step::kRename, 1}, HeldCase{"SwapIn", Step::kReplace, 1},
+    HeldCase{"RemoveOldBackup", Step::kRemove, 1});
+const auto kHeldCaseName = [](const testing::TestParamInfo<HeldCase>& param_info) {
+  return param_info.param.name;
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, HeldFileTest, kHeldSteps, kHeldCaseName);
+INSTANTIATE_TEST_SUITE_P(OpenTest, HeldFileTest,
+                         testing::Values(HeldCase{"OpenTest", Step::kOpenRead, 1}), kHeldCaseName);
+INSTANTIATE_TEST_SUITE_P(Steps, HeldTooLongTest, kHeldSteps, kHeldCaseName);
+
+// A save that another program holds for the whole wait (a game still running) is reported as not
+// found after one wait: the repair of a cut-off swap is not looked for, and waited for, again.
+TEST(HeldFileTest, SaveHeldForTheWholeWaitIsNotFoundAfterOneWait) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, kSave);
+  FaultyFileSystem fs(FailingCalls(Step::kOpenRead, 1, 1000, FsErrc::kTransient));
+  RecordingProgress progress;
+
+  EXPECT_EQ(FileExecute(path, RunSettings{}, progress, fs),
+            RunOutcome::Failed("Файл не найден", false));
+
+  EXPECT_EQ(fs.pauses, 100);
+  EXPECT_EQ(progress.log, std::vector<std::string>{std::string(kWaiting) + path});
+  EXPECT_EQ(ReadBytes(path), kSave);
+  EXPECT_EQ(dir.Names(), Names{"world.scp"});
+}
+
+// A stop asked for while the run waits for another program: before the new content has the
+// file's name the run ends there, with the file, its backup and the folder as they were; after
+// it, the stop ends the wait only, and the run reports what it did and what it left.
+struct StopCase {
+  std::string name;
+  Step step;
+  int nth;
+  bool swapped;  // whether the new content had the name when the stop came
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class StopAskedOnce : public RecordingProgress {
+ public:
+  void StillWorking() override {
+    RecordingProgress::StillWorking();
+    if (asked && !met) {
+      met = true;
+      throw std::runtime_error("stop");
+    }
+  }
+  bool asked = false;
+  bool met = false;
+};
+
+class StopWhileHeldTest : public HeldFolder, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopWhileHeldTest, EndsTheRunOnlyWhereTheFileIsSafe) {
+  const StopCase& c = GetParam();
+  StopAskedOnce progress;
+  std::vector<Fault> faults = FailingCalls(c.step, c.nth, 1000, FsErrc::kTransient);
+  faults.front().action = [&progress] { progress.asked = true; };
+  FaultyFileSystem fs(faults);
+
+  if (c.swapped) {
+    const RunOutcome outcome = FileExecute(path_, RunSettings{}, progress, fs);
+    EXPECT_EQ(outcome, RunOutcome::Done(1));
+    EXPECT_EQ(ReadBytes(path_), kRewritten);
+    EXPECT_EQ(ReadBytes(backup_), kSave);
+    const std::string aside = WorkNamesFor(path_).aside;
+    EXPECT_EQ(progress.log.back(), "Не удалось удалить временный файл: " + aside);
+    EXPECT_EQ(ReadBytes(aside), kOldBackup);
+  } else {
+    EXPECT_THROW((void)FileExecute(path_, RunSettings{}, progress, fs), std::runtime_error);
+    EXPECT_EQ(ReadBytes(path_), kSave);
+    EXPECT_EQ(ReadBytes(backup_), kOldBackup);
+    EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
+  }
+  EXPECT_TRUE(progress.met);
+  EXPECT_EQ(fs.pauses, 0) << "the stop was not met at the first pause";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StopWhileHeldTest,
+                         testing::Values(StopCase{"OpenTest", Step::kOpenRead, 1, false},
+                                         StopCase{"CreateTemp", Step::kCreateNew, 1, false},
+                                         StopCase{"MoveOldBackupAside", Step::kRename, 1, false},
+                                         StopCase{"SwapIn", Step::kReplace, 1, false},
+                                         StopCase{"RemoveOldBackup", Step::kRemove, 1, true}),
+                         [](const testing::TestParamInfo<StopCase>& param_info) {
                            return param_info.param.name;
                          });
 
@@ -131,7 +225,7 @@ TEST(HeldFileTest, OtherRunsClaimIsNotWaitedOutByTheStep) {
 
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::kFailed);
   EXPECT_EQ(fs.pauses, 0);
-  EXPECT_EQ(std::count(progress.log.begin(), progress.log.end(), kWaiting), 0);
+  EXPECT_EQ(std::count_if(progress.log.begin(), progress.log.end(), IsWaiting), 0);
   EXPECT_EQ(ReadBytes(path), kSave);
 }
 

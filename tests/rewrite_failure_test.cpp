@@ -254,6 +254,9 @@ struct ChangeCase {
   // Whether the other program's change went in: Windows refuses to replace a file that another
   // program holds open (the run's claim does), unless it replaces with POSIX semantics.
   std::function<bool(const std::string& path)> change;
+  // kTransient: the call is then refused for a moment, as a program that holds the file makes the
+  // system refuse it, and the run waits; the other program changes the file while it holds it.
+  FsErrc answer = FsErrc::kOther;
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
@@ -269,10 +272,12 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   WriteBytes(dir.File("world.bak"), "old backup");
   std::string left_by_other;
   bool changed = false;
-  FaultyFileSystem fs({{c.step, c.nth, [&] {
+  FaultyFileSystem fs({{c.step, c.nth,
+                        [&] {
                           changed = c.change(path);
                           left_by_other = ReadBytes(path);
-                        }}});
+                        },
+                        false, c.answer}});
   RecordingProgress progress;
 
   const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
@@ -342,7 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
         // to copy from, then the file once more, for the check of its content before the swap,
         // which the save's recent time calls for. Before it the run holds no handle of the file,
         // so other programs may write it on every system.
-        ChangeCase{"WritesTheSameSizeInTheSameTick", Step::kOpenRead, 5, RewriteInTheSameTick}),
+        ChangeCase{"WritesTheSameSizeInTheSameTick", Step::kOpenRead, 5, RewriteInTheSameTick},
+        // The swap refused while a game (or a sync client) holds the file, which it writes before
+        // it lets go: every try of the swap first looks at the file again.
+        ChangeCase{"WritesWhileTheSwapWaits", Step::kReplace, 1, AppendToFile, FsErrc::kTransient},
+        ChangeCase{"ReplacesWhileTheSwapWaits", Step::kReplace, 1, ReplaceFile, FsErrc::kTransient},
+        ChangeCase{"WritesTheSameSizeInTheSameTickWhileTheSwapWaits", Step::kReplace, 1,
+                   RewriteInTheSameTick, FsErrc::kTransient}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can

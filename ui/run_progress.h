@@ -49,11 +49,13 @@ class RunProgress final : public ProgressSink {
   // Queues the count's text for TotalCh, to show with the log line queued last; shows what is
   // queued when it is time.
   void SetTotal(std::string_view utf8_text) override;
-  // The run goes on without a new line: throws RunStopped where a stop was requested; otherwise
-  // shows what is queued, and looks at the queue, when it is time.
+  // The run goes on without a new line: shows what is queued, and looks at the queue, when it is
+  // time; throws RunStopped where a stop was requested, before or while it looked (a log-off
+  // arrives as a message taken there, and the run may be at its last safe point).
   void StillWorking() override {
     if (stop_requested_) throw RunStopped{};
     FlushIfDue();
+    if (stop_requested_) throw RunStopped{};
   }
   // Puts back what TotalCh showed when the run began, at once.
   void RestoreTotal();

@@ -80,8 +80,11 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override;
-  // Waits no time: a test of the waiting need not wait.
+  // Waits no time: a test of the waiting need not wait. Its clock moves by the pauses alone.
   void PauseBeforeRetry() override { ++pauses; }
+  std::chrono::steady_clock::time_point Now() override {
+    return std::chrono::steady_clock::time_point{} + pauses * kRetryPause;
+  }
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr wchar_t kMainCaption[] = L"Tervane line changer";
 constexpr DWORD kPollMs = 10;
-constexpr DWORD kSendTimeoutMs = 10000;
+constexpr DWORD kSendTimeoutMs = 60000;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
@@ -207,7 +207,7 @@ AppProcess::AppProcess(const std::wstring& current_folder, const std::wstring& a
   ::CloseHandle(started.hThread);
   process_id_ = started.dwProcessId;
   thread_id_ = started.dwThreadId;
-  const bool shown = PollUntil(20000, [&] {
+  const bool shown = PollUntil(60000, [&] {
     for (HWND window : TopLevelWindows(process_id_)) {
       if (TextOf(window) == kMainCaption && ClassOf(window) != L"#32770") main_ = window;
     }
@@ -253,7 +253,7 @@ MessageBoxView AppProcess::WaitForBox(DWORD timeout_ms) const {
 void AppProcess::Answer(const MessageBoxView& box, int button) const {
   ::PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(box.window, button)));
-  if (!PollUntil(10000, [&] { return !::IsWindow(box.window); })) Fail("the box did not close");
+  if (!PollUntil(60000, [&] { return !::IsWindow(box.window); })) Fail("the box did not close");
 }
 
 void AppProcess::WaitUntilIdle(DWORD timeout_ms) const {
@@ -301,7 +301,7 @@ bool AppProcess::WaitForFocus(HWND window, DWORD timeout_ms) const {
 }
 
 bool AppProcess::BringToForeground() const {
-  return PollUntil(5000, [&] {
+  return PollUntil(30000, [&] {
     if (::GetForegroundWindow() == main_) return true;
     ::SetForegroundWindow(main_);
     return false;
@@ -353,7 +353,7 @@ std::optional<MessageBoxView> AppProcess::Run() const {
   // The box is gone before the click's handler goes on, and the program may take a message in
   // between: wait until the run shows that it began (its controls disabled, a line in its log) or
   // shows a box, so that the wait for its end does not end before it.
-  if (!PollUntil(10000, [&] {
+  if (!PollUntil(60000, [&] {
         return !OpenBoxes().empty() || !::IsWindowEnabled(controls_.StartB) ||
                TextOf(controls_.ProgressInfo) != log_before;
       })) {

@@ -31,7 +31,9 @@ using test::WriteBytes;
 std::wstring ProgramPath();
 
 // Calls done every few milliseconds until it returns true; false when timeout_ms passes first.
-bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms = 5000);
+// The waits for what must come are long, so that a busy machine fails no test: they end as soon as
+// it comes.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms = 30000);
 
 // A control's text, read with WM_GETTEXT.
 std::wstring TextOf(HWND window);
@@ -100,7 +102,7 @@ class AppProcess {
   // The program's open message boxes.
   std::vector<HWND> OpenBoxes() const;
   // Waits for a message box of the program and describes it.
-  MessageBoxView WaitForBox(DWORD timeout_ms = 10000) const;
+  MessageBoxView WaitForBox(DWORD timeout_ms = 60000) const;
   // Presses a box's button and waits until the box is gone.
   void Answer(const MessageBoxView& box, int button) const;
   // Waits until the program takes messages again and no run is on, or it shows a box.
@@ -108,14 +110,14 @@ class AppProcess {
   // The window that has the keyboard focus in the program, or null.
   HWND Focus() const;
   // Waits until the focus is on window; false when it does not come.
-  bool WaitForFocus(HWND window, DWORD timeout_ms = 5000) const;
+  bool WaitForFocus(HWND window, DWORD timeout_ms = 30000) const;
   // Brings the program's window to the foreground, where typed keys go; false when it will not
   // come.
   bool BringToForeground() const;
   // Leaves the program running when this object goes.
   void LeaveRunning() { process_.reset(); }
   // Waits for the program to end; its exit code, or nothing on time-out.
-  std::optional<DWORD> WaitForExit(DWORD timeout_ms = 10000);
+  std::optional<DWORD> WaitForExit(DWORD timeout_ms = 60000);
 
   // Drops files on the main window as the shell does: posts WM_DROPFILES with a drop handle that
   // lives in the program's own memory.

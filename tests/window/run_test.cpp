@@ -2,17 +2,20 @@
 // log and the count, the message boxes of a failed run, and the window's state afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app_driver.h"
 #include "expected_log.h"
+#include "same_bytes.h"
 
 namespace tervane::window_test {
 namespace {
 
 using Lines = std::vector<std::wstring>;
+using test::SameBytes;
 
 constexpr wchar_t kDefaultFolder[] = L"C:\\tervane\\save";
 constexpr wchar_t kDefaultPath[] = L"C:\\tervane\\save\\tervaneworld.scp";
@@ -434,37 +437,75 @@ TEST(RunTest, LargeRunShowsEveryLineAndTheExactCount) {
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2000");
 }
 
-// A save whose run takes a few seconds in the window: every line is logged twice and counted.
-std::string LongRunSave() {
+// Another run's claim on a save, as the program takes it (a lock on one byte far beyond the
+// file's end), held until Release or the end of the object: a run started meanwhile waits for it,
+// looking at its queue, so that a test can do what it must while the run is certainly on and has
+// touched nothing.
+class HeldClaim {
+ public:
+  explicit HeldClaim(const std::wstring& path)
+      // Read access only, as the program's own claim: a program that holds a save open for
+      // writing keeps the run from reading it.
+      : file_(::CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr)) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFF0;
+    held_ = file_ && ::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                                  0, 1, 0, &at);
+  }
+  bool held() const { return held_; }
+  void Release() { file_.reset(); }
+
+ private:
+  UniqueFile file_;
+  bool held_ = false;
+};
+
+constexpr wchar_t kWaitingLine[] = L"Файл занят другим запуском программы, ждём...";
+
+// A save of many matching lines: a rewrite that changes every one of them.
+std::string ManyTimersSave() {
   std::string file;
-  for (int i = 1; i <= 30000; ++i) file += "TIMER=" + std::to_string(500 + i) + "\r\n";
+  for (int i = 1; i <= 3000; ++i) file += "TIMER=" + std::to_string(500 + i) + "\r\n";
   return file;
 }
 
-// Clicks Start, answers Yes and returns once the run has disabled its controls.
-void StartRun(AppProcess& app) {
+std::string ManyTimersRewritten() {
+  std::string file;
+  for (int i = 1; i <= 3000; ++i) file += "TIMER=1\r\n";
+  return file;
+}
+
+// Clicks Start, answers Yes and returns once the run waits for the claim held on the save: the run
+// is on, and has changed nothing yet.
+void StartHeldRun(AppProcess& app) {
   PostClick(app.controls().StartB);
   app.Answer(app.WaitForBox(), IDYES);
-  ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(app.controls().StartB); }))
-      << "the run did not start";
+  ASSERT_TRUE(WaitUntil([&] {
+    const Lines log = app.LogLines();
+    return std::find(log.begin(), log.end(), kWaitingLine) != log.end();
+  })) << "the run did not begin to wait for the held claim";
+  ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB));
 }
 
 TEST(RunTest, KeysDuringARunReachNoControlNotEvenAfterIt) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  WriteBytes(path, LongRunSave());
+  WriteBytes(path, ManyTimersSave());
+  HeldClaim claim(path);
+  ASSERT_TRUE(claim.held());
   AppProcess app;
   SetText(app.controls().FilePath, path);
-  StartRun(app);
+  StartHeldRun(app);
   ASSERT_TRUE(app.BringToForeground());
 
   // After the run, Tab would focus StartB and Space press it, starting another run.
   TypeKey(VK_TAB);
   TypeKey(VK_SPACE);
-  ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB))
-      << "the run ended before the keys; the save is too small for this machine";
+  claim.Release();
   app.WaitUntilIdle();
-  EXPECT_EQ(TextOf(app.controls().TotalCh), L"30000");
+  EXPECT_EQ(TextOf(app.controls().TotalCh), L"3000");
 
   // Keys left waiting would be taken within moments of the run's end.
   EXPECT_FALSE(WaitUntil([&] { return !app.OpenBoxes().empty(); }, 2000))
@@ -485,11 +526,13 @@ class CloseDuringRunTest : public testing::TestWithParam<CloseRequest> {};
 TEST_P(CloseDuringRunTest, ClosesTheWindowOnlyAfterTheRun) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  const std::string save = LongRunSave();
+  const std::string save = ManyTimersSave();
   WriteBytes(path, save);
+  HeldClaim claim(path);
+  ASSERT_TRUE(claim.held());
   AppProcess app;
   SetText(app.controls().FilePath, path);
-  StartRun(app);
+  StartHeldRun(app);
 
   if (GetParam() == CloseRequest::kPostedCloseCommand) {
     // The close button, Alt+F4 and the task bar's Close come this way.
@@ -499,17 +542,15 @@ TEST_P(CloseDuringRunTest, ClosesTheWindowOnlyAfterTheRun) {
     DWORD_PTR result = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_CLOSE, 0, 0, SMTO_BLOCK, 60000, &result))
         << "the run did not take the sent WM_CLOSE";
-    EXPECT_TRUE(::IsWindow(app.main())) << "the window closed in the middle of the run";
   }
-  ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB))
-      << "the run ended before the close; the save is too small for this machine";
+  // The run goes on waiting; the window stays until it has ended.
+  EXPECT_FALSE(app.WaitForExit(500).has_value()) << "the window closed in the middle of the run";
+  claim.Release();
   EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
 
   // The run went to its end before the window closed: the whole file is rewritten.
-  std::string rewritten;
-  for (int i = 1; i <= 30000; ++i) rewritten += "TIMER=1\r\n";
-  EXPECT_EQ(ReadBytes(path), rewritten);
-  EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), save);
+  EXPECT_TRUE(SameBytes(ReadBytes(path), ManyTimersRewritten()));
+  EXPECT_TRUE(SameBytes(ReadBytes(folder.File(L"world.bak")), save));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
@@ -523,22 +564,23 @@ INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
 TEST(EndSessionDuringRunTest, RunStopsWhereTheFileIsSafeAndTheWindowCloses) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  const std::string save = LongRunSave();
+  const std::string save = ManyTimersSave();
   WriteBytes(path, save);
+  HeldClaim claim(path);
+  ASSERT_TRUE(claim.held());
   AppProcess app;
   SetText(app.controls().FilePath, path);
-  StartRun(app);
+  StartHeldRun(app);
 
   DWORD_PTR agreed = TRUE;
   ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
                                     SMTO_BLOCK, 60000, &agreed))
       << "the run did not take the sent WM_QUERYENDSESSION";
-  ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB))
-      << "the run ended before the request; the save is too small for this machine";
   EXPECT_EQ(agreed, static_cast<DWORD_PTR>(FALSE)) << "agreed to end in the middle of the run";
   EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
+  claim.Release();
 
-  EXPECT_EQ(ReadBytes(path), save);
+  EXPECT_TRUE(SameBytes(ReadBytes(path), save));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"world.scp"});
 }
 
