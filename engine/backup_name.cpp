@@ -48,11 +48,15 @@ std::string HexDigits(std::uint64_t value, int digits) {
   return text;
 }
 
-WorkNames WorkNamesIn(std::string_view folder, std::string_view key) {
-  // FNV-1a over the key: 64 bits, so that two files never share names in practice.
+std::uint64_t WorkNameHash(std::string_view key) {
+  // FNV-1a over the key.
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-  const std::string stem = std::string(folder) + "~tervane-" + HexDigits(hash, 16);
+  return hash;
+}
+
+WorkNames WorkNamesIn(std::string_view folder, std::string_view key) {
+  const std::string stem = std::string(folder) + "~tervane-" + HexDigits(WorkNameHash(key), 16);
   return {stem + ".tmp", stem + ".old"};
 }
 

@@ -41,6 +41,10 @@ struct WorkNames {
 // and the names of the claims' mutexes spell a number. Never fails.
 std::string HexDigits(std::uint64_t value, int digits);
 
+// A 64-bit hash of a file's key (WorkNameKey), from which its work names are made: two files never
+// share one in practice. Never fails.
+std::uint64_t WorkNameHash(std::string_view key);
+
 // The work names in folder for the file whose name, as the system tells files apart, is key.
 // Never fails.
 WorkNames WorkNamesIn(std::string_view folder, std::string_view key);

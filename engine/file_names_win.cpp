@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "backup_name.h"
+#include "handles_win.h"
 #include "utf16_win.h"
 
 namespace tervane {
@@ -20,6 +21,27 @@ std::wstring Filled(Call call) {
   return text;
 }
 
+// Whether the folder of a full path tells names apart by case: a folder made case-sensitive
+// (Windows 10 1803 and later, for programs that share it with Linux). False where the system
+// cannot tell, as on older Windows, where no folder is.
+bool FolderIsCaseSensitive(const std::wstring& full) {
+  const std::size_t separator = full.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return false;
+  const UniqueFile folder(::CreateFileW(full.substr(0, separator + 1).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+  if (!folder) return false;
+  // FILE_CASE_SENSITIVE_INFO, of the class FileCaseSensitiveInfo, which older headers lack.
+  struct {
+    ULONG flags;
+  } info{};
+  constexpr auto kFileCaseSensitiveInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(23);
+  constexpr ULONG kCaseSensitiveDir = 0x1;
+  return ::GetFileInformationByHandleEx(folder.get(), kFileCaseSensitiveInfo, &info, sizeof info) &&
+         (info.flags & kCaseSensitiveDir) != 0;
+}
+
 }  // namespace
 
 std::string_view FolderSeparators() { return "\\/"; }
@@ -27,7 +49,8 @@ std::string_view FolderSeparators() { return "\\/"; }
 // Windows resolves a path as GetFullPathNameW does (the drive's current folder for "C:save.scp",
 // "." and "..", "/" as "\", trailing dots and spaces of the name dropped) and compares names
 // case-insensitively across Unicode, by the upper-case table that LCMapStringEx's file-system
-// casing uses. A \\?\ path is taken literally by the system, so its dots and spaces stay.
+// casing uses, except in a folder made case-sensitive. A \\?\ path is taken literally by the
+// system, so its dots and spaces stay.
 std::string WorkNameKey(std::string_view path) {
   const std::wstring wide = Utf8ToWide(path);
   std::wstring full = Filled([&](wchar_t* buffer, DWORD size) {
@@ -51,6 +74,7 @@ std::string WorkNameKey(std::string_view path) {
   } else if (literal) {
     full = full.substr(4);
   }
+  if (FolderIsCaseSensitive(full)) return WideToUtf8(full);
   const int size = static_cast<int>(full.size());
   std::wstring upper(full.size(), L'\0');
   const int got = size == 0 ? 0

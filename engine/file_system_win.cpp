@@ -55,16 +55,39 @@ std::string PersonPath(const std::wstring& path) {
   return WideToUtf8(plain.size() < MAX_PATH ? plain : path);
 }
 
-FsStatus ErrorStatus(DWORD error) {
-  const FsErrc errc =
-      (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FsErrc::kNotFound
-      : (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)  ? FsErrc::kAlreadyExists
-      : win_facts::IsTransientError(error)                             ? FsErrc::kTransient
-                                                                       : FsErrc::kOther;
-  return FsStatus::Fail(errc, SystemErrorText(error));
+// The NT status of the thread's last failed call, which tells apart what GetLastError gives as
+// one error (an access denied for a file whose deletion is pending, and a plain refusal). Looked up
+// once, before any call whose failure it is asked about.
+using LastNtStatusFunction = LONG(WINAPI*)();
+const LastNtStatusFunction kRtlGetLastNtStatus =
+    reinterpret_cast<LastNtStatusFunction>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+
+// A failed call's error, with the NT status behind it, taken right after the call.
+struct SystemError {
+  DWORD code = 0;
+  DWORD nt_status = 0;
+};
+
+SystemError LastSystemError() {
+  const DWORD code = ::GetLastError();
+  return {code, kRtlGetLastNtStatus ? static_cast<DWORD>(kRtlGetLastNtStatus()) : 0};
 }
 
-FsStatus LastError() { return ErrorStatus(::GetLastError()); }
+FsStatus ErrorStatus(SystemError error) {
+  const FsErrc errc =
+      (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND) ? FsErrc::kNotFound
+      : (error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS)
+          ? FsErrc::kAlreadyExists
+      : win_facts::IsTransientError(error.code, error.nt_status) ? FsErrc::kTransient
+                                                                 : FsErrc::kOther;
+  return FsStatus::Fail(errc, SystemErrorText(error.code));
+}
+
+// An error that no call gave, but the program's own judgement.
+FsStatus ErrorStatus(DWORD code) { return ErrorStatus(SystemError{code, 0}); }
+
+FsStatus LastError() { return ErrorStatus(LastSystemError()); }
 
 // The path of the file that path finally leads to, through every link, in the \\?\ form.
 FsStatus FinalPath(const std::wstring& path, std::wstring& final_path) {
@@ -90,10 +113,13 @@ FsStatus Done(BOOL succeeded) { return succeeded ? FsStatus::Ok() : LastError();
 std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
 FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type, DWORD reparse_tag,
-                const win_facts::FileIds& ids) {
+                const win_facts::FileIds& ids, bool ids_survive_rename) {
   const FileKind kind =
       win_facts::KindOf(info.dwFileAttributes, reparse_tag, file_type == FILE_TYPE_DISK);
-  const win_facts::Identity identity = win_facts::IdentityOf(ids);
+  win_facts::Identity identity = win_facts::IdentityOf(ids);
+  // An id that a rename may change tells nothing across the run's renames: the file is then told
+  // by what can be compared, as on a file system that gives no id.
+  if (!ids_survive_rename) identity.known = false;
   const auto last_write = static_cast<std::int64_t>(
       Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
   // In units of 100 ns: FAT keeps 2 s. NTFS shows a whole second only once in 10^7 writes, and the
@@ -118,6 +144,21 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type, DWORD r
 std::wstring FolderOf(const std::string& path) {
   const std::size_t separator = path.find_last_of("\\/");
   return SystemPath(separator == std::string::npos ? "." : path.substr(0, separator + 1));
+}
+
+// The name of the file system that holds an open file ("NTFS", "FAT32", ...), or empty where the
+// system does not tell.
+std::wstring FileSystemName(HANDLE handle) {
+  wchar_t name[MAX_PATH + 1] = {};
+  if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                       MAX_PATH + 1)) {
+    return {};
+  }
+  return name;
+}
+
+bool IdsSurviveRename(HANDLE handle, DWORD file_type) {
+  return file_type != FILE_TYPE_DISK || win_facts::IdsSurviveRename(FileSystemName(handle));
 }
 
 // Describes an open file; attributes, where given, receives its attributes.
@@ -146,7 +187,7 @@ FsStatus DescribeHandle(HANDLE handle, FileInfo& info, DWORD* attributes = nullp
     }
     ids.index = Join(details.nFileIndexHigh, details.nFileIndexLow);
   }
-  info = InfoOf(details, file_type, reparse_tag, ids);
+  info = InfoOf(details, file_type, reparse_tag, ids, IdsSurviveRename(handle, file_type));
   if (attributes) *attributes = details.dwFileAttributes;
   return FsStatus::Ok();
 }
@@ -194,6 +235,19 @@ FsStatus IsOwnSid(PSID sid, bool& own) {
   return FsStatus::Ok();
 }
 
+// Why another account's file is refused, in words: the account's name where the system can tell
+// it ("PC\\Name").
+std::string OwnerRefusal(PSID owner) {
+  wchar_t name[256] = {}, domain[256] = {};
+  DWORD name_size = 256, domain_size = 256;
+  SID_NAME_USE use{};
+  if (!::LookupAccountSidW(nullptr, owner, name, &name_size, domain, &domain_size, &use)) {
+    return std::string(kOwnedByAnotherAccount) + std::string(kRunAsAnother);
+  }
+  const std::wstring account = domain_size > 0 ? std::wstring(domain) + L"\\" + name : name;
+  return std::string(kOwnedByAccount) + WideToUtf8(account) + std::string(kRunAsAnother);
+}
+
 class WinInputFile final : public InputFile {
  public:
   explicit WinInputFile(UniqueFile file) : file_(std::move(file)) {}
@@ -215,6 +269,9 @@ class WinInputFile final : public InputFile {
 // program locks the same byte, and a program under Wine and a native one see each other's locks.
 constexpr DWORD kClaimByteHigh = 0x7FFFFFF0;
 constexpr DWORD kClaimByteLow = 0;
+// What a file system that takes no lock so far beyond a file's end answers
+// (ERROR_INVALID_LOCK_RANGE, which older headers lack).
+constexpr DWORD kErrorInvalidLockRange = 307;
 
 // A lock on the claim byte of the file, through a handle of its own: kept by the system for every
 // name and path form of the file, seen by runs in every logon session, and dropped with the handle,
@@ -250,15 +307,21 @@ class WinMutexRunLock final : public RunLock {
   UniqueHandle mutex_;
 };
 
-std::wstring RunMutexName(const FileInfo& file) {
+// Named after the file's identity where the file system gives one, else after its path as the
+// system compares names: two files never share a mutex, so runs on them never wait for each other.
+std::wstring RunMutexName(const std::string& path, const FileInfo& file) {
   // ASCII only, so each byte widens to its own character.
-  const std::string name = "Global\\tervane-line-changer-run-" + HexDigits(file.volume, 8) + "-" +
-                           HexDigits(file.index, 16);
+  const std::string name =
+      "Global\\tervane-line-changer-run-" +
+      (file.identity_known ? HexDigits(file.volume, 8) + "-" + HexDigits(file.index_high, 16) +
+                                 HexDigits(file.index, 16)
+                           : "name-" + HexDigits(WorkNameHash(WorkNameKey(path)), 16));
   return std::wstring(name.begin(), name.end());
 }
 
-FsStatus LockByMutex(const FileInfo& file, std::unique_ptr<RunLock>& lock) {
-  UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, RunMutexName(file).c_str()));
+FsStatus LockByMutex(const std::string& path, const FileInfo& file,
+                     std::unique_ptr<RunLock>& lock) {
+  UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, RunMutexName(path, file).c_str()));
   if (!mutex) {
     const DWORD error = ::GetLastError();
     // Another user's run made the mutex, with rights for that user only.
@@ -311,20 +374,53 @@ class WinOutputFile final : public OutputFile {
   BackgroundFlush flush_;
 };
 
+// Of a file's attributes, those that SetFileAttributesW sets; the others (compressed, encrypted,
+// a reparse point, ...) it refuses or ignores.
+DWORD SettableAttributes(DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) return attributes;
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD settable = attributes & kSettable;
+  return settable == 0 ? FILE_ATTRIBUTE_NORMAL : settable;
+}
+
+DWORD WithoutReadOnly(DWORD attributes) {
+  const DWORD rest = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+  return rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest;
+}
+
+// Flushes the file at path to the disk, through a handle opened for writing, which the flush
+// needs; does nothing where it cannot be opened so.
+void FlushAtName(const std::wstring& path) {
+  const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+  if (file) ::FlushFileBuffers(file.get());
+}
+
 // Clears the read-only attribute for the length of a step that a read-only file refuses, and
 // puts it back afterwards unless told that the file is gone.
 class WritableForAWhile {
  public:
   explicit WritableForAWhile(const std::wstring& path)
-      : path_(path), attributes_(::GetFileAttributesW(path.c_str())) {
+      : path_(path), attributes_(SettableAttributes(::GetFileAttributesW(path.c_str()))) {
     if (attributes_ != INVALID_FILE_ATTRIBUTES && (attributes_ & FILE_ATTRIBUTE_READONLY)) {
-      cleared_ = ::SetFileAttributesW(path.c_str(), attributes_ & ~DWORD{FILE_ATTRIBUTE_READONLY});
+      cleared_ = ::SetFileAttributesW(path.c_str(), WithoutReadOnly(attributes_));
     }
   }
   WritableForAWhile(const WritableForAWhile&) = delete;
   WritableForAWhile& operator=(const WritableForAWhile&) = delete;
   ~WritableForAWhile() {
-    if (cleared_) ::SetFileAttributesW(path_.c_str(), attributes_);
+    if (cleared_) GiveAttributes(path_, attributes_);
+  }
+  // Gives the file at path attributes (of those SetFileAttributesW sets); where the system
+  // refuses them all, the read-only one at least, which keeps the file from being written.
+  static void GiveAttributes(const std::wstring& path, DWORD attributes) {
+    if (!::SetFileAttributesW(path.c_str(), attributes)) {
+      ::SetFileAttributesW(path.c_str(), attributes & FILE_ATTRIBUTE_READONLY);
+    }
   }
   // The attributes the file had, to give to whatever now stands in its place.
   DWORD attributes() const { return attributes_; }
@@ -346,10 +442,10 @@ class WinFileSystem final : public FileSystem {
                                     nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!handle) {
-      const DWORD error = ::GetLastError();
+      const SystemError error = LastSystemError();
       // A folder refuses to open as a file with the answer a file held for a moment gives.
       const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
-      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      if (error.code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
           (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFile));
       }
@@ -373,8 +469,8 @@ class WinFileSystem final : public FileSystem {
                     FileInfo& locked) override {
     // Read access, which a lock needs, shared with everything, so that no program's sharing
     // refuses it and the file can still be read, written, renamed and replaced by others.
-    UniqueFile file(::CreateFileW(SystemPath(path).c_str(),
-                                  FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    // LockFileEx asks for a handle with GENERIC_READ or GENERIC_WRITE.
+    UniqueFile file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
@@ -392,10 +488,10 @@ class WinFileSystem final : public FileSystem {
       return FsStatus::Fail(FsErrc::kBusy, SystemErrorText(error));
     }
     if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
-        error != ERROR_INVALID_PARAMETER) {
+        error != ERROR_INVALID_PARAMETER && error != kErrorInvalidLockRange) {
       return ErrorStatus(error);
     }
-    return LockByMutex(locked, lock);
+    return LockByMutex(path, locked, lock);
   }
 
   void PauseBeforeRetry() override { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
@@ -408,7 +504,15 @@ class WinFileSystem final : public FileSystem {
     const DWORD attributes = encrypt_new_files_ ? FILE_ATTRIBUTE_ENCRYPTED : FILE_ATTRIBUTE_NORMAL;
     UniqueFile handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, CREATE_NEW, attributes, nullptr));
-    if (!handle) return LastError();
+    if (!handle) {
+      FsStatus status = LastError();
+      const DWORD folder = ::GetFileAttributesW(FolderOf(path).c_str());
+      if (status.errc == FsErrc::kNotFound && folder != INVALID_FILE_ATTRIBUTES &&
+          (folder & FILE_ATTRIBUTE_DIRECTORY)) {
+        status.message += kFolderProtected;
+      }
+      return status;
+    }
     UniqueFile flusher(::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -424,9 +528,9 @@ class WinFileSystem final : public FileSystem {
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
         nullptr));
     if (!handle) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-          error == ERROR_INVALID_NAME) {
+      const SystemError error = LastSystemError();
+      if (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND ||
+          error.code == ERROR_INVALID_NAME) {
         return FsStatus::Ok();
       }
       return ErrorStatus(error);
@@ -482,42 +586,60 @@ class WinFileSystem final : public FileSystem {
     WritableForAWhile writable(wide_path);
     if (!::ReplaceFileW(wide_path.c_str(), wide_replacement.c_str(), wide_backup.c_str(),
                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return ErrorStatus(error);
+      const SystemError error = LastSystemError();
+      if (error.code != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return ErrorStatus(error);
       // The file went to the backup name, the new content kept its own: the file keeps its
       // attributes there, and whoever gives it its name back gives them with it.
-      if (writable.was_read_only())
-        ::SetFileAttributesW(wide_backup.c_str(), writable.attributes());
+      if (writable.was_read_only()) {
+        WritableForAWhile::GiveAttributes(wide_backup, writable.attributes());
+      }
       writable.Forget();
-      return FsStatus::Fail(FsErrc::kSwapHalfDone, SystemErrorText(error));
+      return FsStatus::Fail(FsErrc::kSwapHalfDone, SystemErrorText(error.code));
     }
+    // ReplaceFileW does not write through: the swap is on the disk once the file at its name is
+    // flushed (on NTFS that commits the journal, which holds the renames). Where another program
+    // keeps others from writing the file, the system flushes it in its own time.
+    FlushAtName(wide_path);
     if (writable.was_read_only()) {
       // Both the new content and the former one, now the backup, are read-only as the file was.
-      ::SetFileAttributesW(wide_path.c_str(), writable.attributes());
-      ::SetFileAttributesW(wide_backup.c_str(), writable.attributes());
+      WritableForAWhile::GiveAttributes(wide_path, writable.attributes());
+      WritableForAWhile::GiveAttributes(wide_backup, writable.attributes());
       writable.Forget();
     }
     return FsStatus::Ok();
   }
 
   // ReplaceFileW gives the new content the file's access rights but not its owner: the new file
-  // keeps the owner it was created with, this process's user or default owner. So the file's owner
-  // must be one of those, or the file would pass from another account to this one.
+  // keeps the owner it was created with, this process's user or default owner. So a file that
+  // another account owns is refused, or it would pass from that account to this one; on a volume
+  // that keeps no owners (FAT32, exFAT) there is nothing to pass.
   FsStatus CanKeepOwner(const std::string& path) override {
     const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), READ_CONTROL,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
+    win_facts::OwnerFacts facts;
+    DWORD volume_flags = 0;
+    if (::GetVolumeInformationByHandleW(file.get(), nullptr, 0, nullptr, nullptr, &volume_flags,
+                                        nullptr, 0)) {
+      facts.volume_keeps_owners = (volume_flags & FILE_PERSISTENT_ACLS) != 0;
+    }
+    if (!facts.volume_keeps_owners) return FsStatus::Ok();
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const DWORD error = ::GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
                                           &owner, nullptr, nullptr, nullptr, &descriptor);
     if (error != ERROR_SUCCESS) return ErrorStatus(error);
     const UniqueLocal descriptor_owner(descriptor);
-    if (!owner) return FsStatus::Ok();  // a file system without security keeps no owner
-    bool own = false;
-    if (FsStatus status = IsOwnSid(owner, own); !status.ok()) return status;
-    return own ? FsStatus::Ok() : ErrorStatus(ERROR_INVALID_OWNER);
+    facts.owner_given = owner != nullptr;
+    if (owner) {
+      facts.owner_is_everyone = ::IsWellKnownSid(owner, WinWorldSid) != FALSE;
+      if (FsStatus status = IsOwnSid(owner, facts.owner_is_own); !status.ok()) return status;
+      BOOL member = FALSE;
+      facts.owner_is_own_group = ::CheckTokenMembership(nullptr, owner, &member) && member;
+    }
+    if (win_facts::MayTakeOwnersFile(facts)) return FsStatus::Ok();
+    return FsStatus::Fail(FsErrc::kOther, OwnerRefusal(owner));
   }
 
   FsStatus CanTakeName(const std::string& path) override {
@@ -534,8 +656,8 @@ class WinFileSystem final : public FileSystem {
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
         nullptr));
     if (!entry) {
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      const SystemError error = LastSystemError();
+      if (error.code != ERROR_FILE_NOT_FOUND && error.code != ERROR_PATH_NOT_FOUND) {
         return ErrorStatus(error);
       }
     }
@@ -555,8 +677,8 @@ class WinFileSystem final : public FileSystem {
       const std::wstring_view name = found.cFileName;
       if (name != L"." && name != L"..") names.push_back(WideToUtf8(name));
     } while (::FindNextFileW(search.get(), &found));
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_NO_MORE_FILES) return ErrorStatus(error);
+    const SystemError error = LastSystemError();
+    if (error.code != ERROR_NO_MORE_FILES) return ErrorStatus(error);
     return FsStatus::Ok();
   }
 

@@ -66,6 +66,16 @@ inline constexpr std::string_view kCannotKeepOwner =
 inline constexpr std::string_view kGotShorter = "файл стал короче, пока его читали";
 inline constexpr std::string_view kNotAFile = "на этом месте стоит не обычный файл";
 inline constexpr std::string_view kHeldByRun = "файл занят другим запуском программы";
+// Another account's file: "файл принадлежит учётной записи PC\\Name, а программа запущена от
+// имени другой".
+inline constexpr std::string_view kOwnedByAccount = "файл принадлежит учётной записи ";
+inline constexpr std::string_view kOwnedByAnotherAccount = "файл принадлежит другой учётной записи";
+inline constexpr std::string_view kRunAsAnother = ", а программа запущена от имени другой";
+// A create refused as "not found" in a folder that is there: Windows' protection of folders
+// against unknown programs answers so.
+inline constexpr std::string_view kFolderProtected =
+    "; папка есть, так что создать файл в ней, вероятно, не дала защита Windows (контролируемый "
+    "доступ к папкам): разрешите программе доступ к папке";
 
 // What was kept: the end of a failed run's message.
 inline constexpr std::string_view kLeftUnchanged = ". Файл оставлен без изменений.";

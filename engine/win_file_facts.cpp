@@ -11,9 +11,10 @@ FileKind KindOf(std::uint32_t attributes, std::uint32_t reparse_tag, bool on_dis
   return (attributes & kAttributeDirectory) ? FileKind::kDirectory : FileKind::kRegular;
 }
 
-bool IsTransientError(std::uint32_t error) {
+bool IsTransientError(std::uint32_t error, std::uint32_t nt_status) {
   switch (error) {
-    case kErrorAccessDenied:  // also a file marked for deletion, until its last handle closes
+    case kErrorAccessDenied:
+      return nt_status == kStatusDeletePending;
     case kErrorSharingViolation:
     case kErrorLockViolation:
     case kErrorDeletePending:
@@ -23,6 +24,26 @@ bool IsTransientError(std::uint32_t error) {
     default:
       return false;
   }
+}
+
+bool MayTakeOwnersFile(const OwnerFacts& facts) {
+  return !facts.volume_keeps_owners || !facts.owner_given || facts.owner_is_everyone ||
+         facts.owner_is_own || facts.owner_is_own_group;
+}
+
+bool IdsSurviveRename(std::wstring_view file_system_name) {
+  // Compared without case, in ASCII: the names the system gives are ASCII.
+  const auto is = [file_system_name](std::wstring_view name) {
+    if (file_system_name.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      wchar_t c = file_system_name[i];
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+      if (c != name[i]) return false;
+    }
+    return true;
+  };
+  return !(is(L"FAT") || is(L"FAT12") || is(L"FAT16") || is(L"FAT32") || is(L"EXFAT") ||
+           is(L"VFAT"));
 }
 
 Identity IdentityOf(const FileIds& ids) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "file_system.h"
 
@@ -30,13 +31,42 @@ inline constexpr std::uint32_t kErrorDeletePending = 303;
 inline constexpr std::uint32_t kErrorUnableToRemoveReplaced = 1175;
 inline constexpr std::uint32_t kErrorUnableToMoveReplacement = 1176;
 
+// The NT status behind an access denied for a file whose deletion is pending: its name stays
+// until another program closes its last handle of it.
+inline constexpr std::uint32_t kStatusDeletePending = 0xC0000056;
+
+// The volume flag of a file system that keeps owners and access rights (NTFS, ReFS); FAT32,
+// exFAT and many network drives keep none.
+inline constexpr std::uint32_t kVolumePersistentAcls = 0x8;
+
 // The kind of what stands at a name, from its attributes and, for a reparse point, its tag.
 // on_disk is false for what opens like a file but is none (a device, a pipe).
 FileKind KindOf(std::uint32_t attributes, std::uint32_t reparse_tag, bool on_disk);
 
 // Whether the error is one that a scanner, indexer or sync client causes by holding a file for a
-// moment, so that the same call may well succeed a little later.
-bool IsTransientError(std::uint32_t error);
+// moment, so that the same call may well succeed a little later. An access denied is one only
+// where the NT status behind it (nt_status) says that the file's deletion is pending; any other
+// denial is a plain refusal, which no wait lifts.
+bool IsTransientError(std::uint32_t error, std::uint32_t nt_status);
+
+// Who owns a file, as a run must judge it before the new content takes the file's name (which
+// keeps the owner it was created with, this process's).
+struct OwnerFacts {
+  bool volume_keeps_owners = true;  // kVolumePersistentAcls
+  bool owner_given = true;          // the system told an owner at all
+  bool owner_is_everyone = false;   // the World SID: what Windows reports on FAT
+  bool owner_is_own = false;        // this process's user or the default owner of what it makes
+  bool owner_is_own_group = false;  // a group this process's token is an enabled member of
+                                    // (Administrators, for an elevated program's save)
+};
+
+// Whether the new content may take the file's name: yes wherever the volume keeps no owners, no
+// owner is told, it is Everyone, this user or a group the user acts as; no for another account's.
+bool MayTakeOwnersFile(const OwnerFacts& facts);
+
+// Whether a file keeps its id when it is renamed on a volume of the named file system: FAT
+// volumes make the id from the file's place in its folder, which a rename to a longer name moves.
+bool IdsSurviveRename(std::wstring_view file_system_name);
 
 // A file's identity as the file system gives it: the 128-bit id where there is one (all zero
 // where the file system has none or the system is too old to tell), and the 64-bit index.

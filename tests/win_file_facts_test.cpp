@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <filesystem>
+#include <ios>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -89,27 +91,61 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TransientErrorTest, OnlyAnswersOfAFileHeldForAMomentPass) {
   struct Case {
     std::uint32_t error;
+    std::uint32_t nt_status;
     bool transient;
   };
   const Case cases[] = {
-      {kErrorSharingViolation, true},
-      {kErrorAccessDenied, true},
-      {kErrorLockViolation, true},
-      {kErrorDeletePending, true},
-      {kErrorUnableToRemoveReplaced, true},
-      {kErrorUnableToMoveReplacement, true},
-      {0, false},
-      {2, false},     // file not found
-      {3, false},     // path not found
-      {80, false},    // file exists
-      {112, false},   // disk full
-      {183, false},   // already exists
-      {1177, false},  // the file went to the backup name: not the same state again
-      {1392, false},  // the file is corrupt
-      {1785, false},  // the disk is unrecognised
+      {32, 0xC0000043, true},  // sharing violation
+      {33, 0xC0000054, true},  // lock violation
+      {303, 0, true},          // delete pending
+      {1175, 0, true},         // the replaced file could not be removed
+      {1176, 0, true},         // the replacement could not be moved
+      {5, 0xC0000056, true},   // access denied for a file whose deletion is pending
+      {5, 0xC0000022, false},  // access denied: a plain refusal
+      {5, 0, false},          {0, 0, false}, {2, 0, false},  // file not found
+      {3, 0, false},                                         // path not found
+      {80, 0, false},                                        // file exists
+      {112, 0, false},                                       // disk full
+      {183, 0, false},                                       // already exists
+      {1177, 0, false},  // the file went to the backup name: not the same state again
+      {1392, 0, false},  // the file is corrupt
+      {1785, 0, false},  // the disk is unrecognised
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsTransientError(c.error), c.transient) << c.error;
+    EXPECT_EQ(IsTransientError(c.error, c.nt_status), c.transient)
+        << c.error << " with status " << std::hex << c.nt_status;
+  }
+}
+
+TEST(OwnerTest, AnotherAccountsFileIsRefusedWhereTheVolumeKeepsOwners) {
+  struct Case {
+    std::string name;
+    OwnerFacts facts;
+    bool may;
+  };
+  const Case cases[] = {
+      {"OwnFile", {true, true, false, true, false}, true},
+      {"AnotherAccountsFile", {true, true, false, false, false}, false},
+      {"AnElevatedProgramsFileOfAnAdministrator", {true, true, false, false, true}, true},
+      {"FatOrExfatVolume", {false, true, true, false, false}, true},
+      {"VolumeWithoutOwnersReportingAnother", {false, true, false, false, false}, true},
+      {"OwnedByEveryone", {true, true, true, false, false}, true},
+      {"NoOwnerTold", {true, false, false, false, false}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MayTakeOwnersFile(c.facts), c.may) << c.name;
+}
+
+TEST(IdsSurviveRenameTest, FatVolumesMoveIdsOnRename) {
+  struct Case {
+    const wchar_t* file_system;
+    bool survive;
+  };
+  const Case cases[] = {{L"NTFS", true},   {L"ReFS", true},   {L"FAT", false},
+                        {L"FAT32", false}, {L"exFAT", false}, {L"EXFAT", false},
+                        {L"vfat", false},  {L"", true},       {L"FAT32X", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IdsSurviveRename(c.file_system), c.survive)
+        << std::string(c.file_system, c.file_system + std::wcslen(c.file_system));
   }
 }
 

@@ -245,23 +245,33 @@ LRESULT TMain::OnClose() {
 }
 
 // A log-off or shut-down, asked while the run looks at the queue: the run stops at its next safe
-// point, or ends the swap it is in, and the window then closes; until then the program does not
-// agree to end, so that the system does not end it in the middle of the swap.
+// point, or finishes or puts back the swap it is in, and the window then closes. Before its swap
+// a run ended anywhere leaves the file as it was, so the program agrees at once; inside it, the
+// program does not agree until the run has returned, and tells the system why, which shows it.
+// With only a box left open, the file is safe: the program agrees.
 LRESULT TMain::OnQueryEndSession() {
-  if (!running_) return TRUE;
+  if (!in_file_execute_) return TRUE;
   session_ending_ = true;
   progress_.RequestStop();
+  if (!progress_.swap_begun()) return TRUE;
+  blocking_shutdown_ = ::ShutdownBlockReasonCreate(Handle(), kShutdownBlockReason) != FALSE;
   return FALSE;
 }
 
 // The log-off or shut-down was called off (by this window or another program) while the run goes
-// on: the run goes on as if it had not been asked.
+// on: the run goes on as if it had not been asked. When it goes on instead, there is nothing to
+// wait for: the run takes messages only where the file is safe, or after its swap.
 LRESULT TMain::OnEndSession(bool ending) {
   if (!ending && running_ && session_ending_) {
     session_ending_ = false;
     progress_.WithdrawStop();
+    StopBlockingShutdown();
   }
   return 0;
+}
+
+void TMain::StopBlockingShutdown() {
+  if (std::exchange(blocking_shutdown_, false)) ::ShutdownBlockReasonDestroy(Handle());
 }
 
 LRESULT TMain::OnDestroy() {
@@ -341,7 +351,14 @@ RunOutcome TMain::RunFromFields(const RunSettings& settings) {
   if (const std::string warning = SharedBackupWarning(path); !warning.empty()) {
     progress_.AddLogLine(warning);
   }
-  RunOutcome outcome = FileExecute(path, settings, progress_);
+  in_file_execute_ = true;
+  RunOutcome outcome = [&] {
+    const ScopeExit file_safe([this] {
+      in_file_execute_ = false;
+      StopBlockingShutdown();
+    });
+    return FileExecute(path, settings, progress_);
+  }();
   on_exception.Release();
   EndRun(outcome);
   return outcome;

@@ -75,6 +75,8 @@ class TMain final {
   RunOutcome RunFromFields(const RunSettings& settings);
   void EndRun(const RunOutcome& outcome);
   void EnableRunControls();
+  // Lets Windows end the program again, where a run kept it from doing so.
+  void StopBlockingShutdown();
   // Enables or disables the ten run controls, in this order: FilePath and its label, StartB, QuitB,
   // then ChLineOn, ChLineFrom and ChLineTo, each with its label.
   void SetRunControlsEnabled(bool enabled);
@@ -104,9 +106,11 @@ class TMain final {
 
   DialogFocus focus_;
   RunProgress progress_;
-  bool running_ = false;          // from the confirmation's Yes until the run returns
-  bool close_after_run_ = false;  // a close request came during the run
-  bool session_ending_ = false;   // a log-off or shut-down waits for the run's end
+  bool running_ = false;            // from the confirmation's Yes until the run returns
+  bool in_file_execute_ = false;    // the run is at work on the file (its box is not yet open)
+  bool close_after_run_ = false;    // a close request came during the run
+  bool session_ending_ = false;     // a log-off or shut-down waits for the run's end
+  bool blocking_shutdown_ = false;  // a reason to keep Windows from ending is shown
 };
 
 }  // namespace tervane

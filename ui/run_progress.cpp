@@ -42,6 +42,7 @@ void RunProgress::Begin() {
   // The count is this run's from its start: a run that replaces nothing shows 0.
   ::SetWindowTextW(total_, L"0");
   stop_requested_ = false;
+  swap_begun_ = false;
   last_flush_ms_ = ::GetTickCount64();
 }
 

@@ -44,6 +44,9 @@ class RunProgress final : public ProgressSink {
   // Withdraws a stop request that the run has not yet met.
   void WithdrawStop() { stop_requested_ = false; }
   bool stop_requested() const { return stop_requested_; }
+  // Whether the run is past its last safe point (see ProgressSink::SwapBegins).
+  bool swap_begun() const { return swap_begun_; }
+  void SwapBegins() override { swap_begun_ = true; }
   // Queues one UTF-8 log line (a 0x00 ends it); shows what is queued when it is time.
   void AddLogLine(std::string_view utf8_line) override;
   // Queues the count's text for TotalCh, to show with the log line queued last; shows what is
@@ -81,6 +84,7 @@ class RunProgress final : public ProgressSink {
   std::uint64_t last_flush_ms_ = 0;
   std::size_t lines_per_append_ = 10000;  // learnt from the appends so far
   bool stop_requested_ = false;
+  bool swap_begun_ = false;
 };
 
 }  // namespace tervane

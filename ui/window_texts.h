@@ -27,6 +27,11 @@ inline constexpr wchar_t kCopyright[] = L"\u00A9 Tervane team";
 inline constexpr wchar_t kConfirmText[] = L"Вы уверенны что хотите начать процесс?";
 inline constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
 
+// Why the program keeps Windows from logging off or shutting down: the list of programs that do
+// shows it, while a run finishes or puts back its swap, for moments.
+inline constexpr wchar_t kShutdownBlockReason[] =
+    L"Программа заменяет файл сохранения и закончит через несколько секунд.";
+
 // The caption of the box that shows why a run failed.
 inline constexpr wchar_t kErrorCaption[] = L"Ошибка";
 

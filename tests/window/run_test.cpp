@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_driver.h"
@@ -558,10 +559,10 @@ INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
                                          CloseRequest::kSentCloseMessage),
                          [](const auto& param_info) { return CloseRequestName(param_info.param); });
 
-// A log-off or shut-down during a run: the program does not agree to end while the run goes on;
-// the run stops at its next safe point, leaving the file as it was, and the window closes itself
+// A log-off or shut-down before a run's swap: a run ended anywhere there leaves the file as it
+// was, so the program agrees; the run stops at its next safe point, and the window closes itself
 // without a box, so that the system can go on.
-TEST(EndSessionDuringRunTest, RunStopsWhereTheFileIsSafeAndTheWindowCloses) {
+TEST(EndSessionDuringRunTest, BeforeTheSwapAgreesAndTheRunStopsWhereTheFileIsSafe) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
   const std::string save = ManyTimersSave();
@@ -572,16 +573,112 @@ TEST(EndSessionDuringRunTest, RunStopsWhereTheFileIsSafeAndTheWindowCloses) {
   SetText(app.controls().FilePath, path);
   StartHeldRun(app);
 
-  DWORD_PTR agreed = TRUE;
+  DWORD_PTR agreed = FALSE;
   ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
                                     SMTO_BLOCK, 60000, &agreed))
       << "the run did not take the sent WM_QUERYENDSESSION";
-  EXPECT_EQ(agreed, static_cast<DWORD_PTR>(FALSE)) << "agreed to end in the middle of the run";
+  EXPECT_EQ(agreed, static_cast<DWORD_PTR>(TRUE));
   EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
   claim.Release();
 
   EXPECT_TRUE(SameBytes(ReadBytes(path), save));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"world.scp"});
+}
+
+// A game that holds its save open, as one that is running does, without letting others delete
+// it: the run reads the save, and its swap waits for the game.
+class GameHoldingTheSave {
+ public:
+  explicit GameHoldingTheSave(const std::wstring& path)
+      : path_(path),
+        file_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr)) {}
+  bool holds() const { return static_cast<bool>(file_); }
+  // Saves bytes over the save, as the game does before it lets go.
+  bool Save(std::string_view bytes) const {
+    const UniqueFile writer(::CreateFileW(path_.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          TRUNCATE_EXISTING, 0, nullptr));
+    DWORD written = 0;
+    return writer &&
+           ::WriteFile(writer.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size();
+  }
+  void LetGo() { file_.reset(); }
+
+ private:
+  std::wstring path_;
+  UniqueFile file_;
+};
+
+// Clicks Start, answers Yes and returns once the run's swap waits for the game.
+void StartRunThatWaitsForTheGame(AppProcess& app, const std::wstring& path) {
+  PostClick(app.controls().StartB);
+  app.Answer(app.WaitForBox(), IDYES);
+  const std::wstring waiting = L"Файл занят другой программой, ждём: " + path;
+  ASSERT_TRUE(WaitUntil([&] {
+    const Lines log = app.LogLines();
+    return std::find(log.begin(), log.end(), waiting) != log.end();
+  })) << "the swap did not begin to wait for the game";
+}
+
+// While the swap waits, the window answers the system as a live window does; a log-off then is
+// refused, with a reason, until the run has put everything back, which it does at once.
+TEST(EndSessionDuringRunTest, InsideTheSwapRefusesUntilTheRunHasPutTheFileBack) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  const std::string save = ManyTimersSave();
+  WriteBytes(path, save);
+  GameHoldingTheSave game(path);
+  ASSERT_TRUE(game.holds());
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  StartRunThatWaitsForTheGame(app, path);
+
+  // The system calls a window that has not looked at its queue for 5 s hung.
+  DWORD_PTR result = 0;
+  EXPECT_TRUE(::SendMessageTimeoutW(app.main(), WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result))
+      << "the window did not answer while the run waited";
+  DWORD_PTR agreed = TRUE;
+  ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                    SMTO_BLOCK, 60000, &agreed));
+  EXPECT_EQ(agreed, static_cast<DWORD_PTR>(FALSE)) << "agreed to end inside the swap";
+  EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
+  game.LetGo();
+
+  EXPECT_TRUE(SameBytes(ReadBytes(path), save));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"world.scp"});
+}
+
+// The game saves while the swap waits for it, and lets go: its newer save stays at its name and
+// never becomes the backup; the old backup stays as it was.
+TEST(RunTest, SaveWrittenWhileTheSwapWaitsStaysAndTheBackupIsKept) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteBytes(path, ManyTimersSave());
+  WriteBytes(folder.File(L"world.bak"), "old backup\r\n");
+  GameHoldingTheSave game(path);
+  ASSERT_TRUE(game.holds());
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  StartRunThatWaitsForTheGame(app, path);
+
+  constexpr char kNewerSave[] = "[WORLD 1]\r\nTIMER=900\r\nSAVED=AGAIN\r\n";
+  ASSERT_TRUE(game.Save(kNewerSave));
+  game.LetGo();
+  app.WaitUntilIdle();
+  const std::vector<HWND> boxes = app.OpenBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "no box said that the file changed";
+  const MessageBoxView box = DescribeBox(boxes.front());
+  EXPECT_EQ(box.text,
+            L"Файл изменён другой программой во время работы. Файл оставлен таким, каким его "
+            L"оставила та программа.");
+  app.Answer(box, IDOK);
+
+  EXPECT_EQ(ReadBytes(path), kNewerSave);
+  EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), "old backup\r\n");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
 }
 
 }  // namespace
