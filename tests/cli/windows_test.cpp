@@ -114,6 +114,29 @@ TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
                                      "Всего изменено: 1", "Всего изменено во всех файлах: 1"}));
 }
 
+// A failed run's message, which ends the window's log, shows on the console once: as the error
+// line on standard error, not also as a log line on standard output.
+TEST(CliConsoleTest, AFailedRunsMessageShowsOnce) {
+  test::TempFolder dir;
+  test::WriteBytes(dir.File("world.scp"), std::string("\xFF\xFET\0=\0001\0", 8));
+  OwnConsole console;
+  ASSERT_TRUE(console.created());
+
+  EXPECT_EQ(RunOnConsole(L"world.scp", dir.File("")), 1u);
+
+  // The message is longer than a row: the rows are joined as they were wrapped.
+  const Lines screen = console.Screen();
+  std::string text;
+  for (const std::string& row : screen) text += row;
+  ASSERT_FALSE(screen.empty());
+  EXPECT_EQ(screen.front(), "Октрыли файл: world.scp...");
+  const std::size_t first = text.find("UTF-16");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("UTF-16", first + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("tervane-line-changer-cli: world.scp: Файл записан"), std::string::npos)
+      << text;
+}
+
 // The window's default save is never rewritten unasked: without a file the program only says how
 // to call it.
 TEST(CliDefaultPathTest, NoFileTouchesNothing) {
