@@ -17,32 +17,60 @@ inline constexpr char kProgramName[] = "tervane-line-changer-cli";
 inline constexpr char kUsage[] = "Usage: tervane-line-changer-cli [OPTIONS] FILE...\n";
 inline constexpr char kDescription[] =
     "Rewrites save files in place: every line whose key, upper-cased, is NAME and whose integer\n"
-    "value is above N becomes NAME=TEXT; all other lines are copied unchanged. The former content\n"
-    "of each file is kept as its backup: the same folder and base name, extension .bak.\n"
+    "value is above N becomes NAME=TEXT; every other line keeps its text. Every line is written\n"
+    "with CR LF, as the game writes it, so a save with LF line ends is rewritten (with a backup)\n"
+    "even where no line matches. The former content of each file is kept as its backup: the\n"
+    "same folder and base name, extension .bak.\n"
     "The command is its own confirmation: nothing is asked. FILE - reads standard input and\n"
     "writes the rewritten text to standard output, with no backup.\n";
-inline constexpr char kFooter[] =
-    "Each FILE gets a run of its own, in the order given: its log, then its count; after several\n"
-    "files, the total over all. A failed run prints no count and does not stop the others.\n"
-    "Key and section names are compared with the file's names upper-cased, so type them in\n"
-    "capitals: a name holding a small letter a-z is a usage error.\n"
-    "\n"
-    "Exit status (with several files, the worst of them):\n"
-    "  0  success\n"
-    "  1  the run failed or was refused and the file is unchanged (the file cannot be opened,\n"
-    "     a step failed, a save it would mangle or could not give back to its owner, no backup\n"
-    "     to restore)\n"
-    "  2  a usage error, or a matched value that is no integer; the file is unchanged\n"
-    "\n"
-    "Examples:\n"
-    "  tervane-line-changer-cli --dry-run saves/world.scp\n"
-    "      show what a run would change, writing nothing\n"
-    "  tervane-line-changer-cli -k GOLD -a 0 -s 999 --section \"WORLD 2\" saves/*.scp\n"
-    "      set every GOLD above 0 to 999, under the head [WORLD 2] only, in every save\n"
-    "  tervane-line-changer-cli -q -k GOLD -a 0 -s 999 - < a.scp > b.scp\n"
-    "      rewrite a.scp into b.scp, silently\n"
-    "\n"
-    "The manual page (man tervane-line-changer-cli) says more.";
+// The help's last part. On Windows its examples take Windows paths (the program expands a FILE's
+// wildcards itself there, as cmd leaves them), and it points to the read-me beside the program, as
+// Windows has no manual pages.
+#ifdef _WIN32
+inline constexpr char kSaves[] = "saves\\";
+inline constexpr char kSaysMore[] = "README.txt beside the program says more.";
+#else
+inline constexpr char kSaves[] = "saves/";
+inline constexpr char kSaysMore[] = "The manual page (man tervane-line-changer-cli) says more.";
+#endif
+inline std::string FooterText() {
+  const std::string saves = kSaves;
+  return "Each FILE gets a run of its own, in the order given: its log, then its count; after "
+         "several\n"
+         "files, the total over all. A failed run prints no count and does not stop the others.\n"
+         "Key and section names are compared with the file's names upper-cased, so type them in\n"
+         "capitals: a name holding a small letter a-z is a usage error.\n"
+         "Where another file shares the backup (world.cfg beside world.scp: both keep world.bak),\n"
+         "--restore refuses, as the backup may hold the other file's content; --force restores\n"
+         "anyway.\n"
+         "\n"
+         "Exit status (with several files, the worst of them):\n"
+         "  0  success\n"
+         "  1  the run failed or was refused and the file is unchanged (the file cannot be "
+         "opened,\n"
+         "     a step failed, a save it would mangle or could not give back to its owner, no "
+         "backup\n"
+         "     to restore, a backup that another file shares)\n"
+         "  2  a usage error, or a matched value that is no integer; the file is unchanged\n"
+         "\n"
+         "Examples:\n"
+         "  tervane-line-changer-cli --dry-run " +
+         saves +
+         "*.scp\n"
+         "      show what a run would change in every save, writing nothing\n"
+         "  tervane-line-changer-cli -k GOLD -a 0 -s 999 --section \"WORLD 2\" " +
+         saves +
+         "*.scp\n"
+         "      set every GOLD above 0 to 999, under the head [WORLD 2] only, in every save\n"
+         "  tervane-line-changer-cli --restore " +
+         saves +
+         "world.scp\n"
+         "      undo the last run on world.scp\n"
+         "  tervane-line-changer-cli -q -k GOLD -a 0 -s 999 - < a.scp > b.scp\n"
+         "      rewrite a.scp into b.scp, silently\n"
+         "\n" +
+         kSaysMore;
+}
 inline constexpr char kWhatGroup[] = "What to change";
 inline constexpr char kHowGroup[] = "How to run";
 inline constexpr char kInfoGroup[] = "Information";
@@ -58,7 +86,11 @@ inline constexpr char kDryRunHelp[] =
     "Read the file, check what a run needs and print what it\nwould print, writing nothing";
 inline constexpr char kRestoreHelp[] =
     "Put the backup back: the file and its backup swap\ntheir contents, so a second --restore "
-    "undoes the first";
+    "undoes the\nfirst. Takes no other option but -q and --force:\nthere is no --restore "
+    "--dry-run";
+inline constexpr char kForceHelp[] =
+    "With --restore: restore even where another file\nshares the backup (world.cfg beside "
+    "world.scp)";
 inline constexpr char kQuietHelp[] =
     "Print no log lines and no count; errors and warnings\nstill go to standard error";
 inline constexpr char kHelpHelp[] = "Print this help and exit";
@@ -68,7 +100,9 @@ inline constexpr char kFileHelp[] = "The save files; - is standard input to stan
 // Usage errors about the command line as a whole; each is followed by kMoreInformation.
 inline constexpr char kMoreInformation[] = "Run with --help for more information.\n";
 inline constexpr char kNoSaveFile[] = "no save file given";
-inline constexpr char kRestoreTakesNoOption[] = "--restore takes no other option but --quiet";
+inline constexpr char kRestoreTakesNoOption[] =
+    "--restore takes no other option but --quiet and --force";
+inline constexpr char kForceWithoutRestore[] = "--force goes with --restore only";
 inline constexpr char kRestoreNeedsAFile[] =
     "--restore needs a file: standard input (-) has no backup";
 inline constexpr char kStandardInputOnce[] = "standard input (-) can be read once only";
@@ -99,6 +133,17 @@ inline std::string NoByteInCodePageText(std::string_view character, std::string_
   return "the character \"" + std::string(character) + "\" (" + std::string(code_point) +
          ") has no byte in the data file's code page (" + std::string(code_page) + ")";
 }
+
+// A restore refused, as the backup is another file's too: "world.bak is also the backup of
+// world.cfg, ...". others: the other files' names, comma-separated.
+inline std::string SharedBackupRefusal(std::string_view backup, std::string_view others) {
+  return std::string(backup) + " is also the backup of " + std::string(others) +
+         ", so it may hold that content: nothing was restored. To restore from it anyway, add "
+         "--force";
+}
+
+// A FILE with wildcards (Windows) that names no file.
+inline constexpr char kNoFileMatches[] = "no file matches the pattern";
 
 // Warnings about one file, before its run.
 inline std::string OtherNamesWarning(std::uint64_t others) {

@@ -15,6 +15,7 @@
 #include "data_bytes.h"
 #include "dry_run_file_system.h"
 #include "error_text.h"
+#include "file_patterns.h"
 #include "file_system.h"
 #include "int_convert.h"
 #include "line_parser.h"
@@ -142,6 +143,22 @@ void WarnOfSharedBackup(const std::string& path, FileSystem& fs) {
   if (!warning.empty()) WriteErr(kProgram + ShowableUtf8(path) + ": " + warning + "\n");
 }
 
+// A backup that other files share may hold one of their contents (world.cfg's former content in
+// world.bak, after a run on world.cfg): a restore from it could put that into the save. Writes the
+// refusal and returns false where such files exist.
+bool BackupIsOwnOnly(const std::string& path, FileSystem& fs) {
+  const BackupSharers sharers = FindBackupSharers(path, fs);
+  if (sharers.others.empty()) return true;
+  std::string others;
+  for (const std::string& other : sharers.others) {
+    if (!others.empty()) others += ", ";
+    others += other;
+  }
+  WriteErr(kProgram + ShowableUtf8(path) + ": " +
+           ShowableUtf8(SharedBackupRefusal(sharers.backup, others)) + "\n");
+  return false;
+}
+
 // Warns that the file has other names, which a run leaves with the former content: the new file
 // takes this name only.
 void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
@@ -192,31 +209,39 @@ class Runs {
                  ? LogStream::kErr
                  : LogStream::kOut),
         system_(MakeSystemFileSystem()),
-        preview_(*system_) {}
+        preview_(*system_),
+        files_(FilesToRun(options.paths)) {}
 
   int Rewrite(const RunSettings& settings) {
     int status = kExitSuccess;
     std::int64_t total = 0;
-    for (const std::string& path : options_.paths) {
-      status = Worse(status, RewriteOne(path, settings, total));
+    for (const FileToRun& file : files_) {
+      status = Worse(status, file.unmatched_pattern ? NoMatch(file.path)
+                                                    : RewriteOne(file.path, settings, total));
       // Ctrl+C, or a reader that went away, ends the call, not just the run: the files after it
       // stay as they are.
       if (StopRequested()) break;
     }
-    if (options_.paths.size() > 1) WriteLog(log_, GrandTotalLine(total));
+    if (files_.size() > 1) WriteLog(log_, GrandTotalLine(total));
     return status;
   }
 
   int Restore() {
     int status = kExitSuccess;
-    for (const std::string& path : options_.paths) {
-      status = Worse(status, RestoreOne(path));
+    for (const FileToRun& file : files_) {
+      status = Worse(status, file.unmatched_pattern ? NoMatch(file.path) : RestoreOne(file.path));
       if (StopRequested()) break;
     }
     return status;
   }
 
  private:
+  // A pattern that names no file is a file not found.
+  static int NoMatch(const std::string& pattern) {
+    FileError(pattern, kNoFileMatches);
+    return kExitRunFailed;
+  }
+
   // One file's rewrite; adds what it replaced to total and returns its exit status.
   int RewriteOne(const std::string& path, const RunSettings& settings, std::int64_t& total) {
     ConsoleProgress progress(log_, settings.sections.size());
@@ -229,6 +254,7 @@ class Runs {
         WarnOfOtherNames(path, *system_);
         outcome = FileExecute(path, settings, progress, options_.dry_run ? preview_ : *system_);
       }
+      progress.EndRun(outcome);
       switch (outcome.kind) {
         case RunOutcome::Kind::kDone:
           WarnOfSectionsNotFound(path, progress);
@@ -243,20 +269,24 @@ class Runs {
           return kExitUsage;
       }
     } catch (const RunStopped&) {
+      progress.EndRun();
       WriteErr(StoppedText(path));
     }
     return kExitRunFailed;
   }
 
   int RestoreOne(const std::string& path) {
+    if (!options_.force && !BackupIsOwnOnly(path, *system_)) return kExitRunFailed;
     ConsoleProgress progress(log_, 0);
     WarnOfSharedBackup(path, *system_);
     WarnOfOtherNames(path, *system_);
     try {
       const RunOutcome outcome = RestoreBackup(path, progress, *system_);
+      progress.EndRun(outcome);
       if (outcome.kind == RunOutcome::Kind::kDone) return kExitSuccess;
       FileError(path, outcome.text);
     } catch (const RunStopped&) {
+      progress.EndRun();
       WriteErr(StoppedText(path));
     }
     return kExitRunFailed;
@@ -276,6 +306,7 @@ class Runs {
   const LogStream log_;
   const std::unique_ptr<FileSystem> system_;
   DryRunFileSystem preview_;
+  const std::vector<FileToRun> files_;
 };
 
 int Execute(const std::vector<std::string>& args) {

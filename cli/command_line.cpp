@@ -21,7 +21,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::App app(kDescription, kProgramName);
   // A path such as /k on Windows is a path, not an option.
   app.allow_windows_style_options(false);
-  app.footer(kFooter);
+  app.footer(FooterText());
   CLI::Option* const key =
       app.add_option("-k,--key", o.key_name, kKeyHelp)->type_name("NAME")->group(kWhatGroup);
   CLI::Option* const above =
@@ -34,6 +34,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    ->group(kWhatGroup);
   CLI::Option* const dry_run = app.add_flag("--dry-run", o.dry_run, kDryRunHelp)->group(kHowGroup);
   app.add_flag("--restore", o.restore, kRestoreHelp)->group(kHowGroup);
+  CLI::Option* const force = app.add_flag("--force", o.force, kForceHelp)->group(kHowGroup);
   app.add_flag("-q,--quiet", o.quiet, kQuietHelp)->group(kHowGroup);
   app.set_help_flag("-h,--help", kHelpHelp)->group(kInfoGroup);
   app.set_version_flag("--version", std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
@@ -55,6 +56,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         (key->count() + above->count() + set->count() + section->count() + dry_run->count() > 0)) {
       throw CLI::ValidationError(kRestoreTakesNoOption);
     }
+    if (!o.restore && force->count() > 0) throw CLI::ValidationError(kForceWithoutRestore);
     const auto streams = std::count(o.paths.begin(), o.paths.end(), kStandardStreams);
     if (streams > 0 && o.restore) {
       throw CLI::ValidationError(kRestoreNeedsAFile);

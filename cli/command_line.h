@@ -27,6 +27,7 @@ struct Options {
   std::vector<std::string> sections;
   bool dry_run = false;
   bool restore = false;
+  bool force = false;  // restore even from a backup that another file shares
   bool quiet = false;
 };
 

@@ -19,8 +19,39 @@ void WriteLog(LogStream log, std::string_view utf8) {
   }
 }
 
+ConsoleProgress::~ConsoleProgress() {
+  // A destructor may not throw; the exception that ends the run is the one to show.
+  try {
+    EndRun();
+  } catch (...) {
+  }
+}
+
 void ConsoleProgress::AddLogLine(std::string_view utf8_line) {
-  WriteLog(log_, std::string(UpToNul(utf8_line)) + "\n");
+  EndRun();
+  std::string line = std::string(UpToNul(utf8_line)) + "\n";
+  // A step's line ("Поиск м замена...", a wait) is no failure's message, and a person should see
+  // it while the step lasts.
+  if (line.ends_with("...\n")) {
+    WriteLog(log_, line);
+  } else {
+    held_ = std::move(line);
+  }
+}
+
+void ConsoleProgress::EndRun(const RunOutcome& outcome) {
+  if (outcome.kind == RunOutcome::Kind::kFailed && outcome.started && held_ &&
+      *held_ == outcome.text + "\n") {
+    held_.reset();
+  }
+  EndRun();
+}
+
+void ConsoleProgress::EndRun() {
+  if (!held_) return;
+  const std::string line = std::move(*held_);
+  held_.reset();
+  WriteLog(log_, line);
 }
 
 void ConsoleProgress::StillWorking() {

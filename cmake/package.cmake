@@ -41,10 +41,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Every line of the save file whose key is the chosen name and whose integer
-value is above a threshold becomes name=replacement; all other lines are
-copied byte for byte. The former content is kept as a .bak backup beside the
-file, and --restore swaps the two back. The file is rewritten safely: the new
-content is flushed to disk before it replaces the save.")
+value is above a threshold becomes name=replacement; all other lines keep
+their text, and every line is written with CR LF, as the game writes it. The
+former content is kept as a .bak backup beside the file, and --restore swaps
+the two back. The file is rewritten safely: the new content is flushed to disk
+before it replaces the save.")
 endif()
 
 include(CPack)

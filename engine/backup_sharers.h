@@ -3,15 +3,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "file_system.h"
 
 namespace tervane {
 
-// The warning to show before a run or a restore on path, naming the backup and the other files in
-// the save's folder (beside the file a link leads to) whose backup name is the save's, sorted;
-// empty when there are none. UTF-8. Empty too when the folder cannot be listed: the warning is no
-// step of the run.
+// A save's backup and the other files that share it.
+struct BackupSharers {
+  std::string backup;               // the backup's name, without its folder; UTF-8
+  std::vector<std::string> others;  // the other files' names, sorted; UTF-8
+};
+
+// The backup of path and the other files in the save's folder (beside the file a link leads to)
+// whose backup name is the save's; others is empty when there are none, and also when the folder
+// cannot be listed: the search is no step of a run.
+BackupSharers FindBackupSharers(const std::string& path, FileSystem& fs);
+
+// The warning to show before a run or a restore on path, naming the backup and the files that
+// share it (FindBackupSharers); empty when there are none. UTF-8.
 std::string SharedBackupWarning(const std::string& path, FileSystem& fs);
 
 // The same, on the machine's own file system.

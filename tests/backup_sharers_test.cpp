@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ TEST_P(SharedBackupTest, NamesTheOtherFilesOfTheBackup) {
   }
 
   const std::string warning = SharedBackupWarning(dir.File("world.scp"));
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+  const BackupSharers sharers = FindBackupSharers(dir.File("world.scp"), *fs);
+
+  EXPECT_EQ(sharers.backup, "world.bak");
+  std::string others;
+  for (const std::string& other : sharers.others) others += (others.empty() ? "" : ", ") + other;
+  EXPECT_EQ(others, c.named);
 
   if (c.named.empty()) {
     EXPECT_EQ(warning, "");

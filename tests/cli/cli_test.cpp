@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Найден TIMER в строке 1 c параметром 500", "Изменён на ", "Всего изменено: 1"},
                 "",
                 0},
-        // No wildcard is expanded into file names, on Windows either.
+        // A wildcard in an option's value is text, on Windows too: only FILEs are expanded.
         CliCase{"WildcardIsText",
                 {"-s", "*", "world.scp"},
                 "TIMER=500\n",
@@ -277,6 +277,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Найден ТАЙМЕР в строке 1 c параметром много"},
                 kProgram + "world.scp: 'много' is not a valid integer value.\n",
                 2},
+        // Every line is written with CR LF, as the game writes it: a save with LF line ends is
+        // rewritten, with a backup, even where no line matches.
+        CliCase{"LfSaveWithNoMatchTakesCrLf",
+                {"-k", "NONE", "world.scp"},
+                kSave,
+                std::nullopt,
+                "A=1\r\nTIMER=500\r\nTIMER=100\r\n",
+                kSave,
+                {"Октрыли файл: world.scp...", "Поиск м замена...", "Всего изменено: 0"},
+                "",
+                0},
         CliCase{"DryRunWritesNothing",
                 {"--dry-run", "world.scp"},
                 kSave,
@@ -404,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "old",
                 Utf16Save(),
                 "old",
-                {"Октрыли файл: world.scp...", kUtf16Refused},
+                {"Октрыли файл: world.scp..."},
                 kProgram + "world.scp: " + kUtf16Refused + "\n",
                 1},
         CliCase{"LoneCrSaveIsRefused",
@@ -413,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "old",
                 "A=1\rTIMER=500\rB=2\r",
                 "old",
-                {"Октрыли файл: world.scp...", kLoneCrRefused},
+                {"Октрыли файл: world.scp..."},
                 kProgram + "world.scp: " + kLoneCrRefused + "\n",
                 1},
         CliCase{"DryRunRefusesALoneCrSave",
@@ -422,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 "A=1\rTIMER=500\rB=2\r",
                 std::nullopt,
-                {"Октрыли файл: world.scp...", kLoneCrRefused},
+                {"Октрыли файл: world.scp..."},
                 kProgram + "world.scp: " + kLoneCrRefused + "\n",
                 1},
         CliCase{"FileNotFound",
@@ -440,11 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kFolder,
                 kSave,
                 kFolder,
-                {
-                    "Октрыли файл: {dir}world.scp...",
-                    "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без "
-                    "изменений.",
-                },
+                {"Октрыли файл: {dir}world.scp..."},
                 kProgram +
                     "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
                     "оставлен без изменений.\n",
@@ -455,11 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kFolder,
                 kSave,
                 kFolder,
-                {
-                    "Октрыли файл: {dir}world.scp...",
-                    "На месте резервной копии стоит папка ({dir}world.bak). Файл оставлен без "
-                    "изменений.",
-                },
+                {"Октрыли файл: {dir}world.scp..."},
                 kProgram +
                     "{dir}world.scp: На месте резервной копии стоит папка ({dir}world.bak). Файл "
                     "оставлен без изменений.\n",
@@ -474,14 +477,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "Файл и резервная копия поменялись местами."},
                 "",
                 0},
+        CliCase{"RestoreForcedWhereNoOtherFileSharesTheBackup",
+                {"--force", "-q", "--restore", "{dir}world.scp"},
+                "TIMER=1\r\n",
+                "TIMER=500\n",
+                "TIMER=500\n",
+                "TIMER=1\r\n",
+                {},
+                "",
+                0},
+        CliCase{"ForceWithoutRestore",
+                {"--force", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --force goes with --restore only\n"
+                "Run with --help for more information.\n",
+                2},
         CliCase{"RestoreWithoutBackup",
                 {"--restore", "{dir}world.scp"},
                 kSave,
                 std::nullopt,
                 kSave,
                 std::nullopt,
-                {"Восстановление из резервной копии: {dir}world.bak...",
-                 "Резервная копия не найдена ({dir}world.bak). Файл оставлен без изменений."},
+                {"Восстановление из резервной копии: {dir}world.bak..."},
                 kProgram +
                     "{dir}world.scp: Резервная копия не найдена ({dir}world.bak). Файл оставлен "
                     "без изменений.\n",
@@ -495,26 +516,28 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "world.scp: Файл не найден\n",
                 1},
-        CliCase{"RestoreTakesNoSettings",
-                {"--restore", "-s", "2", "world.scp"},
-                kSave,
-                "old",
-                kSave,
-                "old",
-                {},
-                "tervane-line-changer-cli: --restore takes no other option but --quiet\n"
-                "Run with --help for more information.\n",
-                2},
-        CliCase{"RestoreIsNoPreview",
-                {"--restore", "--dry-run", "world.scp"},
-                kSave,
-                "old",
-                kSave,
-                "old",
-                {},
-                "tervane-line-changer-cli: --restore takes no other option but --quiet\n"
-                "Run with --help for more information.\n",
-                2},
+        CliCase{
+            "RestoreTakesNoSettings",
+            {"--restore", "-s", "2", "world.scp"},
+            kSave,
+            "old",
+            kSave,
+            "old",
+            {},
+            "tervane-line-changer-cli: --restore takes no other option but --quiet and --force\n"
+            "Run with --help for more information.\n",
+            2},
+        CliCase{
+            "RestoreIsNoPreview",
+            {"--restore", "--dry-run", "world.scp"},
+            kSave,
+            "old",
+            kSave,
+            "old",
+            {},
+            "tervane-line-changer-cli: --restore takes no other option but --quiet and --force\n"
+            "Run with --help for more information.\n",
+            2},
         CliCase{"KeyWithoutByteInTheCodePage",
                 {"-k", "Tä", "world.scp"},
                 kSave,
@@ -658,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "old",
                             kSave,
                             "old",
-                            {"Октрыли файл: world.scp...", kOwnerRefused},
+                            {"Октрыли файл: world.scp..."},
                             kProgram + "world.scp: " + kOwnerRefused + "\n",
                             1,
                             Sharing{0777, kOtherUser, kOtherUser}},
@@ -668,7 +691,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "old",
                             kSave,
                             "old",
-                            {"Октрыли файл: world.scp...", kOwnerRefused},
+                            {"Октрыли файл: world.scp..."},
                             kProgram + "world.scp: " + kOwnerRefused + "\n",
                             1,
                             Sharing{0777, kOtherUser, kOtherUser}},
@@ -678,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             kSave,
                             std::nullopt,
-                            {"Октрыли файл: world.scp...", kOwnerRefused},
+                            {"Октрыли файл: world.scp..."},
                             kProgram + "world.scp: " + kOwnerRefused + "\n",
                             1,
                             Sharing{0777, kUser, kOtherUser}},
@@ -700,7 +723,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             {"Октрыли файл: world.scp...", "Поиск м замена...",
                              "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
-                             "Найден TIMER в строке 3 c параметром 100", kFolderRefused},
+                             "Найден TIMER в строке 3 c параметром 100"},
                             kProgram + "world.scp: " + kFolderRefused + "\n",
                             1,
                             Sharing{0755, kUser, kUser}},
@@ -712,7 +735,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             {"Октрыли файл: world.scp...", "Поиск м замена...",
                              "Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
-                             "Найден TIMER в строке 3 c параметром 100", kFolderRefused},
+                             "Найден TIMER в строке 3 c параметром 100"},
                             kProgram + "world.scp: " + kFolderRefused + "\n",
                             1,
                             Sharing{0755, kUser, kUser}},
@@ -723,7 +746,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "old",
                             kSave,
                             "old",
-                            With(kSaveLog, kStickyBackupRefused),
+                            kSaveLog,
                             kProgram + "world.scp: " + kStickyBackupRefused + "\n",
                             1,
                             Sharing{01777, kUser, kUser, kOtherUser}},
@@ -735,7 +758,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "old",
                             kSave,
                             "old",
-                            With(kSaveLog, kStickyBackupRefused),
+                            kSaveLog,
                             kProgram + "world.scp: " + kStickyBackupRefused + "\n",
                             1,
                             Sharing{01777, kUser, kUser, kOtherUser, 0666}},
@@ -745,7 +768,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "old",
                             kSave,
                             "old",
-                            With(kSaveLog, kStickyBackupRefused),
+                            kSaveLog,
                             kProgram + "world.scp: " + kStickyBackupRefused + "\n",
                             1,
                             Sharing{01777, kUser, kUser, kOtherUser}}),
@@ -821,6 +844,10 @@ const std::string kSharedBackupWarning =
     "Внимание: резервную копию a.bak ведёт и другой файл рядом: a.cfg. Запуск на одном из них "
     "заменяет резервную копию другого.";
 
+const std::string kSharedBackupRefused =
+    "a.bak is also the backup of a.cfg, so it may hold that content: nothing was restored. To "
+    "restore from it anyway, add --force";
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliFilesTest,
     testing::Values(
@@ -833,8 +860,27 @@ INSTANTIATE_TEST_SUITE_P(
                   Joined(kOneLog),
                   {kProgram + "a.scp: " + kSharedBackupWarning},
                   0},
+        // The backup may hold a.cfg's content: the restore is refused unless forced, and the
+        // other files are still restored.
         FilesCase{"RestoreOfASaveThatSharesItsBackup",
-                  {"--restore", "a.scp"},
+                  {"--restore", "a.scp", "b.scp"},
+                  {{"a.scp", kOneRewritten},
+                   {"a.bak", kOne},
+                   {"a.cfg", "A=1\r\n"},
+                   {"b.scp", kTwoRewritten},
+                   {"b.bak", kTwo}},
+                  std::nullopt,
+                  {{"a.scp", kOneRewritten},
+                   {"a.bak", kOne},
+                   {"a.cfg", "A=1\r\n"},
+                   {"b.scp", kTwo},
+                   {"b.bak", kTwoRewritten}},
+                  Joined({"Восстановление из резервной копии: b.bak...",
+                          "Файл и резервная копия поменялись местами."}),
+                  {kProgram + "a.scp: " + kSharedBackupRefused},
+                  1},
+        FilesCase{"ForcedRestoreOfASaveThatSharesItsBackup",
+                  {"--restore", "--force", "a.scp"},
                   {{"a.scp", kOneRewritten}, {"a.bak", kOne}, {"a.cfg", "A=1\r\n"}},
                   std::nullopt,
                   {{"a.scp", kOne}, {"a.bak", kOneRewritten}, {"a.cfg", "A=1\r\n"}},
@@ -880,8 +926,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"a.scp", kOne}, {"a.bak", kOneRewritten}, {"b.scp", kTwo}},
                   Joined({"Восстановление из резервной копии: {dir}a.bak...",
                           "Файл и резервная копия поменялись местами.",
-                          "Восстановление из резервной копии: {dir}b.bak...",
-                          "Резервная копия не найдена ({dir}b.bak). Файл оставлен без изменений."}),
+                          "Восстановление из резервной копии: {dir}b.bak..."}),
                   {kProgram + "{dir}b.scp: Резервная копия не найдена ({dir}b.bak). Файл оставлен "
                               "без изменений."},
                   1},
@@ -1086,6 +1131,39 @@ TEST(CliRestoreTest, RestoreTwiceGivesBackTheStart) {
   EXPECT_EQ(dir.Names(), (Lines{"world.bak", "world.scp"}));
 }
 
+// world.scp and world.cfg keep their backups in world.bak: after a run on each, the backup holds
+// world.cfg's former content, which a restore of world.scp would put into the save. It is refused,
+// touching nothing, unless forced.
+TEST(CliRestoreTest, RefusesABackupThatAnotherFileShares) {
+  TempFolder dir;
+  WriteBytes(dir.File("world.scp"), "TIMER=500\n");
+  WriteBytes(dir.File("world.cfg"), "TIMER=900\n");
+  const std::string warning_start = kProgram + "world.cfg: Внимание: резервную копию world.bak";
+  ASSERT_EQ(RunCli({"world.scp"}, dir.File("")).exit_status, 0);
+  const CliResult second = RunCli({"world.cfg"}, dir.File(""));
+  ASSERT_EQ(second.exit_status, 0);
+  EXPECT_EQ(second.err.rfind(warning_start, 0), 0u) << second.err;
+
+  const CliResult refused = RunCli({"--restore", "world.scp"}, dir.File(""));
+
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, kProgram +
+                             "world.scp: world.bak is also the backup of world.cfg, so it may hold "
+                             "that content: nothing was restored. To restore from it anyway, add "
+                             "--force" +
+                             kEol);
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=900\n");
+
+  const CliResult forced = RunCli({"--restore", "--force", "world.scp"}, dir.File(""));
+
+  EXPECT_EQ(forced.exit_status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=900\n");
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=1\r\n");
+  EXPECT_EQ(dir.Names(), (Lines{"world.bak", "world.cfg", "world.scp"}));
+}
+
 TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
   TempFolder dir;
   const CliResult result = RunCli({"--help"}, dir.File(""));
@@ -1103,7 +1181,10 @@ TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
                            "--section NAME",
                            "--dry-run",
                            "--restore",
+                           "there is no --restore --dry-run",
+                           "--force",
                            "-q,--quiet",
+                           "with CR LF, as the game writes it",
                            "--version",
                            "Exit status",
                            "  0  success",
@@ -1115,6 +1196,15 @@ TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
   }
   // A default shown as NAME=TIMER would read as a line of the save.
   EXPECT_EQ(result.out.find("=TIMER"), std::string::npos);
+  // Where more is said: Windows has no manual pages, and the zip carries README.txt.
+#ifdef _WIN32
+  EXPECT_NE(result.out.find("--dry-run saves\\*.scp"), std::string::npos);
+  EXPECT_NE(result.out.find("README.txt beside the program says more."), std::string::npos);
+  EXPECT_EQ(result.out.find("man "), std::string::npos);
+#else
+  EXPECT_NE(result.out.find("--dry-run saves/*.scp"), std::string::npos);
+  EXPECT_NE(result.out.find("(man tervane-line-changer-cli) says more."), std::string::npos);
+#endif
 }
 
 TEST(CliInfoTest, VersionIsTheProjectVersion) {

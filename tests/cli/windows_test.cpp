@@ -1,10 +1,11 @@
 // What only the Windows program does: write to a console in UTF-16, so that Russian shows whatever
-// the console's code page; show its help for /?; and, started without a file, touch nothing,
-// saying how to call it.
+// the console's code page; show its help for /?; expand the wildcards of its FILEs; and, started
+// without a file, touch nothing, saying how to call it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,29 @@ TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
                                      "Всего изменено: 1", "Всего изменено во всех файлах: 1"}));
 }
 
+// A failed run's message, which ends the window's log, shows on the console once: as the error
+// line on standard error, not also as a log line on standard output.
+TEST(CliConsoleTest, AFailedRunsMessageShowsOnce) {
+  test::TempFolder dir;
+  test::WriteBytes(dir.File("world.scp"), std::string("\xFF\xFET\0=\0001\0", 8));
+  OwnConsole console;
+  ASSERT_TRUE(console.created());
+
+  EXPECT_EQ(RunOnConsole(L"world.scp", dir.File("")), 1u);
+
+  // The message is longer than a row: the rows are joined as they were wrapped.
+  const Lines screen = console.Screen();
+  std::string text;
+  for (const std::string& row : screen) text += row;
+  ASSERT_FALSE(screen.empty());
+  EXPECT_EQ(screen.front(), "Октрыли файл: world.scp...");
+  const std::size_t first = text.find("UTF-16");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("UTF-16", first + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("tervane-line-changer-cli: world.scp: Файл записан"), std::string::npos)
+      << text;
+}
+
 // The window's default save is never rewritten unasked: without a file the program only says how
 // to call it.
 TEST(CliDefaultPathTest, NoFileTouchesNothing) {
@@ -151,6 +175,118 @@ TEST(CliDefaultPathTest, SlashQuestionMarkShowsTheHelp) {
   EXPECT_EQ(result.out, help.out);
   EXPECT_NE(result.out.find("Usage: tervane-line-changer-cli [OPTIONS] FILE..."),
             std::string::npos);
+}
+
+// cmd hands a FILE's wildcards over as typed: the program expands them itself, as Windows console
+// programs do, to the files (not the folders) they match, sorted by name whatever the case; a
+// pattern that matches nothing is an error that names it, and the other FILEs still run.
+struct PatternCase {
+  std::string name;
+  std::vector<std::string> args;
+  Lines opened;  // the files the runs opened, in order
+  std::string err;
+  DWORD exit_status;
+};
+
+void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.name; }
+
+class CliPatternTest : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(CliPatternTest, ExpandsTheFilesWildcards) {
+  const PatternCase& c = GetParam();
+  test::TempFolder dir;
+  ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(dir.File("saves")).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(dir.File("saves\\d.scp")).c_str(), nullptr));
+  for (const char* name : {"b.scp", "a.scp", "E.SCP", "c.cfg", "f.scpx"}) {
+    test::WriteBytes(dir.File(std::string("saves\\") + name), "TIMER=500\r\n");
+  }
+
+  // "{dir}" stands for the test's folder, with its separator at the end.
+  const auto in_folder = [&dir](std::string text) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
+      text.replace(at, 5, dir.File(""));
+    }
+    return text;
+  };
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(in_folder(arg));
+
+  const CliResult result = RunCli(args, dir.File(""));
+
+  Lines opened;
+  const std::string opened_start = "Октрыли файл: ";
+  for (std::size_t at = 0, end; (end = result.out.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
+    const std::string line = result.out.substr(at, end - at);
+    if (line.rfind(opened_start, 0) == 0) opened.push_back(line.substr(opened_start.size()));
+  }
+  EXPECT_EQ(opened, c.opened) << result.out;
+  EXPECT_EQ(result.err, in_folder(c.err));
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), c.exit_status);
+  EXPECT_EQ(test::ReadBytes(dir.File("saves\\a.scp")), "TIMER=500\r\n") << "a preview wrote";
+}
+
+const std::string kNoMatch = ": no file matches the pattern\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, CliPatternTest,
+    testing::Values(PatternCase{"Star",
+                                {"--dry-run", "saves\\*.scp"},
+                                {"saves\\a.scp...", "saves\\b.scp...", "saves\\E.SCP..."},
+                                "",
+                                0},
+                    PatternCase{"QuestionMarkAndSlash",
+                                {"--dry-run", "saves/?.scp"},
+                                {"saves/a.scp...", "saves/b.scp...", "saves/E.SCP..."},
+                                "",
+                                0},
+                    PatternCase{"EveryFileButNoFolder",
+                                {"--dry-run", "saves\\*"},
+                                {"saves\\a.scp...", "saves\\b.scp...", "saves\\c.cfg...",
+                                 "saves\\E.SCP...", "saves\\f.scpx..."},
+                                "",
+                                0},
+                    PatternCase{"NoMatch",
+                                {"--dry-run", "saves\\*.txt"},
+                                {},
+                                "tervane-line-changer-cli: saves\\*.txt" + kNoMatch,
+                                1},
+                    PatternCase{"NoMatchBesideAFile",
+                                {"--dry-run", "saves\\x*", "saves\\c.cfg"},
+                                {"saves\\c.cfg..."},
+                                "tervane-line-changer-cli: saves\\x*" + kNoMatch,
+                                1},
+                    // Windows' search takes wildcards in a path's last part only.
+                    PatternCase{"WildcardInAFolderName",
+                                {"--dry-run", "sav*\\a.scp"},
+                                {},
+                                "tervane-line-changer-cli: sav*\\a.scp" + kNoMatch,
+                                1},
+                    PatternCase{
+                        "RestoreOfAPattern",
+                        {"--restore", "{dir}saves\\?.cfg"},
+                        {},
+                        "tervane-line-changer-cli: {dir}saves\\c.cfg: Резервная копия не найдена "
+                        "({dir}saves\\c.bak). Файл оставлен без изменений.\r\n",
+                        1}),
+    [](const testing::TestParamInfo<PatternCase>& param_info) { return param_info.param.name; });
+
+// The help's own example, then the run: every save of the folder rewritten, each with its backup.
+TEST(CliPatternRunTest, RewritesEverySaveThePatternNames) {
+  test::TempFolder dir;
+  ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(dir.File("saves")).c_str(), nullptr));
+  test::WriteBytes(dir.File("saves\\a.scp"), "TIMER=500\r\n");
+  test::WriteBytes(dir.File("saves\\b.scp"), "TIMER=600\r\nTIMER=700\r\n");
+
+  const CliResult result = RunCli({"saves\\*.scp"}, dir.File(""));
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find("Всего изменено во всех файлах: 3\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(test::ReadBytes(dir.File("saves\\a.scp")), "TIMER=1\r\n");
+  EXPECT_EQ(test::ReadBytes(dir.File("saves\\b.scp")), "TIMER=1\r\nTIMER=1\r\n");
+  EXPECT_EQ(test::ReadBytes(dir.File("saves\\a.bak")), "TIMER=500\r\n");
+  EXPECT_EQ(test::ReadBytes(dir.File("saves\\b.bak")), "TIMER=600\r\nTIMER=700\r\n");
 }
 
 // Another program holds a file of the run's for a moment without sharing it (as scanners and
