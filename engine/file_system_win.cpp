@@ -495,7 +495,13 @@ class WinFileSystem final : public FileSystem {
   }
 
   void PauseBeforeRetry() override { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
-  std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
+  // The system's tick count, which every Windows has: the run library's steady clock would import
+  // functions that Windows 7 lacks.
+  std::chrono::steady_clock::time_point Now() override {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(::GetTickCount64())));
+  }
 
   FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
     // Shared for writing so that a second handle can flush it while it is written: other runs
