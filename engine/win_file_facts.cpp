@@ -1,5 +1,7 @@
 #include "win_file_facts.h"
 
+#include <algorithm>
+
 namespace tervane::win_facts {
 
 FileKind KindOf(std::uint32_t attributes, std::uint32_t reparse_tag, bool on_disk) {
@@ -34,13 +36,11 @@ bool MayTakeOwnersFile(const OwnerFacts& facts) {
 bool IdsSurviveRename(std::wstring_view file_system_name) {
   // Compared without case, in ASCII: the names the system gives are ASCII.
   const auto is = [file_system_name](std::wstring_view name) {
-    if (file_system_name.size() != name.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      wchar_t c = file_system_name[i];
-      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-      if (c != name[i]) return false;
-    }
-    return true;
+    return std::equal(file_system_name.begin(), file_system_name.end(), name.begin(), name.end(),
+                      [](wchar_t given, wchar_t upper) {
+                        return (given >= L'a' && given <= L'z' ? given - L'a' + L'A' : given) ==
+                               upper;
+                      });
   };
   return !(is(L"FAT") || is(L"FAT12") || is(L"FAT16") || is(L"FAT32") || is(L"EXFAT") ||
            is(L"VFAT"));
