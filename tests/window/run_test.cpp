@@ -681,5 +681,34 @@ TEST(RunTest, SaveWrittenWhileTheSwapWaitsStaysAndTheBackupIsKept) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
 }
 
+// A scanner holds the old backup for a moment, sharing nothing: the run waits for it, saying so,
+// and then works as usual.
+TEST(RunTest, OldBackupHeldForAMomentIsWaitedFor) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  const std::wstring backup = folder.File(L"world.bak");
+  WriteBytes(path, kSave);
+  WriteBytes(backup, "old backup\r\n");
+  UniqueFile scanner(
+      ::CreateFileW(backup.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(scanner);
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+  PostClick(app.controls().StartB);
+  app.Answer(app.WaitForBox(), IDYES);
+  const std::wstring waiting = L"Файл занят другой программой, ждём: " + backup;
+  ASSERT_TRUE(WaitUntil([&] {
+    const Lines log = app.LogLines();
+    return std::find(log.begin(), log.end(), waiting) != log.end();
+  })) << "the run did not wait for the held backup";
+  scanner.reset();
+  app.WaitUntilIdle();
+
+  EXPECT_TRUE(app.OpenBoxes().empty());
+  EXPECT_EQ(ReadBytes(path), kSaveRewritten);
+  EXPECT_EQ(ReadBytes(backup), kSave);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
+}
+
 }  // namespace
 }  // namespace tervane::window_test
