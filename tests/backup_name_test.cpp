@@ -81,6 +81,31 @@ TEST(BackupPathTest, IsTheBaseNameWithBakInTheFilesFolder) {
   EXPECT_EQ(BackupPath(" "), " .bak");
 }
 
+// The repair of a swap cut off at another spelling of the save's folder names the save in the
+// spelling of its backup's resolved path: the one the cut-off run named its work files from.
+TEST(InFolderOfTest, TakesTheFolderOfOneAndTheNameOfTheOther) {
+  struct Case {
+    const char* beside;
+    const char* path;
+    const char* expected;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"C:\\games\\save\\world.bak", "S:\\save\\world.scp", "C:\\games\\save\\world.scp"},
+      {"\\\\server\\share\\world.bak", "Z:\\world.old.scp", "\\\\server\\share\\world.old.scp"},
+      {"C:\\games\\world.bak", "world.scp", "C:\\games\\world.scp"},
+      {"C:\\games\\world.bak", "C:world.scp", "C:\\games\\world.scp"},
+  };
+#else
+  const Case cases[] = {
+      {"/real/save/world.bak", "/alias/save/world.scp", "/real/save/world.scp"},
+      {"/real/world.bak", "world.scp", "/real/world.scp"},
+      {"world.bak", "/alias/world.scp", "world.scp"},
+  };
+#endif
+  for (const Case& c : cases) EXPECT_EQ(InFolderOf(c.beside, c.path), c.expected) << c.path;
+}
+
 // The hex digits that tell one file's work names from another's.
 std::string Stem(const WorkNames& names) {
   const std::size_t start = names.temp.rfind("~tervane-");
