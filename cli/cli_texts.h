@@ -89,6 +89,17 @@ inline std::string KeyWithEqualsText(std::string_view typed) {
   return R"(a key ends at its first "=" after its first character, so ")" + std::string(typed) +
          R"(" would match no line)";
 }
+// "the value "=5" begins with "=" (after -s an "=" is part of the value); did you mean -s 5?":
+// short_option is "-s", or empty for an option that has no short form; intent is the probable
+// command.
+inline std::string LeadingEqualsText(std::string_view value, std::string_view short_option,
+                                     std::string_view intent) {
+  std::string text = "the value \"" + std::string(value) + "\" begins with \"=\"";
+  if (!short_option.empty()) {
+    text += " (after " + std::string(short_option) + " an \"=\" is part of the value)";
+  }
+  return text + "; did you mean " + std::string(intent) + "?";
+}
 // "the byte 0xC3 is not UTF-8", "the bytes 0xE2 0x82 are not UTF-8"; hex_bytes is " 0xC3...".
 inline std::string NotUtf8Text(std::string_view hex_bytes, bool one_byte) {
   return std::string(one_byte ? "the byte" : "the bytes") + std::string(hex_bytes) +
@@ -121,6 +132,9 @@ inline constexpr char kGrandTotalCaption[] = "Всего изменено во �
 inline constexpr char kStopped[] = "Работа прервана";
 inline constexpr char kStoppedStreams[] =
     "stopped; what was written to standard output so far is not the whole text";
+// The same stop, for standard input (FILE -) when the call was stopped before its turn.
+inline constexpr char kStreamsNotRun[] =
+    "stopped before standard input was read; nothing was written";
 
 // A run on standard input and output (FILE -): its failures.
 inline constexpr char kFirstLineTooLong[] = "its first line is longer than 64 MiB";

@@ -118,8 +118,30 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
   return true;
 }
 
+// A value that begins with "=" is nearly always a misread option: -s=5 gives "=5", which
+// would make every TIMER line TIMER==5, no integer to any later run; -k=TIMER matches nothing.
+// Refuses it, showing the probable intent, and writes the usage error. The key "=" alone, which
+// matches lines such as "==5", is taken as typed.
+bool BeginsWithoutEquals(std::string_view option, std::string_view short_option,
+                         std::string_view value, bool lone_equals_allowed) {
+  if (!value.starts_with('=') || (lone_equals_allowed && value == "=")) return true;
+  std::string rest = ShowableUtf8(value.substr(1));
+  if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) rest = '"' + rest + '"';
+  const std::string_view shown = short_option.empty() ? option : short_option;
+  OptionError(option, LeadingEqualsText(ShowableUtf8(value), short_option,
+                                        std::string(shown) + " " + rest));
+  return false;
+}
+
 // The run's settings in the data file's code page, or a usage error written.
 std::optional<RunSettings> SettingsFor(const Options& options) {
+  if (!BeginsWithoutEquals("--key", "-k", options.key_name, true) ||
+      !BeginsWithoutEquals("--set", "-s", options.replacement, false)) {
+    return std::nullopt;
+  }
+  for (const std::string& section : options.sections) {
+    if (!BeginsWithoutEquals("--section", "", section, false)) return std::nullopt;
+  }
   RunSettings settings;
   if (!ToDataBytesOrExplain("--key", options.key_name, settings.key_name) ||
       !ToDataBytesOrExplain("--above", options.threshold, settings.threshold) ||
@@ -179,6 +201,12 @@ std::string StoppedText(const std::string& path) {
   return kProgram + ShowableUtf8(path) + ": " + kStopped + std::string(kLeftUnchanged) + "\n";
 }
 
+// A file that a stopped call did not get to is as it was.
+std::string NotRunText(const std::string& path) {
+  if (path == kStandardStreams) return kProgram + "-: " + kStreamsNotRun + "\n";
+  return kProgram + ShowableUtf8(path) + ": " + kStopped + std::string(kLeftUnchanged) + "\n";
+}
+
 // The worse of two exit statuses.
 int Worse(int a, int b) { return a > b ? a : b; }
 
@@ -197,11 +225,9 @@ class Runs {
   int Rewrite(const RunSettings& settings) {
     int status = kExitSuccess;
     std::int64_t total = 0;
-    for (const std::string& path : options_.paths) {
-      status = Worse(status, RewriteOne(path, settings, total));
-      // Ctrl+C, or a reader that went away, ends the call, not just the run: the files after it
-      // stay as they are.
-      if (StopRequested()) break;
+    for (std::size_t i = 0; i < options_.paths.size(); ++i) {
+      status = Worse(status, RewriteOne(options_.paths[i], settings, total));
+      if (StopRequested() && i + 1 < options_.paths.size()) return StoppedBefore(i + 1, status);
     }
     if (options_.paths.size() > 1) WriteLog(log_, GrandTotalLine(total));
     return status;
@@ -209,14 +235,24 @@ class Runs {
 
   int Restore() {
     int status = kExitSuccess;
-    for (const std::string& path : options_.paths) {
-      status = Worse(status, RestoreOne(path));
-      if (StopRequested()) break;
+    for (std::size_t i = 0; i < options_.paths.size(); ++i) {
+      status = Worse(status, RestoreOne(options_.paths[i]));
+      if (StopRequested() && i + 1 < options_.paths.size()) return StoppedBefore(i + 1, status);
     }
     return status;
   }
 
  private:
+  // Ctrl+C, a signal or a reader that went away ends the call, not just the run: a stop that
+  // came while a run finished (in its swap, or after its last look for a stop) leaves the files
+  // from next on as they are. Names each of them; the call failed, so no total over all is shown.
+  int StoppedBefore(std::size_t next, int status) const {
+    for (std::size_t i = next; i < options_.paths.size(); ++i) {
+      WriteErr(NotRunText(options_.paths[i]));
+    }
+    return Worse(status, kExitRunFailed);
+  }
+
   // One file's rewrite; adds what it replaced to total and returns its exit status.
   int RewriteOne(const std::string& path, const RunSettings& settings, std::int64_t& total) {
     ConsoleProgress progress(log_, settings.sections.size());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "display_text.h"
@@ -44,6 +45,69 @@ const char* FindLf(const char* p, const char* end, const char*& first_cr) {
   return lf;
 }
 
+// Reads a line that begins with "[" as its bytes come, for the name of the section head it is: a
+// head is "[NAME]" with nothing after the "]" but blanks (spaces, tabs) and a comment (";" or
+// "//" and what follows), the right-most "]" that is so. Names longer than limit are not told: no
+// section asked for is that long.
+class HeadReader {
+ public:
+  void Start(std::size_t limit) {
+    limit_ = limit;
+    prefix_.clear();
+    size_ = 0;
+    decided_ = pending_ = kNone;
+    slash_ = false;
+  }
+
+  // Takes the line's next bytes; a CR is dropped wherever it stands.
+  void Add(const char* p, const char* end) {
+    // Once past the longest name with no "]" waiting for what follows it, nothing can change.
+    for (; p != end && (size_ <= limit_ + 1 || pending_ != kNone); ++p) Add(*p);
+  }
+  void Add(std::string_view bytes) { Add(bytes.data(), bytes.data() + bytes.size()); }
+
+  // The head's name, at the line's end; none for a line that is no head (of a name up to limit).
+  std::optional<std::string_view> Name() const {
+    const std::size_t end = pending_ != kNone && !slash_ ? pending_ : decided_;
+    if (end == kNone) return std::nullopt;
+    return std::string_view(prefix_).substr(1, end - 1);
+  }
+
+ private:
+  static constexpr std::size_t kNone = 0;  // no "]" (the "[" stands at 0)
+
+  void Add(char c) {
+    if (c == '\r') return;
+    const std::size_t at = size_++;
+    if (at <= limit_ + 1) prefix_ += c;
+    if (pending_ != kNone) {
+      // The "]" at pending_ has only blanks after it so far, or blanks and one "/".
+      if (c == ' ' || c == '\t') {
+        if (slash_) pending_ = kNone;
+      } else if (c == ';' && !slash_) {
+        decided_ = std::exchange(pending_, kNone);
+      } else if (c == '/' && !slash_) {
+        slash_ = true;
+      } else if (c == '/') {
+        decided_ = std::exchange(pending_, kNone);
+      } else {
+        pending_ = kNone;
+      }
+    }
+    if (c == ']' && at >= 1 && at <= limit_ + 1) {
+      pending_ = at;
+      slash_ = false;
+    }
+  }
+
+  std::size_t limit_ = 0;
+  std::string prefix_;  // the line's first bytes, up to the longest name's "]"
+  std::size_t size_ = 0;
+  std::size_t decided_ = kNone;  // a "]" with a comment after it
+  std::size_t pending_ = kNone;  // the last "]", while what follows it may still be a comment
+  bool slash_ = false;
+};
+
 // The pass over the lines, a block at a time. Most lines need nothing but a copy: the scan finds
 // the few bytes that need more (a line that may match, a LF without its CR, a lone CR), and
 // everything between them goes to the output as it stands, in one piece. A line longer than the
@@ -67,6 +131,8 @@ class LinePass {
                 const char* first_cr);
   bool Replaces(std::string_view line);
   void EnterSection(std::string_view line);
+  void StartLongHead();
+  void EnterSection(std::optional<std::string_view> name);
   const KeyFilter& Filter() const { return in_section_ ? filter_ : heads_filter_; }
   bool KeepsLongLine() const;
   void Emit(const char* bytes, std::size_t size);
@@ -105,9 +171,10 @@ class LinePass {
   std::int64_t changes_ = 0;
   bool in_section_;  // the lines here may be changed
   LongLine long_line_ = LongLine::kNone;
-  bool long_head_ = false;  // the streamed long line is a section head
-  std::string kept_;        // a kept long line so far, without CRs
-  std::string line_;        // a line without its CRs
+  bool long_head_ = false;  // the streamed long line begins with "[": head_ reads it
+  HeadReader head_;
+  std::string kept_;  // a kept long line so far, without CRs
+  std::string line_;  // a line without its CRs
 };
 
 LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& settings,
@@ -265,7 +332,7 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
     AppendWithoutCr(tail, end, kept_);
     long_line_ = LongLine::kKept;
     if (!KeepsLongLine()) {
-      long_head_ = !sections_.empty() && kept_.starts_with('[');
+      StartLongHead();
       Emit(kept_);
       kept_.clear();
       long_line_ = LongLine::kStreamed;
@@ -282,12 +349,13 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   const char* stop = lf ? lf : end;
   if (long_line_ == LongLine::kStreamed) {
     EmitWithoutCr(p, stop);
+    if (long_head_) head_.Add(p, stop);
   } else {
     AppendWithoutCr(p, stop, kept_);
   }
   if (!lf && !at_end) {
     if (long_line_ == LongLine::kKept && !KeepsLongLine()) {
-      long_head_ = !sections_.empty() && kept_.starts_with('[');
+      StartLongHead();
       Emit(kept_);
       kept_.clear();
       long_line_ = LongLine::kStreamed;
@@ -295,8 +363,7 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
     return end;
   }
   if (long_line_ == LongLine::kStreamed) {
-    // A head too long for any section asked for ends the section before it.
-    if (long_head_) in_section_ = false;
+    if (long_head_) EnterSection(head_.Name());
   } else if (!sections_.empty() && kept_.starts_with('[')) {
     EnterSection(kept_);
   }
@@ -364,14 +431,30 @@ bool LinePass::Replaces(std::string_view line) {
   return true;
 }
 
-// At a line that begins with "[": the section before it ends, and a head of one of the sections
-// asked for ("[NAME]", NAME upper-cased) begins one whose lines may change.
+// At a line that begins with "[" (without CRs): the section before it ends, and a head of one of
+// the sections asked for begins one whose lines may change.
 void LinePass::EnterSection(std::string_view line) {
+  head_.Start(longest_section_);
+  head_.Add(line);
+  EnterSection(head_.Name());
+}
+
+// A line too long for the block is streamed: its bytes go to head_ as they come, those kept so far
+// first, when it may be a head.
+void LinePass::StartLongHead() {
+  long_head_ = !sections_.empty() && kept_.starts_with('[');
+  if (!long_head_) return;
+  head_.Start(longest_section_);
+  head_.Add(kept_);
+}
+
+// At the end of a line that begins with "[": the section before it ends, and a head named as one
+// of the sections asked for (upper-cased) begins one whose lines may change.
+void LinePass::EnterSection(std::optional<std::string_view> name) {
   in_section_ = false;
-  if (line.size() < 2 || line.back() != ']') return;
-  const std::string_view name = line.substr(1, line.size() - 2);
+  if (!name) return;
   for (std::size_t i = 0; i < sections_.size(); ++i) {
-    if (UpCaseEquals(name, sections_[i])) {
+    if (UpCaseEquals(*name, sections_[i])) {
       in_section_ = true;
       progress_.SectionFound(i);
     }

@@ -70,6 +70,9 @@ const std::vector<std::string> kPieces = {"TIMER",
                                           "\n[w]\r",
                                           "\n[V]\n",
                                           "\n[" + std::string(300, 'L') + "]\n",
+                                          "\n[W] ;c",
+                                          "\n[V]\t//",
+                                          "\t",
                                           "A",
                                           "x",
                                           "\xC6",
@@ -154,7 +157,8 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
 }
 
 // Runs limited to sections, on saves of three worlds: a section ends at the next line that begins
-// with "[", whether a head or not, however long, and lines before the first head are in none.
+// with "[", whether a head or not, however long, lines before the first head are in none, and a
+// head may have blanks and a comment after its "]".
 TEST(LineRewriteTest, SectionsLimitTheChange) {
   const std::string worlds =
       "TIMER=500\n[WORLD 1]\nTIMER=501\n[world 2]\r\nTIMER=502\n[WORLD 3]\nTIMER=503\n";
@@ -171,6 +175,14 @@ TEST(LineRewriteTest, SectionsLimitTheChange) {
            {"[W]\nTIMER=500\n" + long_head + "\nTIMER=501\n", {std::string(100, 'W')}},
            {"[W]\nTIMER=500\n[W\nTIMER=501\n[W] \nTIMER=502\n", {"W"}},
            {"[W]\nTIMER=500\n\r[W]\r\nTIMER=501\n", {"W", "V"}},
+           // Blanks and a comment after the "]" belong to the head; an indented "[" is no head
+           // but ends the section all the same.
+           {"[V]\nTIMER=500\n[W] \nTIMER=501\n[V]\t;c]\nTIMER=502\n[W] //x\nTIMER=503\n", {"W"}},
+           {"[W] /x\nTIMER=500\n[W]x\nTIMER=501\n[W] ;\nTIMER=502\n [W]\nTIMER=503\n", {"W"}},
+           {"[A] ;x]\nTIMER=500\n[A]B] ;c\nTIMER=501\n[A] ;x] \nTIMER=502\n", {"A] ;X"}},
+           {"[W] ;" + std::string(100, 'c') + "\nTIMER=500\n[W]" + std::string(100, ' ') +
+                "\nTIMER=501\n[V]" + std::string(100, ' ') + "/\nTIMER=502\n",
+            {"W"}},
        }) {
     ExpectModelAtEveryBlockSize(c.input, RunSettings{"TIMER", "100", "1", c.sections});
     if (HasFailure()) return;
