@@ -229,7 +229,8 @@ class Runs {
       status = Worse(status, RewriteOne(options_.paths[i], settings, total));
       if (StopRequested() && i + 1 < options_.paths.size()) return StoppedBefore(i + 1, status);
     }
-    if (options_.paths.size() > 1) WriteLog(log_, GrandTotalLine(total));
+    // A total over all would read as if every file had run.
+    if (options_.paths.size() > 1 && !stopped_) WriteLog(log_, GrandTotalLine(total));
     return status;
   }
 
@@ -280,6 +281,7 @@ class Runs {
       }
     } catch (const RunStopped&) {
       WriteErr(StoppedText(path));
+      stopped_ = true;
     }
     return kExitRunFailed;
   }
@@ -312,6 +314,7 @@ class Runs {
   const LogStream log_;
   const std::unique_ptr<FileSystem> system_;
   DryRunFileSystem preview_;
+  bool stopped_ = false;  // a run was stopped before its end
 };
 
 int Execute(const std::vector<std::string>& args) {

@@ -132,7 +132,7 @@ class LinePass {
   bool Replaces(std::string_view line);
   void EnterSection(std::string_view line);
   void StartLongHead();
-  void EnterSection(std::optional<std::string_view> name);
+  void EnterHead(std::optional<std::string_view> name);
   const KeyFilter& Filter() const { return in_section_ ? filter_ : heads_filter_; }
   bool KeepsLongLine() const;
   void Emit(const char* bytes, std::size_t size);
@@ -171,8 +171,8 @@ class LinePass {
   std::int64_t changes_ = 0;
   bool in_section_;  // the lines here may be changed
   LongLine long_line_ = LongLine::kNone;
-  bool long_head_ = false;  // the streamed long line begins with "[": head_ reads it
-  HeadReader head_;
+  bool long_head_ = false;  // the streamed long line begins with "[": head_reader_ reads it
+  HeadReader head_reader_;
   std::string kept_;  // a kept long line so far, without CRs
   std::string line_;  // a line without its CRs
 };
@@ -349,7 +349,7 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   const char* stop = lf ? lf : end;
   if (long_line_ == LongLine::kStreamed) {
     EmitWithoutCr(p, stop);
-    if (long_head_) head_.Add(p, stop);
+    if (long_head_) head_reader_.Add(p, stop);
   } else {
     AppendWithoutCr(p, stop, kept_);
   }
@@ -363,7 +363,7 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
     return end;
   }
   if (long_line_ == LongLine::kStreamed) {
-    if (long_head_) EnterSection(head_.Name());
+    if (long_head_) EnterHead(head_reader_.Name());
   } else if (!sections_.empty() && kept_.starts_with('[')) {
     EnterSection(kept_);
   }
@@ -434,23 +434,23 @@ bool LinePass::Replaces(std::string_view line) {
 // At a line that begins with "[" (without CRs): the section before it ends, and a head of one of
 // the sections asked for begins one whose lines may change.
 void LinePass::EnterSection(std::string_view line) {
-  head_.Start(longest_section_);
-  head_.Add(line);
-  EnterSection(head_.Name());
+  head_reader_.Start(longest_section_);
+  head_reader_.Add(line);
+  EnterHead(head_reader_.Name());
 }
 
-// A line too long for the block is streamed: its bytes go to head_ as they come, those kept so far
-// first, when it may be a head.
+// A line too long for the block is streamed: its bytes go to head_reader_ as they come, those kept
+// so far first, when it may be a head.
 void LinePass::StartLongHead() {
   long_head_ = !sections_.empty() && kept_.starts_with('[');
   if (!long_head_) return;
-  head_.Start(longest_section_);
-  head_.Add(kept_);
+  head_reader_.Start(longest_section_);
+  head_reader_.Add(kept_);
 }
 
 // At the end of a line that begins with "[": the section before it ends, and a head named as one
 // of the sections asked for (upper-cased) begins one whose lines may change.
-void LinePass::EnterSection(std::optional<std::string_view> name) {
+void LinePass::EnterHead(std::optional<std::string_view> name) {
   in_section_ = false;
   if (!name) return;
   for (std::size_t i = 0; i < sections_.size(); ++i) {
