@@ -83,7 +83,9 @@ const std::vector<std::string> kPieces = {"TIMER",
                                           "\r\n",
                                           "\n\n",
                                           std::string("\0", 1),
-                                          std::string(300, 'L')};
+                                          std::string(300, 'L'),
+                                          std::string(300, '0'),
+                                          std::string(300, ' ')};
 
 std::string RandomInput(std::mt19937& random) {
   std::string input;

@@ -96,9 +96,11 @@ ModelResult ModelRewrite(std::string_view input, const RunSettings& settings) {
     const std::optional<KeyValue> parsed = ModelKeyValue(line);
     if (in_section && parsed && ModelUpCase(parsed->key) == settings.key_name) {
       const std::string shown_value = parsed->value.substr(0, parsed->value.find('\0'));
+      // A value longer than 256 bytes is shown as its first 256 and its length.
+      std::string shown = DisplayText(shown_value.substr(0, 256));
+      if (shown_value.size() > 256) shown += "… [" + std::to_string(shown_value.size()) + " байт]";
       result.log.push_back("Найден " + DisplayText(settings.key_name) + " в строке " +
-                           std::to_string(line_number) + " c параметром " +
-                           DisplayText(shown_value));
+                           std::to_string(line_number) + " c параметром " + shown);
       try {
         const std::int32_t threshold = StrToInt(settings.threshold);
         if (StrToInt(parsed->value) > threshold) {
