@@ -137,7 +137,6 @@ inline constexpr char kStreamsNotRun[] =
     "stopped before standard input was read; nothing was written";
 
 // A run on standard input and output (FILE -): its failures.
-inline constexpr char kFirstLineTooLong[] = "its first line is longer than 64 MiB";
 inline constexpr char kCannotReadStandardInput[] = "cannot read standard input";
 inline constexpr char kCannotWriteStandardOutput[] = "cannot write standard output";
 inline constexpr char kStreamIsUtf16[] =
@@ -146,7 +145,12 @@ inline constexpr char kStreamIsUtf16[] =
 inline constexpr char kStreamIsUtf32[] =
     "the text is UTF-32 (it begins with its byte-order mark); only single-byte text is rewritten";
 inline constexpr char kStreamLoneCr[] =
-    "the first line ends in a lone CR, which the rewrite would not keep: nothing was written";
+    "the first line ends in a lone CR, which the rewrite would not keep";
+// After a refusal: told by the first bytes and a first line that fits in a block (1 MiB), before
+// anything is written; told past a longer first line, of which some went out.
+inline constexpr char kNothingWritten[] = ": nothing was written";
+inline constexpr char kPartlyWritten[] =
+    "; what was written to standard output so far is not the whole text";
 
 // The last line of a program started in a console of its own, which closes with it.
 inline constexpr char kPressAnyKey[] = "Press any key to close this window.\n";

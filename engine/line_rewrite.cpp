@@ -526,11 +526,10 @@ void LinePass::KeepOrStream() {
   const std::optional<std::size_t> start = ValueStart();
   if (!start) return;
   value_prefix_ = kept_.substr(0, *start);
-  const std::string value = kept_.substr(*start);
+  const std::string line = std::move(kept_);
   kept_.clear();
-  kept_.shrink_to_fit();
   long_line_ = LongLine::kValue;
-  TakeLongLineBytes(value.data(), value.data() + value.size());
+  TakeLongLineBytes(line.data() + *start, line.data() + line.size());
 }
 
 // Where the value of kept_ begins, once its first bytes show that its key is the key name; none

@@ -158,6 +158,44 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
   }
 }
 
+// A matching line of any length has its value read as it comes: replaced, kept byte for byte, or
+// shown cut in its log line and its error, as the model gives it at every block size.
+TEST(LineRewriteTest, LongValuesAreReadAsTheyCome) {
+  const std::string zeros(3000, '0');
+  const std::string blanks(3000, ' ');
+  for (const std::string& input : {
+           "A=1\nTIMER=" + zeros + "500\nB=2\n",
+           "A=1\ntimer=" + blanks + "-" + zeros + "50\r\nB=2\n",
+           "TIMER=$" + zeros + "1F4" + std::string("\0", 1) + blanks + "\n",
+           "TIMER=99" + std::string("\0", 1) + zeros + "\rX\nTIMER=5" + blanks + "\n",
+           "TIMER=5" + blanks + "\n",
+           "TIMER=" + zeros + "1" + zeros + "\n",
+       }) {
+    ExpectModelAtEveryBlockSize(input, RunSettings{});
+    ExpectModelAtEveryBlockSize(input, RunSettings{"TIMER", "100", "1", {""}});
+    if (HasFailure()) return;
+  }
+  for (const std::string& input : {";" + zeros + "7\n//" + blanks + "200\n/x=1\n"}) {
+    ExpectModelAtEveryBlockSize(input, RunSettings{";", "100", "1"});
+  }
+  // The cut itself, as a person sees it.
+  MemoryInput in("TIMER=5" + blanks + "\n", 64);
+  MemoryOutput out;
+  RecordingProgress progress;
+  LinePassInfo info;
+  EXPECT_THROW(
+      try {
+        static_cast<void>(RewriteLines(in, out, RunSettings{}, progress, info, 64));
+      } catch (const EConvertError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "'5" + std::string(255, ' ') + "… [3001 байт]' is not a valid integer value");
+        throw;
+      },
+      EConvertError);
+  EXPECT_EQ(progress.log, std::vector<std::string>{"Найден TIMER в строке 1 c параметром 5" +
+                                                   std::string(255, ' ') + "… [3001 байт]"});
+}
+
 // Runs limited to sections, on saves of three worlds: a section ends at the next line that begins
 // with "[", whether a head or not, however long, lines before the first head are in none, and a
 // head may have blanks and a comment after its "]".

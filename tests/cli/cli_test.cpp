@@ -833,6 +833,7 @@ TEST_P(CliFilesTest, ChangesPrintsAndEndsAsExpected) {
 
 constexpr char kWorlds[] =
     "TIMER=500\n[WORLD 1]\nTIMER=501\n[world 2]\r\nTIMER=502\n[WORLD 3]\nTIMER=503\n";
+const std::string kLongFirstLine((std::size_t{1} << 20) + 100, 'X');
 constexpr char kHeadsWithComments[] =
     "[W 1] ;c\nTIMER=500\n[W 2]\n [W 1]\nTIMER=501\n[w 1]\t\nTIMER=502\n";
 // A save and what a run with the defaults makes of it: its log lines, its count.
@@ -1022,6 +1023,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  2),
                           {"Всего изменено во всех файлах: 3"}}),
                   0},
+        // Standard input is not kept for its first line: one longer than the block (1 MiB) goes
+        // through, and a lone CR that ends it is told past it, where the start of it is out.
+        FilesCase{"FilterWithAFirstLineLongerThanABlock",
+                  {"-q", "-"},
+                  {},
+                  kLongFirstLine + "\nTIMER=500\n",
+                  {},
+                  kLongFirstLine + "\r\nTIMER=1\r\n",
+                  {},
+                  0},
+        FilesCase{
+            "FilterRefusesALoneCrAfterALongFirstLine",
+            {"-q", "-"},
+            {},
+            kLongFirstLine + "\rTIMER=500\r",
+            {},
+            kLongFirstLine.substr(0, std::size_t{1} << 20),
+            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep; "
+                        "what was written to standard output so far is not the whole text"},
+            1},
+        FilesCase{
+            "FilterRefusesALoneCr",
+            {"-q", "-"},
+            {},
+            "A=1\rTIMER=500\r",
+            {},
+            "",
+            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep: "
+                        "nothing was written"},
+            1},
         FilesCase{"FilterRefusesUtf16",
                   {"-"},
                   {},
