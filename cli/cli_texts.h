@@ -94,9 +94,9 @@ inline std::string KeyWithEqualsText(std::string_view typed) {
 // command.
 inline std::string LeadingEqualsText(std::string_view value, std::string_view short_option,
                                      std::string_view intent) {
-  std::string text = "the value \"" + std::string(value) + "\" begins with \"=\"";
+  std::string text = R"(the value ")" + std::string(value) + R"(" begins with "=")";
   if (!short_option.empty()) {
-    text += " (after " + std::string(short_option) + " an \"=\" is part of the value)";
+    text += " (after " + std::string(short_option) + R"( an "=" is part of the value))";
   }
   return text + "; did you mean " + std::string(intent) + "?";
 }

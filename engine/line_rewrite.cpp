@@ -95,12 +95,10 @@ class HeadReader {
       // The "]" at pending_ has only blanks after it so far, or blanks and one "/".
       if (c == ' ' || c == '\t') {
         if (slash_) pending_ = kNone;
-      } else if (c == ';' && !slash_) {
-        decided_ = std::exchange(pending_, kNone);
-      } else if (c == '/' && !slash_) {
-        slash_ = true;
+      } else if ((c == ';' && !slash_) || (c == '/' && slash_)) {
+        decided_ = std::exchange(pending_, kNone);  // a comment begins
       } else if (c == '/') {
-        decided_ = std::exchange(pending_, kNone);
+        slash_ = true;
       } else {
         pending_ = kNone;
       }

@@ -93,27 +93,28 @@ TEST(StrToIntTest, MessageCutsALongText) {
 TEST(StreamedIntTextTest, ConvertsAsTheWholeText) {
   const std::string zeros(100000, '0');
   const std::string blanks(100000, ' ');
-  for (const std::string& text : std::vector<std::string>{std::string("500"),
-                                                          blanks + "500",
-                                                          blanks + "-" + zeros + "2147483648",
-                                                          "$" + zeros + "1F4",
-                                                          "0x" + zeros + "FFFFFFFF",
-                                                          zeros + "x1",
-                                                          "0" + std::string("x") + zeros + "7",
-                                                          zeros + "12345678901",
-                                                          "5" + blanks,
-                                                          "1" + zeros,
-                                                          "+" + zeros,
-                                                          zeros,
-                                                          std::string(100, '+') + "5",
-                                                          blanks,
-                                                          std::string(""),
-                                                          "12" + std::string("\0", 1) + zeros,
-                                                          zeros + "9" + std::string("\0x", 2),
-                                                          "- 5",
-                                                          "0x0x5",
-                                                          "00x5",
-                                                          "0x5"}) {
+  const std::vector<std::string> texts = {std::string("500"),
+                                          blanks + "500",
+                                          blanks + "-" + zeros + "2147483648",
+                                          "$" + zeros + "1F4",
+                                          "0x" + zeros + "FFFFFFFF",
+                                          zeros + "x1",
+                                          "0" + std::string("x") + zeros + "7",
+                                          zeros + "12345678901",
+                                          "5" + blanks,
+                                          "1" + zeros,
+                                          "+" + zeros,
+                                          zeros,
+                                          std::string(100, '+') + "5",
+                                          blanks,
+                                          std::string(""),
+                                          "12" + std::string("\0", 1) + zeros,
+                                          zeros + "9" + std::string("\0x", 2),
+                                          "- 5",
+                                          "0x0x5",
+                                          "00x5",
+                                          "0x5"};
+  for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 40) + " (" + std::to_string(text.size()) + " bytes)");
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, text.size() + 1}) {
       StreamedIntText streamed;

@@ -163,21 +163,21 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
 TEST(LineRewriteTest, LongValuesAreReadAsTheyCome) {
   const std::string zeros(3000, '0');
   const std::string blanks(3000, ' ');
-  for (const std::string& input : {
-           "A=1\nTIMER=" + zeros + "500\nB=2\n",
-           "A=1\ntimer=" + blanks + "-" + zeros + "50\r\nB=2\n",
-           "TIMER=$" + zeros + "1F4" + std::string("\0", 1) + blanks + "\n",
-           "TIMER=99" + std::string("\0", 1) + zeros + "\rX\nTIMER=5" + blanks + "\n",
-           "TIMER=5" + blanks + "\n",
-           "TIMER=" + zeros + "1" + zeros + "\n",
-       }) {
+  const std::vector<std::string> inputs = {
+      "A=1\nTIMER=" + zeros + "500\nB=2\n",
+      "A=1\ntimer=" + blanks + "-" + zeros + "50\r\nB=2\n",
+      "TIMER=$" + zeros + "1F4" + std::string("\0", 1) + blanks + "\n",
+      "TIMER=99" + std::string("\0", 1) + zeros + "\rX\nTIMER=5" + blanks + "\n",
+      "TIMER=5" + blanks + "\n",
+      "TIMER=" + zeros + "1" + zeros + "\n",
+  };
+  for (const std::string& input : inputs) {
     ExpectModelAtEveryBlockSize(input, RunSettings{});
     ExpectModelAtEveryBlockSize(input, RunSettings{"TIMER", "100", "1", {""}});
     if (HasFailure()) return;
   }
-  for (const std::string& input : {";" + zeros + "7\n//" + blanks + "200\n/x=1\n"}) {
-    ExpectModelAtEveryBlockSize(input, RunSettings{";", "100", "1"});
-  }
+  const std::string comments = ";" + zeros + "7\n//" + blanks + "200\n/x=1\n";
+  ExpectModelAtEveryBlockSize(comments, RunSettings{";", "100", "1"});
   // The cut itself, as a person sees it.
   MemoryInput in("TIMER=5" + blanks + "\n", 64);
   MemoryOutput out;
