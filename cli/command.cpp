@@ -122,8 +122,8 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
 // would make every TIMER line TIMER==5, no integer to any later run; -k=TIMER matches nothing.
 // Refuses it, showing the probable intent, and writes the usage error. The key "=" alone, which
 // matches lines such as "==5", is taken as typed.
-bool BeginsWithoutEquals(std::string_view option, std::string_view short_option,
-                         std::string_view value, bool lone_equals_allowed) {
+bool NoLeadingEquals(std::string_view option, std::string_view short_option, std::string_view value,
+                     bool lone_equals_allowed) {
   if (!value.starts_with('=') || (lone_equals_allowed && value == "=")) return true;
   std::string rest = ShowableUtf8(value.substr(1));
   if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) rest = '"' + rest + '"';
@@ -135,12 +135,12 @@ bool BeginsWithoutEquals(std::string_view option, std::string_view short_option,
 
 // The run's settings in the data file's code page, or a usage error written.
 std::optional<RunSettings> SettingsFor(const Options& options) {
-  if (!BeginsWithoutEquals("--key", "-k", options.key_name, true) ||
-      !BeginsWithoutEquals("--set", "-s", options.replacement, false)) {
+  if (!NoLeadingEquals("--key", "-k", options.key_name, true) ||
+      !NoLeadingEquals("--set", "-s", options.replacement, false)) {
     return std::nullopt;
   }
   for (const std::string& section : options.sections) {
-    if (!BeginsWithoutEquals("--section", "", section, false)) return std::nullopt;
+    if (!NoLeadingEquals("--section", "", section, false)) return std::nullopt;
   }
   RunSettings settings;
   if (!ToDataBytesOrExplain("--key", options.key_name, settings.key_name) ||
