@@ -362,25 +362,34 @@ test_twins() {
   done
 }
 
+# Three small saves and the arguments of a call on them: sets saves and call_args.
+three_saves() {  # three_saves run|unchanged|preview
+  local name
+  rm -rf "$root/save" && mkdir "$root/save"
+  saves=()
+  for name in a b c; do
+    printf 'KEYA=500\r\n' >"$root/save/$name.scp"
+    printf 'OLD\r\n' >"$root/save/$name.bak"
+    saves+=("$root/save/$name.scp")
+  done
+  case $1 in
+    run) call_args=(-k KEYA -s 1) ;;
+    unchanged) call_args=(-k NONE) ;;
+    preview) call_args=(-k KEYA -s 1 --dry-run) ;;
+  esac
+}
+
 # One call on three small saves, stopped by a SIGINT that strace sends as the program makes the
 # when-th call of syscall. Checks what the call must leave, whatever moment that was: each save
 # either ran (its log ends in its count; a run rewrote it) or is named as stopped and untouched;
 # the named ones are the last ones; with any named the call exits 1 and shows no total over all.
-# Sets outcome to what came of the first save (1 ran, 0 not) and how many were named.
+# Sets outcome to what came of the first save (1 ran, 0 not), how many were named, and whether
+# the second one's run began (1) or not (0).
 stop_at() {  # stop_at run|unchanged|preview SYSCALL WHEN
-  local how=$1 args=(-k KEYA -s 1) status names=() name named=0 ran expected
-  rm -rf "$root/save" && mkdir "$root/save"
-  for name in a b c; do
-    printf 'KEYA=500\r\n' >"$root/save/$name.scp"
-    printf 'OLD\r\n' >"$root/save/$name.bak"
-    names+=("$root/save/$name.scp")
-  done
-  case $how in
-    unchanged) args=(-k NONE) ;;
-    preview) args+=(--dry-run) ;;
-  esac
+  local how=$1 status name named=0 ran expected began
+  three_saves "$how"
   strace -f -qq -o /dev/null -e trace="$2" -e inject="$2:signal=SIGINT:when=$3" \
-    "$program" "${args[@]}" "${names[@]}" >"$root/out" 2>"$root/err"
+    "$program" "${call_args[@]}" "${saves[@]}" >"$root/out" 2>"$root/err"
   status=$?
   context="$how, SIGINT at $2 number $3"
   if [ "$status" = 130 ]; then
@@ -388,7 +397,7 @@ stop_at() {  # stop_at run|unchanged|preview SYSCALL WHEN
     for name in a b c; do
       [ "$(cat "$root/save/$name.scp")" = $'KEYA=500\r' ] || fail "$context: ended by the signal and $name.scp changed"
     done
-    outcome="early 0"
+    outcome="early 0 0"
     return
   fi
   for name in a b c; do
@@ -413,7 +422,9 @@ stop_at() {  # stop_at run|unchanged|preview SYSCALL WHEN
     [ "$status" = 1 ] || fail "$context: $named saves were not run, and the call exited $status"
     if grep -qF "Всего изменено во всех файлах" "$root/out"; then fail "$context: a total over all after a stop"; fi
   fi
-  outcome="$ran $named"
+  began=0
+  grep -qF "Октрыли файл: $root/save/b.scp" "$root/out" && began=1
+  outcome="$ran $named $began"
 }
 
 test_stop_points() {
@@ -421,7 +432,7 @@ test_stop_points() {
     echo "SKIPPED: needs the native program and strace to send a signal at a chosen system call"
     exit 77
   fi
-  local trial how when late status
+  local trial how when late last status
   for trial in $(seq 1 "$trials"); do
     # Inside the first run's swap (its first link sets the old backup aside; its first rename
     # swaps the new content in): the run ends as it began, and the two after it do not start.
@@ -429,16 +440,22 @@ test_stop_points() {
       context="run, SIGINT at the first $syscall"
       stop_at run "$syscall" 1
       note "$syscall-${outcome// /-}"
-      [ "$outcome" = "1 2" ] || fail "$context: the first save ran and two were named: [$outcome]"
+      [ "$outcome" = "1 2 0" ] || fail "$context: not the first save run and the two after it named: [$outcome]"
     done
-    # Every close of the call in turn, in a run that changes nothing and in a preview: somewhere
-    # the first save's run has passed its last look for a stop, which the closes after it show.
+    # The closes around the end of the first save's run, in a run that changes nothing and in a
+    # preview: after its last look for a stop, it closes its files. They are found in a call
+    # without the signal: the last closes before the second save's claim (its first flock).
     for how in unchanged preview; do
+      three_saves "$how"
+      strace -f -qq -o "$root/trace" -e trace=close,flock "$program" "${call_args[@]}" \
+        "${saves[@]}" >/dev/null 2>&1
+      last=$(awk '/flock\(/ && ++claims == 2 { print closes; exit } /close\(/ { ++closes }' "$root/trace")
+      [ -n "$last" ] || { fail "$how: no second claim in a call without the signal"; continue; }
       late=0
-      for when in $(seq 1 40); do
+      for when in $(seq $((last > 6 ? last - 6 : 1)) "$last"); do
         stop_at "$how" close "$when"
         note "$how-${outcome// /-}"
-        [ "$outcome" = "1 2" ] && late=1
+        [ "$outcome" = "1 2 0" ] && late=1
       done
       [ "$late" = 1 ] || fail "$how: no close came after the first save's last look for a stop"
     done
