@@ -40,7 +40,7 @@ constexpr char kUsage[] =
     "usage: rewrite_bench [--size-mb N] [--long-line] [--runs N] [--dir FOLDER] [--keep]\n"
     "                     [--cli PROGRAM]\n"
     "  --size-mb N   size of the save file in MB of 10^6 bytes (default 100)\n"
-    "  --long-line   a file whose one line is N MB, with a few short lines around it\n"
+    "  --long-line   a file with two lines of N MB (one matching), a few short lines around\n"
     "  --runs N      measurements of each program; the median is shown (default 3, and 1\n"
     "                with --long-line, where mawk alone takes about half a minute)\n"
     "  --dir FOLDER  where the temporary folder goes (default: the system's temporary folder)\n"
@@ -576,13 +576,19 @@ void Bench::Print() {
       "  (FileExecute and the floor flush what they write to the disk before they end; sed, perl\n"
       "  and mawk do not, so part of their writing is still to come when their time stops.)\n");
   const double peak_mib = static_cast<double>(engine.measure.max_rss_kib) / 1024;
+  std::printf("  %-28s %6.1f MiB (under %.0f MiB: %s)", "peak memory of FileExecute", peak_mib,
+              kMemoryTargetMiB, verdict(peak_mib < kMemoryTargetMiB));
   if (options_.long_line) {
-    std::printf(
-        "  %-28s %6.1f MiB for a line of %.1f MiB (a line is held whole only while it may match)\n",
-        "peak memory of FileExecute", peak_mib, static_cast<double>(file_.longest_line) / kMiB);
-  } else {
-    std::printf("  %-28s %6.1f MiB (under %.0f MiB: %s)\n", "peak memory of FileExecute", peak_mib,
-                kMemoryTargetMiB, verdict(peak_mib < kMemoryTargetMiB));
+    // Neither long line is held: the one that does not match is copied as it comes, the matching
+    // one has its value read as it comes.
+    std::printf(" for two lines of %.1f MiB, one of them matching",
+                static_cast<double>(file_.longest_line) / kMiB);
+  }
+  std::printf("\n");
+  if (!cli_.empty()) {
+    const double cli_peak_mib = static_cast<double>(Median(cli_).measure.max_rss_kib) / 1024;
+    std::printf("  %-28s %6.1f MiB (under %.0f MiB: %s)\n", "peak memory of command line",
+                cli_peak_mib, kMemoryTargetMiB, verdict(cli_peak_mib < kMemoryTargetMiB));
   }
 
   std::printf(

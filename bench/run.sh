@@ -7,7 +7,7 @@
 # Arguments go to the benchmark:
 #   bash bench/run.sh                    a save file of 100 MB
 #   bash bench/run.sh --size-mb 1000     a save file of 1 GB
-#   bash bench/run.sh --long-line        a save file whose one line is 100 MB
+#   bash bench/run.sh --long-line        a save file with two lines of 100 MB, one of them matching
 #   bash bench/run.sh --runs 5           the median of 5 measurements of each program (default 3)
 #   bash bench/run.sh --help             every option
 # BENCH_BUILD_DIR chooses another build folder than the preset's build/native.

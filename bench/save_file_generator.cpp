@@ -74,6 +74,27 @@ class SaveFileBuilder {
     Count(line_bytes);
   }
 
+  // A TIMER line of line_bytes bytes whose value is zeros and then 500: it matches and is
+  // replaced, its value read as it comes.
+  void LongMatchingLine(std::uint64_t line_bytes) {
+    const std::string zeros(1 << 16, '0');
+    constexpr std::string_view kStart = "TIMER=";
+    constexpr std::string_view kEnd = "500";
+    file_.Append(kStart);
+    for (std::uint64_t left = line_bytes - kStart.size() - kEnd.size(); left > 0;) {
+      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+      file_.Append(std::string_view(zeros).substr(0, take));
+      left -= take;
+    }
+    file_.Append(kEnd);
+    file_.Append(kBreak);
+    expected_.Append(kChangedLine);
+    expected_.Append(kBreak);
+    ++info_.timer_lines;
+    ++info_.timer_changes;
+    Count(line_bytes);
+  }
+
   const GeneratedFile& info() const { return info_; }
   GeneratedFile Finish() {
     file_.Close();
@@ -146,6 +167,7 @@ GeneratedFile WriteLongLineSaveFile(const std::string& path, const std::string& 
   file.TimerLine("TIMER", 50);
   file.LongLine("BLOB=", line_bytes);
   file.TimerLine("timer", 101);
+  file.LongMatchingLine(line_bytes);
   file.Line("; end");
   return file.Finish();
 }

@@ -23,7 +23,8 @@ struct GeneratedFile {
 GeneratedFile WriteMixedSaveFile(const std::string& path, const std::string& expected_path,
                                  std::uint64_t size_bytes);
 
-// The same with a few ordinary and TIMER lines around one key=value line of line_bytes bytes.
+// The same with a few ordinary and TIMER lines around two lines of line_bytes bytes: a key=value
+// line that does not match, and a TIMER line whose value is zeros before 500, which is replaced.
 GeneratedFile WriteLongLineSaveFile(const std::string& path, const std::string& expected_path,
                                     std::uint64_t line_bytes);
 

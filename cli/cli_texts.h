@@ -123,6 +123,17 @@ inline std::string KeyWithEqualsText(std::string_view typed) {
   return R"(a key ends at its first "=" after its first character, so ")" + std::string(typed) +
          R"(" would match no line)";
 }
+// "the value "=5" begins with "=" (after -s an "=" is part of the value); did you mean -s 5?":
+// short_option is "-s", or empty for an option that has no short form; intent is the probable
+// command.
+inline std::string LeadingEqualsText(std::string_view value, std::string_view short_option,
+                                     std::string_view intent) {
+  std::string text = R"(the value ")" + std::string(value) + R"(" begins with "=")";
+  if (!short_option.empty()) {
+    text += " (after " + std::string(short_option) + R"( an "=" is part of the value))";
+  }
+  return text + "; did you mean " + std::string(intent) + "?";
+}
 // "the byte 0xC3 is not UTF-8", "the bytes 0xE2 0x82 are not UTF-8"; hex_bytes is " 0xC3...".
 inline std::string NotUtf8Text(std::string_view hex_bytes, bool one_byte) {
   return std::string(one_byte ? "the byte" : "the bytes") + std::string(hex_bytes) +
@@ -166,9 +177,11 @@ inline constexpr char kGrandTotalCaption[] = "Всего изменено во �
 inline constexpr char kStopped[] = "Работа прервана";
 inline constexpr char kStoppedStreams[] =
     "stopped; what was written to standard output so far is not the whole text";
+// The same stop, for standard input (FILE -) when the call was stopped before its turn.
+inline constexpr char kStreamsNotRun[] =
+    "stopped before standard input was read; nothing was written";
 
 // A run on standard input and output (FILE -): its failures.
-inline constexpr char kFirstLineTooLong[] = "its first line is longer than 64 MiB";
 inline constexpr char kCannotReadStandardInput[] = "cannot read standard input";
 inline constexpr char kCannotWriteStandardOutput[] = "cannot write standard output";
 inline constexpr char kStreamIsUtf16[] =
@@ -177,7 +190,12 @@ inline constexpr char kStreamIsUtf16[] =
 inline constexpr char kStreamIsUtf32[] =
     "the text is UTF-32 (it begins with its byte-order mark); only single-byte text is rewritten";
 inline constexpr char kStreamLoneCr[] =
-    "the first line ends in a lone CR, which the rewrite would not keep: nothing was written";
+    "the first line ends in a lone CR, which the rewrite would not keep";
+// After a refusal: told by the first bytes and a first line that fits in a block (1 MiB), before
+// anything is written; told past a longer first line, of which some went out.
+inline constexpr char kNothingWritten[] = ": nothing was written";
+inline constexpr char kPartlyWritten[] =
+    "; what was written to standard output so far is not the whole text";
 
 // The last line of a program started in a console of its own, which closes with it.
 inline constexpr char kPressAnyKey[] = "Press any key to close this window.\n";

@@ -119,8 +119,30 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
   return true;
 }
 
+// A value that begins with "=" is nearly always a misread option: -s=5 gives "=5", which
+// would make every TIMER line TIMER==5, no integer to any later run; -k=TIMER matches nothing.
+// Refuses it, showing the probable intent, and writes the usage error. The key "=" alone, which
+// matches lines such as "==5", is taken as typed.
+bool NoLeadingEquals(std::string_view option, std::string_view short_option, std::string_view value,
+                     bool lone_equals_allowed) {
+  if (!value.starts_with('=') || (lone_equals_allowed && value == "=")) return true;
+  std::string rest = ShowableUtf8(value.substr(1));
+  if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) rest = '"' + rest + '"';
+  const std::string_view shown = short_option.empty() ? option : short_option;
+  OptionError(option, LeadingEqualsText(ShowableUtf8(value), short_option,
+                                        std::string(shown) + " " + rest));
+  return false;
+}
+
 // The run's settings in the data file's code page, or a usage error written.
 std::optional<RunSettings> SettingsFor(const Options& options) {
+  if (!NoLeadingEquals("--key", "-k", options.key_name, true) ||
+      !NoLeadingEquals("--set", "-s", options.replacement, false)) {
+    return std::nullopt;
+  }
+  for (const std::string& section : options.sections) {
+    if (!NoLeadingEquals("--section", "", section, false)) return std::nullopt;
+  }
   RunSettings settings;
   if (!ToDataBytesOrExplain("--key", options.key_name, settings.key_name) ||
       !ToDataBytesOrExplain("--above", options.threshold, settings.threshold) ||
@@ -196,6 +218,12 @@ std::string StoppedText(const std::string& path) {
   return kProgram + ShowableUtf8(path) + ": " + kStopped + std::string(kLeftUnchanged) + "\n";
 }
 
+// A file that a stopped call did not get to is as it was.
+std::string NotRunText(const std::string& path) {
+  if (path == kStandardStreams) return kProgram + "-: " + kStreamsNotRun + "\n";
+  return kProgram + ShowableUtf8(path) + ": " + kStopped + std::string(kLeftUnchanged) + "\n";
+}
+
 // The worse of two exit statuses.
 int Worse(int a, int b) { return a > b ? a : b; }
 
@@ -215,22 +243,23 @@ class Runs {
   int Rewrite(const RunSettings& settings) {
     int status = kExitSuccess;
     std::int64_t total = 0;
-    for (const FileToRun& file : files_) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const FileToRun& file = files_[i];
       status = Worse(status, file.unmatched_pattern ? NoMatch(file.path)
                                                     : RewriteOne(file.path, settings, total));
-      // Ctrl+C, or a reader that went away, ends the call, not just the run: the files after it
-      // stay as they are.
-      if (StopRequested()) break;
+      if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1, status);
     }
-    if (files_.size() > 1) WriteLog(log_, GrandTotalLine(total));
+    // A total over all would read as if every file had run.
+    if (files_.size() > 1 && !stopped_) WriteLog(log_, GrandTotalLine(total));
     return status;
   }
 
   int Restore() {
     int status = kExitSuccess;
-    for (const FileToRun& file : files_) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const FileToRun& file = files_[i];
       status = Worse(status, file.unmatched_pattern ? NoMatch(file.path) : RestoreOne(file.path));
-      if (StopRequested()) break;
+      if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1, status);
     }
     return status;
   }
@@ -240,6 +269,14 @@ class Runs {
   static int NoMatch(const std::string& pattern) {
     FileError(pattern, kNoFileMatches);
     return kExitRunFailed;
+  }
+
+  // Ctrl+C, a signal or a reader that went away ends the call, not just the run: a stop that
+  // came while a run finished (in its swap, or after its last look for a stop) leaves the files
+  // from next on as they are. Names each of them; the call failed, so no total over all is shown.
+  int StoppedBefore(std::size_t next, int status) const {
+    for (std::size_t i = next; i < files_.size(); ++i) WriteErr(NotRunText(files_[i].path));
+    return Worse(status, kExitRunFailed);
   }
 
   // One file's rewrite; adds what it replaced to total and returns its exit status.
@@ -271,6 +308,7 @@ class Runs {
     } catch (const RunStopped&) {
       progress.EndRun();
       WriteErr(StoppedText(path));
+      stopped_ = true;
     }
     return kExitRunFailed;
   }
@@ -307,6 +345,7 @@ class Runs {
   const std::unique_ptr<FileSystem> system_;
   DryRunFileSystem preview_;
   const std::vector<FileToRun> files_;
+  bool stopped_ = false;  // a run was stopped before its end
 };
 
 int Execute(const std::vector<std::string>& args) {

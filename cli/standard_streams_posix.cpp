@@ -5,6 +5,7 @@
 
 #include "handles_posix.h"
 #include "standard_streams.h"
+#include "stop_request.h"
 
 namespace tervane::cli {
 
@@ -31,7 +32,11 @@ class StdoutFile final : public OutputFile {
   FsStatus Write(const char* data, std::size_t size) override {
     while (size > 0) {
       const ssize_t n = RetryOnEintr([&] { return ::write(STDOUT_FILENO, data, size); });
-      if (n < 0) return Failure(errno);
+      if (n < 0) {
+        // A reader that went away (`| head -c 10`) ends the call, as it does for the log.
+        if (errno == EPIPE) RequestStop();
+        return Failure(errno);
+      }
       data += n;
       size -= static_cast<std::size_t>(n);
     }

@@ -4,6 +4,7 @@
 
 #include "handles_win.h"
 #include "standard_streams.h"
+#include "stop_request.h"
 
 namespace tervane::cli {
 
@@ -38,6 +39,8 @@ class StdoutFile final : public OutputFile {
       if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), data,
                        static_cast<DWORD>(std::min(size, kMaxTransfer)), &written, nullptr)) {
         const DWORD error = ::GetLastError();
+        // A reader that went away (`| more` closed) ends the call, as it does for the log.
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) RequestStop();
         return FsStatus::Fail(FsErrc::kOther, SystemErrorText(error));
       }
       if (written == 0) return FsStatus::Fail(FsErrc::kOther, "nothing was written");

@@ -25,42 +25,49 @@ std::string Failed(std::string_view what, const FsStatus& status) {
   return std::string(what) + " (" + status.message + ")";
 }
 
+// What the rewrite would do to a text that is not kRewritable, as the refusal says it.
+std::string_view RefusalText(SaveText kind) {
+  switch (kind) {
+    case SaveText::kUtf16:
+      return kStreamIsUtf16;
+    case SaveText::kUtf32:
+      return kStreamIsUtf32;
+    case SaveText::kLoneCrBreaks:
+      return kStreamLoneCr;
+    case SaveText::kRewritable:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 RunOutcome StreamExecute(const RunSettings& settings, ProgressSink& progress, bool dry_run) {
   progress.AddLogLine(std::string(kOpenedFile).append(kStandardStreams).append("..."));
-  std::unique_ptr<InputFile> input = StandardInput();
-  std::string head;
-  SaveText kind = SaveText::kRewritable;
-  // Standard input cannot be read again from its start, so its first line is kept whole, up to a
-  // limit far beyond any save's.
-  constexpr std::size_t kHeadLimit = std::size_t{64} << 20;
-  const OpenAgain no_second_read = [](std::unique_ptr<InputFile>&) {
-    return FsStatus::Fail(FsErrc::kOther, kFirstLineTooLong);
-  };
-  if (const FsStatus status =
-          ReadHead(*input, kLineBlockSize, kHeadLimit, no_second_read, head, kind);
-      !status.ok()) {
+  // Standard input cannot be read again from its start: what tells its kind (its first bytes and
+  // first line break) is looked at as it is read. A first line that fits in a block is read ahead,
+  // so that a text the rewrite would mangle is refused before anything is written.
+  CheckedTextInput input(StandardInput());
+  if (const FsStatus status = input.ReadAhead(kLineBlockSize); !status.ok()) {
     return RunOutcome::Failed(Failed(kCannotReadStandardInput, status), true);
   }
-  switch (kind) {
-    case SaveText::kUtf16:
-      return RunOutcome::Failed(kStreamIsUtf16, true);
-    case SaveText::kUtf32:
-      return RunOutcome::Failed(kStreamIsUtf32, true);
-    case SaveText::kLoneCrBreaks:
-      return RunOutcome::Failed(kStreamLoneCr, true);
-    case SaveText::kRewritable:
-      break;
+  if (input.kind() && *input.kind() != SaveText::kRewritable) {
+    const SaveText kind = *input.kind();
+    return RunOutcome::Failed(
+        std::string(RefusalText(kind)) + (kind == SaveText::kLoneCrBreaks ? kNothingWritten : ""),
+        true);
   }
   progress.AddLogLine(std::string(kSearchAndReplace));
-  HeadFirstInput whole(std::move(head), std::move(input));
   const std::unique_ptr<OutputFile> output =
       dry_run ? std::make_unique<DiscardedOutput>() : StandardOutput();
   LinePassInfo info;
   try {
-    const FsStatus status = RewriteLines(whole, *output, settings, progress, info);
+    const FsStatus status = RewriteLines(input, *output, settings, progress, info);
     if (!status.ok()) {
+      if (!info.write_failed && input.kind() && *input.kind() != SaveText::kRewritable) {
+        // Told only past a first line longer than the block, of which some went out.
+        return RunOutcome::Failed(std::string(RefusalText(*input.kind())) + kPartlyWritten, true);
+      }
       return RunOutcome::Failed(
           Failed(info.write_failed ? kCannotWriteStandardOutput : kCannotReadStandardInput, status),
           true);

@@ -1,21 +1,25 @@
 #include "int_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "display_text.h"
+#include "run_texts.h"
 
 namespace tervane {
 
 namespace {
 
-std::string ConvertMessage(std::string_view text) {
+std::string ConvertMessage(std::string_view first_bytes, std::uint64_t size) {
   std::string message = "'";
-  AppendDisplayText(text, message);
+  AppendShownText(first_bytes, size, message);
   message += "' is not a valid integer value";
   return message;
 }
+
+std::string_view Shown(std::string_view text) { return text.substr(0, kShownTextSize); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -26,8 +30,76 @@ int HexDigit(char c) {
 
 }  // namespace
 
+void AppendShownText(std::string_view text, std::string& out) {
+  text = UpToNul(text);
+  AppendShownText(Shown(text), text.size(), out);
+}
+
+void AppendShownText(std::string_view first_bytes, std::uint64_t size, std::string& out) {
+  AppendDisplayText(Shown(first_bytes), out);
+  if (size <= kShownTextSize) return;
+  char number[kDecimalTextSize];
+  out += kCutValueOpen;
+  out += IntToStr(static_cast<std::int64_t>(size), number);
+  out += kCutValueClose;
+}
+
 EConvertError::EConvertError(std::string_view text)
-    : std::runtime_error(ConvertMessage(UpToNul(text))), text_(UpToNul(text)) {}
+    : EConvertError(Shown(UpToNul(text)), UpToNul(text).size()) {}
+
+EConvertError::EConvertError(std::string_view first_bytes, std::uint64_t size)
+    : std::runtime_error(ConvertMessage(first_bytes, size)), text_(Shown(first_bytes)) {}
+
+std::size_t StreamedIntText::Add(std::string_view piece) {
+  if (ended_) return 0;
+  const std::size_t nul = piece.find('\0');
+  if (nul != std::string_view::npos) {
+    piece = piece.substr(0, nul);
+    ended_ = true;
+  }
+  if (first_.size() < kShownTextSize) first_ += piece.substr(0, kShownTextSize - first_.size());
+  size_ += piece.size();
+  for (std::size_t at = 0; at < piece.size() && !too_many_runs_;) {
+    const char byte = piece[at];
+    const std::size_t end = std::min(piece.find_first_not_of(byte, at), piece.size());
+    if (!runs_.empty() && runs_.back().byte == byte) {
+      runs_.back().count += end - at;
+    } else if (runs_.size() == kMaxRuns) {
+      too_many_runs_ = true;
+      std::vector<Run>().swap(runs_);
+    } else {
+      runs_.push_back({byte, end - at});
+    }
+    at = end;
+  }
+  return piece.size();
+}
+
+std::int32_t StreamedIntText::Value() const {
+  // The text with its leading runs of blanks and zeros cut to two bytes converts as the whole
+  // does: before the first byte that is no blank, sign, prefix or zero, StrToInt tells only none,
+  // one and more of them apart (one "0" before "x" is a prefix, two are a number). What then
+  // follows converts within a few bytes or not at all.
+  constexpr std::size_t kMaxText = 64;
+  if (too_many_runs_) throw EConvertError(first_, size_);
+  std::string text;
+  bool leading = true;
+  for (const Run& run : runs_) {
+    const bool blank_or_zero = run.byte == ' ' || run.byte == '0';
+    if (!blank_or_zero && std::string_view("+-$xX").find(run.byte) == std::string_view::npos) {
+      leading = false;
+    }
+    const std::uint64_t count =
+        leading && blank_or_zero ? std::min<std::uint64_t>(run.count, 2) : run.count;
+    if (count > kMaxText - text.size()) throw EConvertError(first_, size_);
+    text.append(static_cast<std::size_t>(count), run.byte);
+  }
+  try {
+    return StrToInt(text);
+  } catch (const EConvertError&) {
+    throw EConvertError(first_, size_);
+  }
+}
 
 std::int32_t StrToInt(std::string_view text) {
   // Values of saves are mostly a few plain digits: those take the short way.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "display_text.h"
@@ -44,6 +45,78 @@ const char* FindLf(const char* p, const char* end, const char*& first_cr) {
   return lf;
 }
 
+// Reads a line that begins with "[" as its bytes come, for the name of the section head it is: a
+// head is "[NAME]" with nothing after the "]" but blanks (spaces, tabs) and a comment (";" or
+// "//" and what follows), the right-most "]" that is so. Names longer than limit are not told: no
+// section asked for is that long.
+class HeadReader {
+ public:
+  void Start(std::size_t limit) {
+    limit_ = limit;
+    prefix_.clear();
+    size_ = 0;
+    decided_ = pending_ = kNone;
+    slash_ = false;
+  }
+
+  // Takes the line's next bytes; a CR is dropped wherever it stands.
+  void Add(const char* p, const char* end) {
+    while (p != end) {
+      if (pending_ == kNone && size_ > limit_ + 1) {
+        // Past the longest name, with no "]" waiting for what follows it, only a "]" can change
+        // what is known; the bytes before it need counting only as past that name.
+        const auto* bracket =
+            static_cast<const char*>(std::memchr(p, ']', static_cast<std::size_t>(end - p)));
+        const char* stop = bracket ? bracket : end;
+        size_ += static_cast<std::size_t>(stop - p);
+        p = stop;
+        if (p == end) return;
+      }
+      Add(*p++);
+    }
+  }
+  void Add(std::string_view bytes) { Add(bytes.data(), bytes.data() + bytes.size()); }
+
+  // The head's name, at the line's end; none for a line that is no head (of a name up to limit).
+  std::optional<std::string_view> Name() const {
+    const std::size_t end = pending_ != kNone && !slash_ ? pending_ : decided_;
+    if (end == kNone || end > limit_ + 1) return std::nullopt;
+    return std::string_view(prefix_).substr(1, end - 1);
+  }
+
+ private:
+  static constexpr std::size_t kNone = 0;  // no "]" (the "[" stands at 0)
+
+  void Add(char c) {
+    if (c == '\r') return;
+    const std::size_t at = size_++;
+    if (at <= limit_ + 1) prefix_ += c;
+    if (pending_ != kNone) {
+      // The "]" at pending_ has only blanks after it so far, or blanks and one "/".
+      if (c == ' ' || c == '\t') {
+        if (slash_) pending_ = kNone;
+      } else if ((c == ';' && !slash_) || (c == '/' && slash_)) {
+        decided_ = std::exchange(pending_, kNone);  // a comment begins
+      } else if (c == '/') {
+        slash_ = true;
+      } else {
+        pending_ = kNone;
+      }
+    }
+    if (c == ']' && at >= 1) {
+      pending_ = at;
+      slash_ = false;
+    }
+  }
+
+  std::size_t limit_ = 0;
+  std::string prefix_;  // the line's first bytes, up to the longest name's "]"
+  std::size_t size_ = 0;
+  std::size_t decided_ = kNone;  // a "]" with a comment after it
+  std::size_t pending_ = kNone;  // the last "]", while what follows it may still be a comment
+  bool slash_ = false;
+};
+
 // The pass over the lines, a block at a time. Most lines need nothing but a copy: the scan finds
 // the few bytes that need more (a line that may match, a LF without its CR, a lone CR), and
 // everything between them goes to the output as it stands, in one piece. A line longer than the
@@ -57,7 +130,9 @@ class LinePass {
 
  private:
   // What is known of a line that began in an earlier block and is not finished yet.
-  enum class LongLine { kNone, kKept, kStreamed };
+  // kKept: kept whole so far; kStreamed: copied as it comes; kValue: a matching line whose value
+  // is read as it comes; kDropped: a replaced line, whose rest is skipped.
+  enum class LongLine { kNone, kKept, kStreamed, kValue, kDropped };
 
   FsStatus TakeUtf8Mark();
   FsStatus Fill(std::size_t& size, bool& at_end, bool& input_empty);
@@ -67,8 +142,15 @@ class LinePass {
                 const char* first_cr);
   bool Replaces(std::string_view line);
   void EnterSection(std::string_view line);
+  void StartLongHead();
+  void EnterHead(std::optional<std::string_view> name);
   const KeyFilter& Filter() const { return in_section_ ? filter_ : heads_filter_; }
   bool KeepsLongLine() const;
+  std::optional<std::size_t> ValueStart() const;
+  void KeepOrStream();
+  void TakeLongLineBytes(const char* p, const char* stop);
+  void DecideValue();
+  void EmitRepeated(char byte, std::uint64_t count);
   void Emit(const char* bytes, std::size_t size);
   void Emit(std::string_view bytes) { Emit(bytes.data(), bytes.size()); }
   void EmitWithoutCr(const char* p, const char* end);
@@ -105,9 +187,13 @@ class LinePass {
   std::int64_t changes_ = 0;
   bool in_section_;  // the lines here may be changed
   LongLine long_line_ = LongLine::kNone;
-  bool long_head_ = false;  // the streamed long line is a section head
-  std::string kept_;        // a kept long line so far, without CRs
-  std::string line_;        // a line without its CRs
+  bool long_head_ = false;  // the streamed long line begins with "[": head_reader_ reads it
+  HeadReader head_reader_;
+  std::string kept_;  // a kept long line so far, without CRs
+  // A long line whose key matches: its bytes up to its value, and its value as it comes.
+  std::string value_prefix_;
+  StreamedIntText value_;
+  std::string line_;  // a line without its CRs
 };
 
 LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& settings,
@@ -264,12 +350,7 @@ std::size_t LinePass::Process(std::size_t size, bool at_end, bool input_empty) {
     kept_.clear();
     AppendWithoutCr(tail, end, kept_);
     long_line_ = LongLine::kKept;
-    if (!KeepsLongLine()) {
-      long_head_ = !sections_.empty() && kept_.starts_with('[');
-      Emit(kept_);
-      kept_.clear();
-      long_line_ = LongLine::kStreamed;
-    }
+    KeepOrStream();
     return size;
   }
   return static_cast<std::size_t>(tail - data_);
@@ -280,35 +361,38 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
   const auto* lf =
       static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
   const char* stop = lf ? lf : end;
-  if (long_line_ == LongLine::kStreamed) {
-    EmitWithoutCr(p, stop);
-  } else {
-    AppendWithoutCr(p, stop, kept_);
-  }
+  TakeLongLineBytes(p, stop);
   if (!lf && !at_end) {
-    if (long_line_ == LongLine::kKept && !KeepsLongLine()) {
-      long_head_ = !sections_.empty() && kept_.starts_with('[');
-      Emit(kept_);
-      kept_.clear();
-      long_line_ = LongLine::kStreamed;
-    }
+    if (long_line_ == LongLine::kKept) KeepOrStream();
     return end;
   }
-  if (long_line_ == LongLine::kStreamed) {
-    // A head too long for any section asked for ends the section before it.
-    if (long_head_) in_section_ = false;
-  } else if (!sections_.empty() && kept_.starts_with('[')) {
-    EnterSection(kept_);
-  }
-  if (long_line_ == LongLine::kStreamed || !in_section_ || !Replaces(kept_)) {
-    if (long_line_ == LongLine::kKept) Emit(kept_);
-    Emit(kBreak);
-  } else {
-    Emit(replaced_);
+  // The line ends.
+  if (long_line_ == LongLine::kValue) DecideValue();
+  switch (long_line_) {
+    case LongLine::kStreamed:
+      if (long_head_) EnterHead(head_reader_.Name());
+      Emit(kBreak);
+      break;
+    case LongLine::kKept:
+      if (!sections_.empty() && kept_.starts_with('[')) EnterSection(kept_);
+      if (in_section_ && Replaces(kept_)) {
+        Emit(replaced_);
+      } else {
+        Emit(kept_);
+        Emit(kBreak);
+      }
+      break;
+    case LongLine::kNone:
+    case LongLine::kValue:
+    case LongLine::kDropped:  // its replacement went out with its break
+      break;
   }
   long_line_ = LongLine::kNone;
+  long_head_ = false;
   kept_.clear();
   kept_.shrink_to_fit();
+  value_prefix_.clear();
+  value_ = StreamedIntText();
   if (!lf) return end;
   ++line_number_;
   return lf + 1;
@@ -355,7 +439,7 @@ bool LinePass::Replaces(std::string_view line) {
   log_line_.resize(found_prefix_size_);
   log_line_ += IntToStr(line_number_, number);
   log_line_ += kFoundWithValue;
-  AppendDisplayText(UpToNul(value), log_line_);
+  AppendShownText(value, log_line_);
   progress_.AddLogLine(log_line_);
   if (!threshold_) threshold_ = StrToInt(threshold_text_);
   if (StrToInt(value) <= *threshold_) return false;
@@ -364,24 +448,151 @@ bool LinePass::Replaces(std::string_view line) {
   return true;
 }
 
-// At a line that begins with "[": the section before it ends, and a head of one of the sections
-// asked for ("[NAME]", NAME upper-cased) begins one whose lines may change.
+// At a line that begins with "[" (without CRs): the section before it ends, and a head of one of
+// the sections asked for begins one whose lines may change.
 void LinePass::EnterSection(std::string_view line) {
+  head_reader_.Start(longest_section_);
+  head_reader_.Add(line);
+  EnterHead(head_reader_.Name());
+}
+
+// A line too long for the block is streamed: its bytes go to head_reader_ as they come, those kept
+// so far first, when it may be a head.
+void LinePass::StartLongHead() {
+  long_head_ = !sections_.empty() && kept_.starts_with('[');
+  if (!long_head_) return;
+  head_reader_.Start(longest_section_);
+  head_reader_.Add(kept_);
+}
+
+// At the end of a line that begins with "[": the section before it ends, and a head named as one
+// of the sections asked for (upper-cased) begins one whose lines may change.
+void LinePass::EnterHead(std::optional<std::string_view> name) {
   in_section_ = false;
-  if (line.size() < 2 || line.back() != ']') return;
-  const std::string_view name = line.substr(1, line.size() - 2);
+  if (!name) return;
   for (std::size_t i = 0; i < sections_.size(); ++i) {
-    if (UpCaseEquals(name, sections_[i])) {
+    if (UpCaseEquals(*name, sections_[i])) {
       in_section_ = true;
       progress_.SectionFound(i);
     }
   }
 }
 
+// Takes the bytes [p, stop) of a line longer than the block, none of them its LF, as its state
+// says; a value that ends at a 0x00 byte is decided there, and the bytes after it go as the
+// decision says.
+void LinePass::TakeLongLineBytes(const char* p, const char* stop) {
+  while (p != stop) {
+    switch (long_line_) {
+      case LongLine::kStreamed:
+        EmitWithoutCr(p, stop);
+        if (long_head_) head_reader_.Add(p, stop);
+        return;
+      case LongLine::kKept:
+        AppendWithoutCr(p, stop, kept_);
+        return;
+      case LongLine::kNone:
+      case LongLine::kDropped:
+        return;
+      case LongLine::kValue: {
+        const auto* cr =
+            static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+        const char* piece_end = cr ? cr : stop;
+        p += value_.Add(std::string_view(p, static_cast<std::size_t>(piece_end - p)));
+        if (value_.ended()) {
+          DecideValue();
+        } else {
+          p = cr ? cr + 1 : stop;
+        }
+        break;
+      }
+    }
+  }
+}
+
+// A kept long line that cannot match any more is streamed; one whose key matches has its value
+// read as it comes, so that no line is ever kept whole for its value.
+void LinePass::KeepOrStream() {
+  if (!KeepsLongLine()) {
+    StartLongHead();
+    Emit(kept_);
+    kept_.clear();
+    long_line_ = LongLine::kStreamed;
+    return;
+  }
+  if (!in_section_) return;
+  const std::optional<std::size_t> start = ValueStart();
+  if (!start) return;
+  value_prefix_ = kept_.substr(0, *start);
+  const std::string line = std::move(kept_);
+  kept_.clear();
+  long_line_ = LongLine::kValue;
+  TakeLongLineBytes(line.data() + *start, line.data() + line.size());
+}
+
+// Where the value of kept_ begins, once its first bytes show that its key is the key name; none
+// while they cannot tell, or where they tell no match. A key name that begins with "[" is told by
+// the line's last byte too (a head or not): such lines are kept whole.
+std::optional<std::size_t> LinePass::ValueStart() const {
+  if (key_name_.empty() || key_name_[0] == '[') return std::nullopt;
+  if (key_name_ == ";") {
+    if (kept_.starts_with(';')) return 1;
+    if (kept_.starts_with("//")) return 2;
+    return std::nullopt;
+  }
+  const std::size_t size = key_name_.size();
+  if (kept_.size() <= size || kept_[size] != '=' || kept_.find('=', 1) != size ||
+      !UpCaseEquals(std::string_view(kept_).substr(0, size), key_name_)) {
+    return std::nullopt;
+  }
+  return size + 1;
+}
+
+// At the end of a matching line's value (its 0x00 byte or the line's end): logs it and converts
+// it, as Replaces does; a line it replaces goes out as the replacement and the rest of it is
+// skipped, any other as it stands, and the rest of it streamed.
+void LinePass::DecideValue() {
+  char number[kDecimalTextSize];
+  log_line_.resize(found_prefix_size_);
+  log_line_ += IntToStr(line_number_, number);
+  log_line_ += kFoundWithValue;
+  value_.AppendShown(log_line_);
+  progress_.AddLogLine(log_line_);
+  if (!threshold_) threshold_ = StrToInt(threshold_text_);
+  if (value_.Value() <= *threshold_) {
+    Emit(value_prefix_);
+    value_.ForEachRun([this](char byte, std::uint64_t count) { EmitRepeated(byte, count); });
+    long_head_ = false;
+    long_line_ = LongLine::kStreamed;
+    return;
+  }
+  progress_.AddLogLine(replaced_line_);
+  progress_.SetTotal(IntToStr(++changes_, number));
+  Emit(replaced_);
+  long_line_ = LongLine::kDropped;
+}
+
+void LinePass::EmitRepeated(char byte, std::uint64_t count) {
+  char bytes[4096];
+  std::memset(bytes, byte, sizeof bytes);
+  for (; count != 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof bytes));
+    Emit(bytes, n);
+    count -= n;
+  }
+}
+
 // Whether a line longer than the block, kept_ so far, must still be kept whole: while it may
 // match in a section that may change, or may be a head of a section asked for.
 bool LinePass::KeepsLongLine() const {
-  if (in_section_ && filter_.MayMatch(kept_)) return true;
+  // A key name that begins with "[" is told by the line's last byte too; any other by the line's
+  // first bytes, up to the "=" after the key or the comment's mark.
+  const std::size_t told_by = key_name_.starts_with('[') ? SIZE_MAX
+                              : key_name_ == ";"         ? 2
+                                                         : key_name_.size() + 1;
+  if (in_section_ && filter_.MayMatch(kept_) && (kept_.size() < told_by || ValueStart())) {
+    return true;
+  }
   return !sections_.empty() &&
          (kept_.empty() || (kept_[0] == '[' && kept_.size() <= longest_section_ + 2));
 }

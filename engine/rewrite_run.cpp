@@ -205,7 +205,7 @@ void Run::CreateTempOnChange() {
       std::move(original),
       [this](std::unique_ptr<OutputFile>& file) { return swap_.CreateTemp(file); },
       [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(claimed_.file, file); },
-      kCopyBlock);
+      kCopyBlock, [this] { progress_.StillWorking(); });
   write_on_change_ = output.get();
   output_ = std::move(output);
 }

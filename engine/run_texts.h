@@ -17,6 +17,10 @@ inline constexpr std::string_view kFoundKey = "Найден ";
 inline constexpr std::string_view kFoundInLine = " в строке ";
 inline constexpr std::string_view kFoundWithValue = " c параметром ";
 inline constexpr std::string_view kReplacedWith = "Изменён на ";
+// A value too long to show whole (in a log line or a conversion error) is shown as its first bytes
+// and "… [N байт]", N its length.
+inline constexpr std::string_view kCutValueOpen = "… [";
+inline constexpr std::string_view kCutValueClose = " байт]";
 
 // The run's steps, as its log tells them.
 inline constexpr std::string_view kOpenedFile = "Октрыли файл: ";

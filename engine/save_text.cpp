@@ -19,6 +19,8 @@ const char* FindBreakByte(const char* p, const char* end) {
   return cr ? cr : lf ? lf : end;
 }
 
+}  // namespace
+
 // Follows a text from its first byte to its first line break, and tells what the text is once it
 // has seen enough of it.
 class FirstBreak {
@@ -130,6 +132,8 @@ SaveText FirstBreak::Kind() const {
   return SaveText::kRewritable;
 }
 
+namespace {
+
 // Reads the file opened again up to the first break, without keeping it, past the skip bytes that
 // first took already.
 FsStatus LookOnToTheBreak(const OpenAgain& open_again, std::uint64_t skip, std::size_t block_size,
@@ -177,6 +181,60 @@ FsStatus ReadHead(InputFile& file, std::size_t block_size, std::size_t head_limi
     if (!status.ok()) return status;
   }
   kind = first.Kind();
+  return FsStatus::Ok();
+}
+
+CheckedTextInput::CheckedTextInput(std::unique_ptr<InputFile> input)
+    : input_(std::move(input)), first_(std::make_unique<FirstBreak>()) {}
+
+CheckedTextInput::~CheckedTextInput() = default;
+
+FsStatus CheckedTextInput::ReadAhead(std::size_t limit) {
+  while (!kind() && ahead_.size() < limit) {
+    const std::size_t start = ahead_.size();
+    ahead_.resize(limit);
+    std::size_t got = 0;
+    FsStatus status = input_->Read(ahead_.data() + start, limit - start, got);
+    ahead_.resize(start + got);
+    if (!status.ok()) return status;
+    if (got == 0) {
+      at_end_ = true;
+    } else {
+      first_->Take(ahead_.data() + start, ahead_.data() + ahead_.size());
+    }
+  }
+  return FsStatus::Ok();
+}
+
+std::optional<SaveText> CheckedTextInput::kind() const {
+  if (first_->Known() || at_end_) return first_->Kind();
+  return std::nullopt;
+}
+
+FsStatus CheckedTextInput::Read(char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (taken_ < ahead_.size()) {
+    got = std::min(capacity, ahead_.size() - taken_);
+    std::memcpy(buffer, ahead_.data() + taken_, got);
+    taken_ += got;
+    if (taken_ == ahead_.size()) {
+      std::string().swap(ahead_);
+      taken_ = 0;
+    }
+    return FsStatus::Ok();
+  }
+  if (kind()) return input_->Read(buffer, capacity, got);
+  FsStatus status = input_->Read(buffer, capacity, got);
+  if (!status.ok()) return status;
+  if (got == 0) {
+    at_end_ = true;
+  } else {
+    first_->Take(buffer, buffer + got);
+  }
+  if (kind() && *kind() != SaveText::kRewritable) {
+    got = 0;
+    return FsStatus::Fail(FsErrc::kOther, "the text would be mangled");
+  }
   return FsStatus::Ok();
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "file_system.h"
@@ -32,6 +33,35 @@ using OpenAgain = std::function<FsStatus(std::unique_ptr<InputFile>&)>;
 // error of a read or the second open.
 FsStatus ReadHead(InputFile& file, std::size_t block_size, std::size_t head_limit,
                   const OpenAgain& open_again, std::string& head, SaveText& kind);
+
+class FirstBreak;
+
+// An input that cannot be read again (standard input), checked as ReadHead checks a file while its
+// bytes are read through it, keeping no more of it than it reads ahead.
+class CheckedTextInput final : public InputFile {
+ public:
+  explicit CheckedTextInput(std::unique_ptr<InputFile> input);
+  ~CheckedTextInput() override;
+  CheckedTextInput(const CheckedTextInput&) = delete;
+  CheckedTextInput& operator=(const CheckedTextInput&) = delete;
+
+  // Reads ahead until the text's kind is known or about limit bytes are held, to be handed out
+  // first. Fails with the input's error.
+  FsStatus ReadAhead(std::size_t limit);
+  // What the text is, once the bytes read tell it (or the text ended); none before.
+  std::optional<SaveText> kind() const;
+  // Hands out the bytes read ahead, then the input's. Where the bytes just read tell that the text
+  // is not kRewritable, fails instead, handing none of them out (kind() says what it is).
+  FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override;
+  FsStatus Describe(FileInfo& info) override { return input_->Describe(info); }
+
+ private:
+  std::unique_ptr<InputFile> input_;
+  std::unique_ptr<FirstBreak> first_;
+  bool at_end_ = false;
+  std::string ahead_;
+  std::size_t taken_ = 0;  // bytes of ahead_ handed out
+};
 
 // An input that gives the bytes of head first, then the rest of the file it was read from, so
 // that a reader sees the whole file.

@@ -9,10 +9,12 @@
 namespace tervane {
 
 WriteOnChangeOutput::WriteOnChangeOutput(std::unique_ptr<InputFile> original, Create create,
-                                         Open open, std::size_t block_size)
+                                         Open open, std::size_t block_size,
+                                         StillWorking still_working)
     : original_(std::move(original)),
       create_(std::move(create)),
       open_(std::move(open)),
+      still_working_(std::move(still_working)),
       block_(block_size) {}
 
 FsStatus WriteOnChangeOutput::Fail(Step step, FsStatus status) {
@@ -101,6 +103,7 @@ FsStatus WriteOnChangeOutput::MakeReal() {
   status = open_(again);
   if (!status.ok()) return Fail(Step::kReadOriginal, std::move(status));
   for (std::uint64_t left = matched_; left != 0;) {
+    if (still_working_) still_working_();
     std::size_t got = 0;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_.size()));
     status = again->Read(block_.data(), want, got);

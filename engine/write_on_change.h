@@ -18,11 +18,15 @@ class WriteOnChangeOutput final : public OutputFile {
   enum class Step { kNone, kCreate, kReadOriginal, kWrite };
   using Create = std::function<FsStatus(std::unique_ptr<OutputFile>&)>;
   using Open = std::function<FsStatus(std::unique_ptr<InputFile>&)>;
+  using StillWorking = std::function<void()>;
 
   // original reads the file's current content from its start; create makes the real output; open
-  // reads the original again from its start, to copy what matched before the first difference.
+  // reads the original again from its start, to copy what matched before the first difference;
+  // still_working, when given, is called before each block of that copy, and what it throws
+  // leaves Write (a stop asked for), so that a late difference in a large file does not keep a
+  // stop waiting.
   WriteOnChangeOutput(std::unique_ptr<InputFile> original, Create create, Open open,
-                      std::size_t block_size);
+                      std::size_t block_size, StillWorking still_working = {});
 
   // Compares data with the original; at the first difference creates the real output, copies to
   // it what matched so far, and from then on writes through. Fails with the failing step's error.
@@ -46,6 +50,7 @@ class WriteOnChangeOutput final : public OutputFile {
   std::unique_ptr<InputFile> original_;
   Create create_;
   Open open_;
+  StillWorking still_working_;
   std::vector<char> block_;
   std::size_t block_used_ = 0;  // bytes of block_ compared already
   std::size_t block_size_ = 0;  // bytes of block_ read from the original

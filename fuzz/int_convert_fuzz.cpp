@@ -1,5 +1,6 @@
-// Fuzzes the integer conversions: StrToInt against a plain reference conversion, and IntToStr
-// against the standard library's.
+// Fuzzes the integer conversions: StrToInt against a plain reference conversion, the streamed
+// conversion of a text given in pieces against StrToInt, and IntToStr against the standard
+// library's.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <charconv>
@@ -13,6 +14,8 @@
 
 using tervane::EConvertError;
 using tervane::IntToStr;
+using tervane::kShownTextSize;
+using tervane::StreamedIntText;
 using tervane::StrToInt;
 
 namespace {
@@ -70,16 +73,40 @@ std::optional<std::int32_t> Reference(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const auto number = input.ConsumeIntegral<std::int64_t>();
-  const std::string text = input.ConsumeRemainingBytesAsString();
+  const auto piece = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  // Runs of blanks and zeros long enough to be cut in the streamed conversion and in the message.
+  const auto repeat = input.ConsumeIntegralInRange<std::size_t>(0, 600);
+  std::string text = input.ConsumeRemainingBytesAsString();
+  if (repeat > 0 && !text.empty()) text.insert(text.size() / 2, repeat, text[text.size() / 2]);
 
   const std::optional<std::int32_t> expected = Reference(text);
+  std::string message;
   try {
     const std::int32_t value = StrToInt(text);
     FUZZ_CHECK(expected && *expected == value);
   } catch (const EConvertError& error) {
     FUZZ_CHECK(!expected);
-    FUZZ_CHECK(error.text() == text.substr(0, text.find('\0')));
+    FUZZ_CHECK(error.text() == text.substr(0, text.find('\0')).substr(0, kShownTextSize));
     FUZZ_CHECK(std::string_view(error.what()).ends_with("' is not a valid integer value"));
+    message = error.what();
+  }
+
+  StreamedIntText streamed;
+  std::string taken;
+  for (std::size_t at = 0; at < text.size() && !streamed.ended(); at += piece) {
+    const std::string_view part = std::string_view(text).substr(at, piece);
+    taken += part.substr(0, streamed.Add(part));
+  }
+  FUZZ_CHECK(taken == text.substr(0, text.find('\0')));
+  try {
+    const std::int32_t value = streamed.Value();
+    FUZZ_CHECK(expected && *expected == value);
+    std::string runs;
+    streamed.ForEachRun([&](char byte, std::uint64_t count) { runs.append(count, byte); });
+    FUZZ_CHECK(runs == taken);
+  } catch (const EConvertError& error) {
+    FUZZ_CHECK(!expected);
+    FUZZ_CHECK(error.what() == message);
   }
 
   FUZZ_CHECK(IntToStr(number) == std::to_string(number));

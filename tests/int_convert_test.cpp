@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tervane {
 namespace {
@@ -64,6 +65,82 @@ TEST(StrToIntTest, MessageShowsCyrillicTextDecoded) {
 #ifndef _WIN32
     EXPECT_EQ(std::string(error.what()), "'пяв' is not a valid integer value");
 #endif
+  }
+}
+
+// A text longer than 256 bytes is shown as its first 256 and its length; shorter ones whole.
+TEST(StrToIntTest, MessageCutsALongText) {
+  const std::string text = "5" + std::string(300, ' ');
+  try {
+    StrToInt(text);
+    FAIL();
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(error.text(), text.substr(0, 256));
+    EXPECT_EQ(std::string(error.what()),
+              "'" + text.substr(0, 256) + "… [301 байт]' is not a valid integer value");
+  }
+  try {
+    StrToInt(std::string(256, 'x') + std::string("\0yz", 3));
+    FAIL();
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "'" + std::string(256, 'x') + "' is not a valid integer value");
+  }
+}
+
+// A text given in pieces converts as the whole does, however long its runs of blanks and zeros,
+// and as it stands it can be given back; what fails, fails with the same message.
+TEST(StreamedIntTextTest, ConvertsAsTheWholeText) {
+  const std::string zeros(100000, '0');
+  const std::string blanks(100000, ' ');
+  const std::vector<std::string> texts = {std::string("500"),
+                                          blanks + "500",
+                                          blanks + "-" + zeros + "2147483648",
+                                          "$" + zeros + "1F4",
+                                          "0x" + zeros + "FFFFFFFF",
+                                          zeros + "x1",
+                                          "0" + std::string("x") + zeros + "7",
+                                          zeros + "12345678901",
+                                          "5" + blanks,
+                                          "1" + zeros,
+                                          "+" + zeros,
+                                          zeros,
+                                          std::string(100, '+') + "5",
+                                          blanks,
+                                          std::string(""),
+                                          "12" + std::string("\0", 1) + zeros,
+                                          zeros + "9" + std::string("\0x", 2),
+                                          "- 5",
+                                          "0x0x5",
+                                          "00x5",
+                                          "0x5"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40) + " (" + std::to_string(text.size()) + " bytes)");
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, text.size() + 1}) {
+      StreamedIntText streamed;
+      std::string taken;
+      for (std::size_t at = 0; at < text.size() && !streamed.ended(); at += piece) {
+        const std::string_view part = std::string_view(text).substr(at, piece);
+        taken += part.substr(0, streamed.Add(part));
+      }
+      EXPECT_EQ(taken, text.substr(0, text.find('\0')));
+      std::string whole_error;
+      std::int32_t whole = 0;
+      try {
+        whole = StrToInt(text);
+      } catch (const EConvertError& error) {
+        whole_error = error.what();
+      }
+      try {
+        EXPECT_EQ(streamed.Value(), whole);
+        EXPECT_EQ(whole_error, "");
+        std::string again;
+        streamed.ForEachRun([&](char byte, std::uint64_t count) { again.append(count, byte); });
+        EXPECT_EQ(again, taken);
+      } catch (const EConvertError& error) {
+        EXPECT_EQ(error.what(), whole_error);
+      }
+    }
   }
 }
 

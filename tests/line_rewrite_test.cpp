@@ -70,6 +70,9 @@ const std::vector<std::string> kPieces = {"TIMER",
                                           "\n[w]\r",
                                           "\n[V]\n",
                                           "\n[" + std::string(300, 'L') + "]\n",
+                                          "\n[W] ;c",
+                                          "\n[V]\t//",
+                                          "\t",
                                           "A",
                                           "x",
                                           "\xC6",
@@ -80,7 +83,9 @@ const std::vector<std::string> kPieces = {"TIMER",
                                           "\r\n",
                                           "\n\n",
                                           std::string("\0", 1),
-                                          std::string(300, 'L')};
+                                          std::string(300, 'L'),
+                                          std::string(300, '0'),
+                                          std::string(300, ' ')};
 
 std::string RandomInput(std::mt19937& random) {
   std::string input;
@@ -153,8 +158,47 @@ TEST(LineRewriteTest, MatchesTheModelAtEveryBlockSize) {
   }
 }
 
+// A matching line of any length has its value read as it comes: replaced, kept byte for byte, or
+// shown cut in its log line and its error, as the model gives it at every block size.
+TEST(LineRewriteTest, LongValuesAreReadAsTheyCome) {
+  const std::string zeros(3000, '0');
+  const std::string blanks(3000, ' ');
+  const std::vector<std::string> inputs = {
+      "A=1\nTIMER=" + zeros + "500\nB=2\n",
+      "A=1\ntimer=" + blanks + "-" + zeros + "50\r\nB=2\n",
+      "TIMER=$" + zeros + "1F4" + std::string("\0", 1) + blanks + "\n",
+      "TIMER=99" + std::string("\0", 1) + zeros + "\rX\nTIMER=5" + blanks + "\n",
+      "TIMER=5" + blanks + "\n",
+      "TIMER=" + zeros + "1" + zeros + "\n",
+  };
+  for (const std::string& input : inputs) {
+    ExpectModelAtEveryBlockSize(input, RunSettings{});
+    ExpectModelAtEveryBlockSize(input, RunSettings{"TIMER", "100", "1", {""}});
+    if (HasFailure()) return;
+  }
+  const std::string comments = ";" + zeros + "7\n//" + blanks + "200\n/x=1\n";
+  ExpectModelAtEveryBlockSize(comments, RunSettings{";", "100", "1"});
+  // The cut itself, as a person sees it.
+  MemoryInput in("TIMER=5" + blanks + "\n", 64);
+  MemoryOutput out;
+  RecordingProgress progress;
+  LinePassInfo info;
+  EXPECT_THROW(
+      try {
+        static_cast<void>(RewriteLines(in, out, RunSettings{}, progress, info, 64));
+      } catch (const EConvertError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "'5" + std::string(255, ' ') + "… [3001 байт]' is not a valid integer value");
+        throw;
+      },
+      EConvertError);
+  EXPECT_EQ(progress.log, std::vector<std::string>{"Найден TIMER в строке 1 c параметром 5" +
+                                                   std::string(255, ' ') + "… [3001 байт]"});
+}
+
 // Runs limited to sections, on saves of three worlds: a section ends at the next line that begins
-// with "[", whether a head or not, however long, and lines before the first head are in none.
+// with "[", whether a head or not, however long, lines before the first head are in none, and a
+// head may have blanks and a comment after its "]".
 TEST(LineRewriteTest, SectionsLimitTheChange) {
   const std::string worlds =
       "TIMER=500\n[WORLD 1]\nTIMER=501\n[world 2]\r\nTIMER=502\n[WORLD 3]\nTIMER=503\n";
@@ -171,6 +215,14 @@ TEST(LineRewriteTest, SectionsLimitTheChange) {
            {"[W]\nTIMER=500\n" + long_head + "\nTIMER=501\n", {std::string(100, 'W')}},
            {"[W]\nTIMER=500\n[W\nTIMER=501\n[W] \nTIMER=502\n", {"W"}},
            {"[W]\nTIMER=500\n\r[W]\r\nTIMER=501\n", {"W", "V"}},
+           // Blanks and a comment after the "]" belong to the head; an indented "[" is no head
+           // but ends the section all the same.
+           {"[V]\nTIMER=500\n[W] \nTIMER=501\n[V]\t;c]\nTIMER=502\n[W] //x\nTIMER=503\n", {"W"}},
+           {"[W] /x\nTIMER=500\n[W]x\nTIMER=501\n[W] ;\nTIMER=502\n [W]\nTIMER=503\n", {"W"}},
+           {"[A] ;x]\nTIMER=500\n[A]B] ;c\nTIMER=501\n[A] ;x] \nTIMER=502\n", {"A] ;X"}},
+           {"[W] ;" + std::string(100, 'c') + "\nTIMER=500\n[W]" + std::string(100, ' ') +
+                "\nTIMER=501\n[V]" + std::string(100, ' ') + "/\nTIMER=502\n",
+            {"W"}},
        }) {
     ExpectModelAtEveryBlockSize(c.input, RunSettings{"TIMER", "100", "1", c.sections});
     if (HasFailure()) return;

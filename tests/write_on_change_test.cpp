@@ -89,6 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeCase{"NothingGiven", "A=1\r\n", ""}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
+// The copy of what matched, when a difference comes late, looks for a stop before each block: a
+// stop thrown there leaves Write at once, after no more than the block it had copied.
+TEST(WriteOnChangeTest, CatchUpCopyLooksForAStop) {
+  struct Stopped {};
+  const std::string original(1000, 'a');
+  MemoryOutput* made = nullptr;
+  int looks = 0;
+  WriteOnChangeOutput output(
+      std::make_unique<MemoryInput>(original, 64),
+      [&](std::unique_ptr<OutputFile>& file) {
+        auto memory = std::make_unique<MemoryOutput>();
+        made = memory.get();
+        file = std::move(memory);
+        return FsStatus::Ok();
+      },
+      [&](std::unique_ptr<InputFile>& file) {
+        file = std::make_unique<MemoryInput>(original, 1000);
+        return FsStatus::Ok();
+      },
+      100,
+      [&] {
+        if (++looks == 3) throw Stopped{};
+      });
+  ASSERT_TRUE(output.Write(original.data(), 950).ok());
+  EXPECT_EQ(looks, 0) << "no copy while the content matches";
+  EXPECT_THROW(static_cast<void>(output.Write("b", 1)), Stopped);
+  EXPECT_EQ(looks, 3);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->bytes, original.substr(0, 200));
+}
+
 // A failure of each step is returned, and names its step.
 TEST(WriteOnChangeTest, TellsWhichStepFailed) {
   const auto fail = [] { return FsStatus::Fail(FsErrc::kOther, "injected fault"); };

@@ -398,6 +398,48 @@ INSTANTIATE_TEST_SUITE_P(
                 kProgram + "--key: a key ends at its first \"=\" after its first character, so "
                            "\"TIMER=500\" would match no line\n",
                 2},
+        // A short option keeps an "=" after it (-s=5 is "=5"): a value that begins with "=" is
+        // refused, showing what was likely meant, whichever way it was typed.
+        CliCase{"ShortSetWithEqualsSign",
+                {"-s=5", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--set: the value \"=5\" begins with \"=\" (after -s an \"=\" is part "
+                           "of the value); did you mean -s 5?\n",
+                2},
+        CliCase{"LongSetOfALoneEqualsSign",
+                {"--set", "=", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--set: the value \"=\" begins with \"=\" (after -s an \"=\" is part "
+                           "of the value); did you mean -s \"\"?\n",
+                2},
+        CliCase{"ShortKeyWithEqualsSign",
+                {"-k=TIMER", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--key: the value \"=TIMER\" begins with \"=\" (after -k an \"=\" is "
+                           "part of the value); did you mean -k TIMER?\n",
+                2},
+        CliCase{"SectionWithEqualsSign",
+                {"--section==WORLD 1", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                kProgram + "--section: the value \"=WORLD 1\" begins with \"=\"; did you mean "
+                           "--section \"WORLD 1\"?\n",
+                2},
         // A key's first byte may be "=": the line ==5 has the key "=".
         CliCase{"KeyOfAnEqualsSignMatches",
                 {"-k", "=", "-a", "1", "world.scp"},
@@ -814,6 +856,9 @@ TEST_P(CliFilesTest, ChangesPrintsAndEndsAsExpected) {
 
 constexpr char kWorlds[] =
     "TIMER=500\n[WORLD 1]\nTIMER=501\n[world 2]\r\nTIMER=502\n[WORLD 3]\nTIMER=503\n";
+const std::string kLongFirstLine((std::size_t{1} << 20) + 100, 'X');
+constexpr char kHeadsWithComments[] =
+    "[W 1] ;c\nTIMER=500\n[W 2]\n [W 1]\nTIMER=501\n[w 1]\t\nTIMER=502\n";
 // A save and what a run with the defaults makes of it: its log lines, its count.
 constexpr char kOne[] = "TIMER=500\n";
 constexpr char kOneRewritten[] = "TIMER=1\r\n";
@@ -967,6 +1012,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {kProgram + "w.scp: warning: no section head [WORLD 9] in the file; nothing was "
                               "changed there"},
                   0},
+        // Blanks and a comment after the "]" belong to the head; an indented "[" is no head.
+        FilesCase{"SectionHeadsWithBlanksAndComments",
+                  {"--section", "W 1", "w.scp"},
+                  {{"w.scp", kHeadsWithComments}},
+                  std::nullopt,
+                  {{"w.scp",
+                    "[W 1] ;c\r\nTIMER=1\r\n[W 2]\r\n [W 1]\r\nTIMER=501\r\n[w 1]\t\r\n"
+                    "TIMER=1\r\n"},
+                   {"w.bak", kHeadsWithComments}},
+                  Joined(RunLog("w.scp",
+                                {"Найден TIMER в строке 2 c параметром 500", "Изменён на 1",
+                                 "Найден TIMER в строке 7 c параметром 502", "Изменён на 1"},
+                                2)),
+                  {},
+                  0},
         // Standard input to standard output, no backup; the log goes to standard error.
         FilesCase{"FilterThroughAPipe",
                   {"--section", "WORLD 3", "-"},
@@ -1008,6 +1068,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  2),
                           {"Всего изменено во всех файлах: 3"}}),
                   0},
+        // Standard input is not kept for its first line: one longer than the block (1 MiB) goes
+        // through, and a lone CR that ends it is told past it, where the start of it is out.
+        FilesCase{"FilterWithAFirstLineLongerThanABlock",
+                  {"-q", "-"},
+                  {},
+                  kLongFirstLine + "\nTIMER=500\n",
+                  {},
+                  kLongFirstLine + "\r\nTIMER=1\r\n",
+                  {},
+                  0},
+        FilesCase{
+            "FilterRefusesALoneCrAfterALongFirstLine",
+            {"-q", "-"},
+            {},
+            kLongFirstLine + "\rTIMER=500\r",
+            {},
+            kLongFirstLine.substr(0, std::size_t{1} << 20),
+            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep; "
+                        "what was written to standard output so far is not the whole text"},
+            1},
+        FilesCase{
+            "FilterRefusesALoneCr",
+            {"-q", "-"},
+            {},
+            "A=1\rTIMER=500\r",
+            {},
+            "",
+            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep: "
+                        "nothing was written"},
+            1},
         FilesCase{"FilterRefusesUtf16",
                   {"-"},
                   {},

@@ -15,12 +15,18 @@
 #                kept: the run fails and says so, and the other program's file is untouched;
 #   twins        (native) two runs at once on two saves whose names differ only in case, in one
 #                folder: each save gets its own change and keeps its own backup;
+#   stop-points  (native) Ctrl+C at chosen points of a call on three saves (a run, a run that
+#                changes nothing, a preview), sent by strace as a chosen system call is made, and
+#                a filter whose reader closes its output: a run that got past its last look for a
+#                stop ends as it would, and every save after it is untouched and named, with exit 1
+#                and no total over all;
 #   mixed        (wine) the Windows program under Wine and the native program (NATIVE) at once on
 #                one save, either started first, at random moments apart, the native one slowed down
 #                at its renames and links, and held for a moment between its swap and its claim on
 #                the new content, on every second trial: they take turns, both succeed, the save
 #                and its backup end as the two runs give one after the other, and nothing is left.
-# Usage: run_processes_test.sh PROGRAM native|wine pairs|killed|signals|coarse-time|no-links|twins|mixed
+# Usage: run_processes_test.sh PROGRAM native|wine
+#          pairs|killed|signals|coarse-time|no-links|twins|stop-points|mixed
 #          [TRIALS] [NATIVE]
 set -uo pipefail
 program=$1
@@ -353,6 +359,119 @@ test_twins() {
     state+=" $(token_of "$root/save/WORLD.scp") $(token_of "$root/save/WORLD.bak")"
     [ "$state" = "A1B500 A500B500 A500B2 A500B500" ] || fail "$context: the saves and backups are [$state]"
     check_folder "$root/save" WORLD.bak WORLD.scp world.bak world.scp
+  done
+}
+
+# Three small saves and the arguments of a call on them: sets saves and call_args.
+three_saves() {  # three_saves run|unchanged|preview
+  local name
+  rm -rf "$root/save" && mkdir "$root/save"
+  saves=()
+  for name in a b c; do
+    printf 'KEYA=500\r\n' >"$root/save/$name.scp"
+    printf 'OLD\r\n' >"$root/save/$name.bak"
+    saves+=("$root/save/$name.scp")
+  done
+  case $1 in
+    run) call_args=(-k KEYA -s 1) ;;
+    unchanged) call_args=(-k NONE) ;;
+    preview) call_args=(-k KEYA -s 1 --dry-run) ;;
+  esac
+}
+
+# One call on three small saves, stopped by a SIGINT that strace sends as the program makes the
+# when-th call of syscall. Checks what the call must leave, whatever moment that was: each save
+# either ran (its log ends in its count; a run rewrote it) or is named as stopped and untouched;
+# the named ones are the last ones; with any named the call exits 1 and shows no total over all.
+# Sets outcome to what came of the first save (1 ran, 0 not), how many were named, and whether
+# the second one's run began (1) or not (0).
+stop_at() {  # stop_at run|unchanged|preview SYSCALL WHEN
+  local how=$1 status name named=0 ran expected began
+  three_saves "$how"
+  strace -f -qq -o /dev/null -e trace="$2" -e inject="$2:signal=SIGINT:when=$3" \
+    "$program" "${call_args[@]}" "${saves[@]}" >"$root/out" 2>"$root/err"
+  status=$?
+  context="$how, SIGINT at $2 number $3"
+  if [ "$status" = 130 ]; then
+    # Before the program took the signal over: nothing was done.
+    for name in a b c; do
+      [ "$(cat "$root/save/$name.scp")" = $'KEYA=500\r' ] || fail "$context: ended by the signal and $name.scp changed"
+    done
+    outcome="early 0 0"
+    return
+  fi
+  for name in a b c; do
+    if grep -qF "$root/save/$name.scp: Работа прервана. Файл оставлен без изменений." "$root/err"; then
+      named=$((named + 1))
+      [ "$(cat "$root/save/$name.scp")" = $'KEYA=500\r' ] || fail "$context: $name.scp is named as stopped but changed"
+      [ "$(cat "$root/save/$name.bak")" = $'OLD\r' ] || fail "$context: $name.bak is named as stopped but changed"
+    else
+      [ "$named" = 0 ] || fail "$context: $name.scp ran after a save that was stopped"
+      expected=$'KEYA=500\r'
+      [ "$how" = run ] && expected=KEYA=1$'\r'
+      [ "$(cat "$root/save/$name.scp")" = "$expected" ] || fail "$context: $name.scp ran, and holds [$(cat "$root/save/$name.scp")]"
+    fi
+    [ "$name" = a ] && ran=$((1 - named))
+  done
+  [ "$(grep -c "^Всего изменено: " "$root/out")" = $((3 - named)) ] ||
+    fail "$context: $((3 - named)) saves ran, and the counts shown are: $(grep "^Всего" "$root/out")"
+  if [ "$named" = 0 ]; then
+    [ "$status" = 0 ] || fail "$context: every save ran, and the call exited $status: $(cat "$root/err")"
+    grep -qF "Всего изменено во всех файлах: " "$root/out" || fail "$context: every save ran, and no total over all was shown"
+  else
+    [ "$status" = 1 ] || fail "$context: $named saves were not run, and the call exited $status"
+    if grep -qF "Всего изменено во всех файлах" "$root/out"; then fail "$context: a total over all after a stop"; fi
+  fi
+  began=0
+  grep -qF "Октрыли файл: $root/save/b.scp" "$root/out" && began=1
+  outcome="$ran $named $began"
+}
+
+test_stop_points() {
+  if [ "$mode" != native ] || ! command -v strace >/dev/null; then
+    echo "SKIPPED: needs the native program and strace to send a signal at a chosen system call"
+    exit 77
+  fi
+  local trial how when late last status
+  for trial in $(seq 1 "$trials"); do
+    # Inside the first run's swap (its first link sets the old backup aside; its first rename
+    # swaps the new content in): the run ends as it began, and the two after it do not start.
+    for syscall in link rename; do
+      context="run, SIGINT at the first $syscall"
+      stop_at run "$syscall" 1
+      note "$syscall-${outcome// /-}"
+      [ "$outcome" = "1 2 0" ] || fail "$context: not the first save run and the two after it named: [$outcome]"
+    done
+    # The closes around the end of the first save's run, in a run that changes nothing and in a
+    # preview: after its last look for a stop, it closes its files. They are found in a call
+    # without the signal: the last closes before the second save's claim (its first flock).
+    for how in unchanged preview; do
+      three_saves "$how"
+      strace -f -qq -o "$root/trace" -e trace=close,flock "$program" "${call_args[@]}" \
+        "${saves[@]}" >/dev/null 2>&1
+      last=$(awk '/flock\(/ && ++claims == 2 { print closes; exit } /close\(/ { ++closes }' "$root/trace")
+      [ -n "$last" ] || { fail "$how: no second claim in a call without the signal"; continue; }
+      late=0
+      for when in $(seq $((last > 6 ? last - 6 : 1)) "$last"); do
+        stop_at "$how" close "$when"
+        note "$how-${outcome// /-}"
+        [ "$outcome" = "1 2 0" ] && late=1
+      done
+      [ "$late" = 1 ] || fail "$how: no close came after the first save's last look for a stop"
+    done
+    # A reader that closes the rewritten text: the filter fails, and the save after it is not run.
+    context="filter into a closed output, trial $trial"
+    rm -rf "$root/save" && mkdir "$root/save"
+    printf 'KEYA=500\r\n' >"$root/save/a.scp"
+    "$program" -q -k KEYA -s 1 - "$root/save/a.scp" <"$root/expected-A500B500" 2>"$root/err" |
+      head -c 10 >/dev/null
+    status=${PIPESTATUS[0]}
+    [ "$status" = 1 ] || fail "$context: exit $status"
+    grep -qF -- "-: cannot write standard output (Broken pipe)" "$root/err" || fail "$context: $(cat "$root/err")"
+    grep -qF "$root/save/a.scp: Работа прервана. Файл оставлен без изменений." "$root/err" ||
+      fail "$context: the save after the filter is not named: $(cat "$root/err")"
+    [ "$(cat "$root/save/a.scp")" = $'KEYA=500\r' ] || fail "$context: the save after the filter was run"
+    check_folder "$root/save" a.scp
   done
 }
 

@@ -28,6 +28,21 @@ std::optional<KeyValue> ModelKeyValue(const std::string& line) {
   return std::nullopt;
 }
 
+// The name of the section head that the line (which begins with "[") is: the text up to the
+// right-most "]" after which stand only blanks (spaces, tabs) and then a comment (";" or "//"
+// and anything) or nothing; none when no "]" is so.
+std::optional<std::string> ModelHeadName(const std::string& line) {
+  for (std::size_t i = line.size(); i-- > 1;) {
+    if (line[i] != ']') continue;
+    std::size_t rest = i + 1;
+    while (rest < line.size() && (line[rest] == ' ' || line[rest] == '\t')) ++rest;
+    if (rest == line.size() || line[rest] == ';' || line.compare(rest, 2, "//") == 0) {
+      return line.substr(1, i - 1);
+    }
+  }
+  return std::nullopt;
+}
+
 std::string ModelUpCase(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -67,8 +82,8 @@ ModelResult ModelRewrite(std::string_view input, const RunSettings& settings) {
     ++line_number;
     if (!settings.sections.empty() && !line.empty() && line[0] == '[') {
       in_section = false;
-      if (line.size() >= 2 && line.back() == ']') {
-        const std::string name = ModelUpCase(line.substr(1, line.size() - 2));
+      if (const std::optional<std::string> head = ModelHeadName(line)) {
+        const std::string name = ModelUpCase(*head);
         for (std::size_t i = 0; i < settings.sections.size(); ++i) {
           if (name == settings.sections[i]) {
             in_section = true;
@@ -81,9 +96,11 @@ ModelResult ModelRewrite(std::string_view input, const RunSettings& settings) {
     const std::optional<KeyValue> parsed = ModelKeyValue(line);
     if (in_section && parsed && ModelUpCase(parsed->key) == settings.key_name) {
       const std::string shown_value = parsed->value.substr(0, parsed->value.find('\0'));
+      // A value longer than 256 bytes is shown as its first 256 and its length.
+      std::string shown = DisplayText(shown_value.substr(0, 256));
+      if (shown_value.size() > 256) shown += "… [" + std::to_string(shown_value.size()) + " байт]";
       result.log.push_back("Найден " + DisplayText(settings.key_name) + " в строке " +
-                           std::to_string(line_number) + " c параметром " +
-                           DisplayText(shown_value));
+                           std::to_string(line_number) + " c параметром " + shown);
       try {
         const std::int32_t threshold = StrToInt(settings.threshold);
         if (StrToInt(parsed->value) > threshold) {

@@ -27,9 +27,9 @@ std::vector<std::string> ModelLines(std::string_view input);
 // Rewrites input line by line: each line is written with CR LF, a line whose upper-cased key equals
 // the key name and whose value is greater than the threshold as "name=replacement", where settings
 // name sections only in those (from a head "[NAME]" whose name upper-cased is one of them, itself
-// included, to the next line that begins with "["). A UTF-8 mark (EF BB BF) at the start is
-// written as it is, and the lines are those of the input after it. Never throws: a conversion
-// error ends the pass and is put in the result.
+// included, to the next line that begins with "["; blanks and a comment may follow the "]"). A
+// UTF-8 mark (EF BB BF) at the start is written as it is, and the lines are those of the input
+// after it. Never throws: a conversion error ends the pass and is put in the result.
 ModelResult ModelRewrite(std::string_view input, const RunSettings& settings);
 
 }  // namespace tervane::test
