@@ -13,6 +13,8 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < argc; ++i) args.push_back(tervane::WideToUtf8(argv[i]));
   tervane::cli::WatchStopRequests();
   const int status = tervane::cli::RunCommand(args);
-  tervane::cli::HoldOwnConsole();
+  // A console that is closing, or a session that is ending, waits for no key: the system ends the
+  // program within seconds, and its run has ended as it should.
+  if (!tervane::cli::SystemEndsProgram()) tervane::cli::HoldOwnConsole();
   return status;
 }

@@ -15,6 +15,10 @@ bool StopRequested();
 // Records a stop request of the program's own (its standard output was closed).
 void RequestStop();
 
+// Whether the system is ending the program (its console window closing, a log-off, a shut-down
+// on Windows): nobody is left to read what it shows or to press a key.
+bool SystemEndsProgram();
+
 // Thrown from the run's progress calls once a stop was requested.
 struct RunStopped {};
 

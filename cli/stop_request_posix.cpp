@@ -28,4 +28,7 @@ bool StopRequested() { return stop_requested.load(); }
 
 void RequestStop() { stop_requested.store(true); }
 
+// A POSIX terminal holds no console of the program's own: there is no key to wait for.
+bool SystemEndsProgram() { return false; }
+
 }  // namespace tervane::cli

@@ -9,6 +9,7 @@ namespace tervane::cli {
 namespace {
 
 std::atomic<bool> stop_requested{false};
+std::atomic<bool> system_ends_program{false};
 
 // How long a closing console, a log-off or a shut-down waits for the run: the system gives the
 // handler 5 s before it ends the process, and some of that goes to the process's own end.
@@ -20,7 +21,10 @@ constexpr DWORD kCloseGraceMs = 4500;
 // then returns from main, which ends the process, this wait with it, at once.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   stop_requested.store(true);
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) ::Sleep(kCloseGraceMs);
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    system_ends_program.store(true);
+    ::Sleep(kCloseGraceMs);
+  }
   return TRUE;
 }
 
@@ -31,5 +35,7 @@ void WatchStopRequests() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 bool StopRequested() { return stop_requested.load(); }
 
 void RequestStop() { stop_requested.store(true); }
+
+bool SystemEndsProgram() { return system_ends_program.load(); }
 
 }  // namespace tervane::cli
