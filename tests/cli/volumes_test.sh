@@ -1,0 +1,311 @@
+#!/usr/bin/env bash
+# The command-line program on the volumes players keep saves on, each a real image mounted through
+# FUSE (volume_fixture.sh): fat32, exfat and ntfs. On each volume, every step below starts on a
+# fresh save in a folder of its own and ends with the save and its backup as the runs, carried out
+# one after the other, give, the owner, group and permissions of the save kept, and nothing else
+# left in the folder.
+#   run         a run rewrites the save and keeps the old content as the backup;
+#   second-run  a second run changes nothing: the save and its backup keep their bytes and times;
+#   restore     --restore swaps the save and its backup, and a second --restore swaps them back;
+#   dry-run     --dry-run prints what the run prints and writes nothing;
+#   several     several saves in one call, each with its own backup;
+#   killed      a run or a restore killed (SIGKILL, by strace) at each of its renames, links,
+#               unlinks, flushes and owner or permission calls in turn, then a normal run;
+#   at-once     two runs at once on one save, one slowed down at its renames, links and unlinks; on
+#               a volume that folds case also through two spellings of the save's name;
+#   case        names that differ only in case: where the volume folds case, world.scp and
+#               World.cfg share one backup and the warning names the other, and a run cut off
+#               on one spelling is put right by a run on another; elsewhere they are two files;
+#   window      (wine) the window's ordinary run: the confirmation, the rewritten save, the backup.
+# Native, the program runs on the mounted folder; under Wine (wine), the Windows program runs on a
+# drive letter mapped to it in the prefix, as a Windows player's drive, for the steps run,
+# second-run and restore, and window where WINDOW_TESTS (the window tests' program) is given.
+# Usage: volumes_test.sh PROGRAM native|wine fat32|exfat|ntfs [STEP...] [--window WINDOW_TESTS]
+set -uo pipefail
+program=$1
+mode=$2
+kind=$3
+shift 3
+window_tests=""
+steps=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --window) window_tests=$2; shift 2 ;;
+    *) steps+=("$1"); shift ;;
+  esac
+done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/volume_fixture.sh"
+
+if [ ${#steps[@]} -eq 0 ]; then
+  if [ "$mode" = wine ]; then
+    steps=(run second-run restore)
+  else
+    steps=(run second-run restore dry-run several killed at-once case)
+  fi
+fi
+if [ "$mode" = native ] && ! command -v strace >/dev/null; then
+  echo "FAILED: strace is needed (bash scripts/install-packages.sh strace)" >&2
+  exit 1
+fi
+
+root=$(mktemp -d)
+# Only this shell cleans up: a copy of it in the background, killed, would run the trap too.
+main_shell=$BASHPID
+drive=""
+cleanup() {
+  [ "$BASHPID" = "$main_shell" ] || return
+  [ -n "$drive" ] && rm -f "$drive"
+  volume_unmount
+  rm -rf "$root"
+}
+trap cleanup EXIT
+volume_mount "$kind" "$root"
+save_folder=$volume/saves
+
+if [ "$mode" = wine ]; then
+  source "$here/../../scripts/wine-env.sh"
+  # A drive letter of its own per volume kind, so that the kinds can run side by side.
+  case $kind in fat32) letter=r ;; exfat) letter=s ;; ntfs) letter=t ;; esac
+  drive="$WINEPREFIX/dosdevices/$letter:"
+  rm -f "$drive"
+  ln -s "$volume" "$drive"
+  cli() {  # paths below the volume are given on the drive letter
+    local args=() arg
+    for arg in "$@"; do
+      if [[ $arg == "$volume"* ]]; then
+        arg="${letter^^}:${arg#"$volume"}"
+        arg=${arg//\//\\}
+      fi
+      args+=("$arg")
+    done
+    wine "$program" "${args[@]}"
+  }
+else
+  cli() { "$program" "$@"; }
+fi
+
+failures=0
+fail() {
+  echo "FAILED: $kind, $context: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A save around two keys; its content is told by a token: "OLD" for the old backup,
+# "A<value>B<value>" for the save.
+for i in $(seq 1 300); do printf 'GOLD=%d\r\n; a comment that makes the save larger\r\n' "$i"; done >"$root/filler"
+tokens=(OLD A500B500 A1B500 A500B2 A1B2)
+make_content() {  # make_content TOKEN FILE
+  if [ "$1" = OLD ]; then
+    printf 'OLD\r\n' >"$2"
+    return
+  fi
+  local a=${1#A} b
+  b=${a#*B}
+  a=${a%B*}
+  { printf '[WORLD 1]\r\nKEYA=%s\r\n' "$a"; cat "$root/filler"; printf 'KEYB=%s\r\n' "$b"; } >"$2"
+}
+for token in "${tokens[@]}"; do make_content "$token" "$root/expected-$token"; done
+token_of() {  # token_of FILE: the token whose content the file holds, "?" for another, "-" for none
+  local token
+  [ -e "$1" ] || { echo "-"; return; }
+  for token in "${tokens[@]}"; do
+    cmp -s "$1" "$root/expected-$token" && { echo "$token"; return; }
+  done
+  echo "?"
+}
+state_of() {  # state_of NAME: the tokens of the save NAME.scp and its backup NAME.bak
+  echo "$(token_of "$save_folder/$1.scp") $(token_of "$save_folder/$1.bak")"
+}
+# The effect of one operation, carried out alone, on the state "SAVE BACKUP".
+apply() {  # apply OPERATION SAVE BACKUP
+  case $1 in
+    # A run that changes no byte leaves the save and its backup as they are.
+    A) [[ $2 == A500* ]] && echo "A1${2#A500} $2" || echo "$2 $3" ;;
+    B) [[ $2 == *B500 ]] && echo "${2%B500}B2 $2" || echo "$2 $3" ;;
+    R) echo "$3 $2" ;;
+  esac
+}
+args_of() {  # args_of OPERATION SAVE
+  case $1 in
+    A) echo "-k KEYA -s 1 $2" ;;
+    B) echo "-k KEYB -s 2 $2" ;;
+    R) echo "--restore $2" ;;
+  esac
+}
+# A fresh folder with the save world.scp (A500B500) and its old backup world.bak (OLD).
+fresh_save() {
+  rm -rf "$save_folder"
+  mkdir "$save_folder"
+  make_content A500B500 "$save_folder/world.scp"
+  make_content OLD "$save_folder/world.bak"
+  owner_before=$(stat -c '%u:%g %a' "$save_folder/world.scp")
+}
+# Exactly these names in the save folder, nothing stray; on a volume that folds case the names are
+# compared so too, as the volume may keep either spelling.
+check_folder() {  # check_folder NAMES...
+  local expected actual
+  expected=$(printf '%s\n' "$@" | sort -f | tr '\n' ' ')
+  actual=$(ls -A "$save_folder" | sort -f | tr '\n' ' ')
+  if volume_folds_case; then
+    expected=${expected,,}
+    actual=${actual,,}
+  fi
+  [ "$actual" = "$expected" ] || fail "the folder holds [$actual], not [$expected]"
+}
+check_state() {  # check_state EXPECTED: the state of world.scp and world.bak, its owner and nothing stray
+  local state
+  state=$(state_of world)
+  [ "$state" = "$1" ] || fail "the save and its backup are [$state], not [$1]"
+  [ "$(stat -c '%u:%g %a' "$save_folder/world.scp")" = "$owner_before" ] ||
+    fail "the save's owner and permissions changed from $owner_before"
+  check_folder world.bak world.scp
+}
+run_ok() {  # run_ok OPERATION SAVE: runs it and expects success
+  cli $(args_of "$1" "$2") >"$root/out" 2>"$root/err" ||
+    fail "the run ($1) exited $?: $(cat "$root/err")"
+}
+
+step_run() {
+  fresh_save
+  run_ok A "$save_folder/world.scp"
+  grep -q "Всего изменено: 1" "$root/out" || fail "the count is missing: $(cat "$root/out")"
+  check_state "A1B500 A500B500"
+}
+
+step_second_run() {
+  fresh_save
+  run_ok A "$save_folder/world.scp"
+  local times
+  times=$(stat -c '%Y %i' "$save_folder/world.scp" "$save_folder/world.bak")
+  run_ok A "$save_folder/world.scp"
+  check_state "A1B500 A500B500"
+  [ "$(stat -c '%Y %i' "$save_folder/world.scp" "$save_folder/world.bak")" = "$times" ] ||
+    fail "the second run touched the save or its backup"
+}
+
+step_restore() {
+  fresh_save
+  run_ok A "$save_folder/world.scp"
+  run_ok R "$save_folder/world.scp"
+  check_state "A500B500 A1B500"
+  run_ok R "$save_folder/world.scp"
+  check_state "A1B500 A500B500"
+}
+
+step_dry_run() {
+  fresh_save
+  cli --dry-run $(args_of A "$save_folder/world.scp") >"$root/dry" 2>"$root/err" ||
+    fail "the dry run exited $?: $(cat "$root/err")"
+  check_state "A500B500 OLD"
+  run_ok A "$save_folder/world.scp"
+  cmp -s "$root/dry" "$root/out" || fail "the dry run printed [$(cat "$root/dry")], the run [$(cat "$root/out")]"
+}
+
+step_several() {
+  fresh_save
+  make_content A500B2 "$save_folder/other.scp"
+  make_content A1B2 "$save_folder/third.scp"
+  cli $(args_of A "$save_folder/world.scp") "$save_folder/other.scp" "$save_folder/third.scp" \
+    >"$root/out" 2>"$root/err" || fail "the run on three saves exited $?: $(cat "$root/err")"
+  [ "$(state_of world)" = "A1B500 A500B500" ] || fail "the first save and its backup are [$(state_of world)]"
+  [ "$(state_of other)" = "A1B2 A500B2" ] || fail "the second save and its backup are [$(state_of other)]"
+  # The third save had nothing to change: no backup.
+  [ "$(state_of third)" = "A1B2 -" ] || fail "the third save and its backup are [$(state_of third)]"
+  check_folder other.bak other.scp third.scp world.bak world.scp
+}
+
+# The calls at which a run is killed in turn: each changes what stands on the volume, or makes it
+# durable.
+kill_calls=rename,renameat,renameat2,link,linkat,unlink,unlinkat,fsync,fdatasync,chown,fchown,fchownat,chmod,fchmod,fchmodat
+step_killed() {
+  local operation point status expected spelling=world.scp
+  # Where the volume folds case, the next run names the save in other letters: it finds what the
+  # killed run left all the same.
+  volume_folds_case && spelling=WORLD.SCP
+  for operation in A R; do
+    for point in $(seq 1 20); do
+      context="$operation killed at its call $point"
+      fresh_save
+      strace -f -o /dev/null -e trace="$kill_calls" -e inject="$kill_calls:signal=KILL:when=$point" \
+        "$program" $(args_of "$operation" "$save_folder/world.scp") >/dev/null 2>&1
+      status=$?
+      run_ok "$operation" "$save_folder/$spelling"
+      # The killed run either did all or nothing; the next one then did its own.
+      expected=$(apply "$operation" $(apply "$operation" A500B500 OLD))
+      [ "$status" = 0 ] || [ "$(state_of world)" = "$expected" ] ||
+        expected=$(apply "$operation" A500B500 OLD)
+      check_state "$expected"
+      # A run that reached its end was never killed: every point has been tried.
+      [ "$status" = 0 ] && break
+    done
+    [ "$point" -gt 2 ] || fail "$operation: killed at only $point calls"
+  done
+}
+
+step_at_once() {
+  local trial first second slow status1 status2 state ok
+  local spellings=("world.scp world.scp")
+  volume_folds_case && spellings+=("world.scp WORLD.scp")
+  for trial in 1 2 3 4; do
+    for spelling in "${spellings[@]}"; do
+      read -r first second <<<"$spelling"
+      context="two runs at once on $first and $second, trial $trial"
+      fresh_save
+      slow=()
+      # Each rename, link and unlink of the slowed run waits 0.2 s, so that the other acts inside its
+      # swap if nothing keeps it out.
+      [ $((trial % 2)) = 0 ] && slow=(strace -f -o /dev/null
+        -e trace=rename,renameat,renameat2,link,linkat,unlink,unlinkat
+        -e inject=rename,renameat,renameat2,link,linkat,unlink,unlinkat:delay_enter=200000)
+      "${slow[@]}" "$program" $(args_of A "$save_folder/$first") >/dev/null 2>"$root/err1" &
+      local pid1=$!
+      "$program" $(args_of B "$save_folder/$second") >/dev/null 2>"$root/err2" &
+      local pid2=$!
+      wait "$pid1"; status1=$?
+      wait "$pid2"; status2=$?
+      [ "$status1" = 0 ] || fail "the first run exited $status1: $(cat "$root/err1")"
+      [ "$status2" = 0 ] || fail "the second run exited $status2: $(cat "$root/err2")"
+      state=$(state_of world)
+      ok=0
+      [ "$state" = "$(apply B $(apply A A500B500 OLD))" ] && ok=1
+      [ "$state" = "$(apply A $(apply B A500B500 OLD))" ] && ok=1
+      [ $ok = 1 ] || fail "the save and its backup are [$state], which neither order gives"
+      check_folder world.bak world.scp
+    done
+  done
+}
+
+step_case() {
+  fresh_save
+  make_content A500B2 "$save_folder/World.cfg"
+  cli $(args_of A "$save_folder/world.scp") >"$root/out" 2>"$root/err" ||
+    fail "the run exited $?: $(cat "$root/err")"
+  if volume_folds_case; then
+    # World.bak is world.bak here: a run on World.cfg would replace this save's backup.
+    grep -q "World.cfg" "$root/err" || fail "no warning names World.cfg: [$(cat "$root/err")]"
+  else
+    [ ! -s "$root/err" ] || fail "a warning for a file of its own backup: [$(cat "$root/err")]"
+  fi
+  [ "$(token_of "$save_folder/World.cfg")" = A500B2 ] || fail "World.cfg changed"
+  rm "$save_folder/World.cfg"
+  check_state "A1B500 A500B500"
+}
+
+step_window() {
+  [ -n "$window_tests" ] || { fail "no window tests' program given"; return; }
+  fresh_save
+  TERVANE_VOLUME_SAVE="${letter^^}:\\saves\\world.scp" wine "$window_tests" \
+    --gtest_filter='VolumeRunTest.*' >"$root/out" 2>&1 || fail "the window's run failed: $(cat "$root/out")"
+  grep -q "\[  PASSED  \] 1 test" "$root/out" || fail "the window's run did not pass: $(cat "$root/out")"
+  check_state "A1B500 A500B500"
+}
+
+for step in "${steps[@]}"; do
+  context=$step
+  before=$failures
+  "step_${step//-/_}"
+  [ "$failures" = "$before" ] && echo "$kind ($mode): $step passed"
+done
+echo "$kind ($mode): ${#steps[@]} steps, $failures failures"
+[ "$failures" = 0 ]
