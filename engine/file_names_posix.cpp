@@ -37,8 +37,10 @@ bool FoldsCase(const std::string& folder) {
     const std::string swapped = SwappedAsciiCase(name);
     if (swapped == name) continue;  // no letter to tell by
     if (std::find(names.begin(), names.end(), swapped) != names.end()) return false;
+    std::string swapped_path = folder;
+    swapped_path.append("/").append(swapped);
     struct stat status {};
-    return ::lstat((folder + "/" + swapped).c_str(), &status) == 0;
+    return ::lstat(swapped_path.c_str(), &status) == 0;
   }
   return false;
 }
