@@ -69,18 +69,21 @@ if [ "$mode" = wine ]; then
   drive="$WINEPREFIX/dosdevices/$letter:"
   rm -f "$drive"
   ln -s "$volume" "$drive"
-  cli() {  # paths below the volume are given on the drive letter
+  as_given() {  # as_given ARG: a path below the volume as a path on the drive letter
+    local arg=$1
+    if [[ $arg == "$volume"* ]]; then
+      arg="${letter^^}:${arg#"$volume"}"
+      arg=${arg//\//\\}
+    fi
+    printf '%s' "$arg"
+  }
+  cli() {
     local args=() arg
-    for arg in "$@"; do
-      if [[ $arg == "$volume"* ]]; then
-        arg="${letter^^}:${arg#"$volume"}"
-        arg=${arg//\//\\}
-      fi
-      args+=("$arg")
-    done
+    for arg in "$@"; do args+=("$(as_given "$arg")"); done
     wine "$program" "${args[@]}"
   }
 else
+  as_given() { printf '%s' "$1"; }
   cli() { "$program" "$@"; }
 fi
 
@@ -170,7 +173,8 @@ run_ok() {  # run_ok OPERATION SAVE: runs it and expects success
 step_run() {
   fresh_save
   run_ok A "$save_folder/world.scp"
-  grep -q "Всего изменено: 1" "$root/out" || fail "the count is missing: $(cat "$root/out")"
+  grep -qF "Октрыли файл: $(as_given "$save_folder/world.scp")..." "$root/out" &&
+    grep -q "Всего изменено: 1" "$root/out" || fail "the log is not the run's: $(cat "$root/out")"
   check_state "A1B500 A500B500"
 }
 
