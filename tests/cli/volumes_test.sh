@@ -181,11 +181,15 @@ step_run() {
 step_second_run() {
   fresh_save
   run_ok A "$save_folder/world.scp"
+  # A time long past, which any write or swap would replace: FAT's file ids change as a file is
+  # looked up anew, and its 2-second times could not tell a swap in the same tick.
+  touch -d "2020-01-01 12:00:00" "$save_folder/world.scp" "$save_folder/world.bak" ||
+    fail "the times could not be set"
   local times
-  times=$(stat -c '%Y %i' "$save_folder/world.scp" "$save_folder/world.bak")
+  times=$(stat -c %Y "$save_folder/world.scp" "$save_folder/world.bak")
   run_ok A "$save_folder/world.scp"
   check_state "A1B500 A500B500"
-  [ "$(stat -c '%Y %i' "$save_folder/world.scp" "$save_folder/world.bak")" = "$times" ] ||
+  [ "$(stat -c %Y "$save_folder/world.scp" "$save_folder/world.bak")" = "$times" ] ||
     fail "the second run touched the save or its backup"
 }
 
