@@ -10,12 +10,12 @@
 #   dry-run     --dry-run prints what the run prints and writes nothing;
 #   several     several saves in one call, each with its own backup;
 #   killed      a run or a restore killed (SIGKILL, by strace) at each of its renames, links,
-#               unlinks, flushes and owner or permission calls in turn, then a normal run;
+#               unlinks, flushes and owner or permission calls in turn, then a normal run, which on
+#               exFAT names the save in capitals and finds what the killed run left all the same;
 #   at-once     two runs at once on one save, one slowed down at its renames, links and unlinks;
-#   case        names that differ only in case: where the volume folds case, world.scp and
-#               World.cfg share one backup and the warning names the other, and a run cut off
-#               on one spelling is put right by a run on another; elsewhere they are two files;
-#   window      (wine) the window's ordinary run: the confirmation, the rewritten save, the backup.
+#   case        World.cfg beside world.scp: where the volume folds case they share one backup and
+#               the warning names World.cfg; elsewhere they are two files and nothing is said;
+#   window      (wine) the window's ordinary run, confirmed: its log and count, the rewritten save.
 # Native, the program runs on the mounted folder; under Wine (wine), the Windows program runs on a
 # drive letter mapped to it in the prefix, as a Windows player's drive, for the steps run,
 # second-run and restore, and window where WINDOW_TESTS (the window tests' program) is given.
