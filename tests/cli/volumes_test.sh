@@ -52,13 +52,29 @@ root=$(mktemp -d)
 # Only this shell cleans up: a copy of it in the background, killed, would run the trap too.
 main_shell=$BASHPID
 drive=""
+watchdog=""
 cleanup() {
   [ "$BASHPID" = "$main_shell" ] || return
+  if [ -n "$watchdog" ]; then
+    pkill -P "$watchdog"  # its sleep
+    kill "$watchdog" 2>/dev/null
+  fi
   [ -n "$drive" ] && rm -f "$drive"
   volume_unmount
   rm -rf "$root"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+# A driver that hangs must not leave its mount behind, as CTest's kill at its time-out (300 s)
+# would: before that, the test stops what it started and ends itself, cleaning up.
+limit=${TERVANE_VOLUME_TEST_SECONDS:-240}
+(
+  sleep "$limit"
+  echo "FAILED: $kind: still running after $limit s" >&2
+  kill -TERM "$main_shell"
+  pkill -TERM -P "$main_shell"  # the step's programs, and this watchdog last
+) &
+watchdog=$!
 volume_mount "$kind" "$root"
 save_folder=$volume/saves
 
