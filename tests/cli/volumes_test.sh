@@ -55,10 +55,8 @@ drive=""
 watchdog=""
 cleanup() {
   [ "$BASHPID" = "$main_shell" ] || return
-  if [ -n "$watchdog" ]; then
-    pkill -P "$watchdog"  # its sleep
-    kill "$watchdog" 2>/dev/null
-  fi
+  trap '' INT TERM HUP  # the clean-up itself goes to its end
+  [ -n "$watchdog" ] && pkill -P "$watchdog"  # its sleep, and so the watchdog
   [ -n "$drive" ] && rm -f "$drive"
   volume_unmount
   rm -rf "$root"
@@ -69,7 +67,7 @@ trap 'exit 1' INT TERM HUP
 # would: before that, the test stops what it started and ends itself, cleaning up.
 limit=${TERVANE_VOLUME_TEST_SECONDS:-240}
 (
-  sleep "$limit"
+  sleep "$limit" || exit  # its sleep ended early: the test is over
   echo "FAILED: $kind: still running after $limit s" >&2
   kill -TERM "$main_shell"
   pkill -TERM -P "$main_shell"  # the step's programs, and this watchdog last
