@@ -25,22 +25,35 @@ std::string SwappedAsciiCase(std::string name) {
   return name;
 }
 
+// The names listed in an open folder, from its start.
+std::vector<std::string> NamesIn(DIR* listing) {
+  ::rewinddir(listing);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
+  return names;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // Whether names that differ only in letter case are one file in folder (FAT, exFAT, a
 // case-folding ext4 folder): a name listed there is found in other letters too, though the folder
-// lists no such name. Inode numbers cannot tell: FUSE drivers number each spelling apart.
+// lists no such name, before or after. Inode numbers cannot tell: FUSE drivers number each
+// spelling apart. A twin made in between would show in the second listing: two files never
+// count as one.
 bool FoldsCase(const std::string& folder) {
   const UniqueDir listing(::opendir(folder.c_str()));
   if (!listing) return false;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(listing.get())) names.emplace_back(entry->d_name);
+  const std::vector<std::string> names = NamesIn(listing.get());
   for (const std::string& name : names) {
     const std::string swapped = SwappedAsciiCase(name);
     if (swapped == name) continue;  // no letter to tell by
-    if (std::find(names.begin(), names.end(), swapped) != names.end()) return false;
+    if (Holds(names, swapped)) return false;
     std::string swapped_path = folder;
     swapped_path.append("/").append(swapped);
     struct stat status {};
-    return ::lstat(swapped_path.c_str(), &status) == 0;
+    return ::lstat(swapped_path.c_str(), &status) == 0 && !Holds(NamesIn(listing.get()), swapped);
   }
   return false;
 }
