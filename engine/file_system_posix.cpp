@@ -111,12 +111,13 @@ bool VolumeKeepsOwners(const std::string& path) {
 FsStatus KeepOwner(const std::string& replacement, const struct stat& save) {
   struct stat made {};
   if (::stat(replacement.c_str(), &made) != 0) return LastErrno();
-  if ((made.st_uid != save.st_uid || made.st_gid != save.st_gid) &&
-      ::chown(replacement.c_str(), save.st_uid, save.st_gid) != 0) {
+  const bool owner_differs = made.st_uid != save.st_uid || made.st_gid != save.st_gid;
+  if (owner_differs && ::chown(replacement.c_str(), save.st_uid, save.st_gid) != 0) {
     const int error = errno;
     if (!MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) return ErrnoStatus(error);
   }
-  if ((made.st_mode & 07777) != (save.st_mode & 07777) &&
+  // A change of owner clears the set-user-ID and set-group-ID bits: they are given again.
+  if ((owner_differs || (made.st_mode & 07777) != (save.st_mode & 07777)) &&
       ::chmod(replacement.c_str(), save.st_mode & 07777) != 0) {
     const int error = errno;
     if (!MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) return ErrnoStatus(error);
