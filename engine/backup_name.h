@@ -50,7 +50,8 @@ std::uint64_t WorkNameHash(std::string_view key);
 WorkNames WorkNamesIn(std::string_view folder, std::string_view key);
 
 // The name of the file at path as this system tells two files apart: on POSIX the file's name in
-// its folder byte for byte (names that differ in case are two files); on Windows its full path as
+// its folder byte for byte (names that differ in case are two files), its ASCII letters in lower
+// case where the folder folds case (FAT, exFAT); on Windows its full path as
 // the system compares names (absolute, trailing dots and spaces dropped, in upper case). Falls
 // back to the path as given where the system cannot make it absolute; never fails.
 std::string WorkNameKey(std::string_view path);

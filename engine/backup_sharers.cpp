@@ -9,6 +9,17 @@
 
 namespace tervane {
 
+namespace {
+
+// Whether a and b are the same but for the case of ASCII letters.
+bool SameButForCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
 BackupSharers FindBackupSharers(const std::string& path, FileSystem& fs) {
   BackupSharers sharers;
   std::string file;
@@ -20,9 +31,20 @@ BackupSharers FindBackupSharers(const std::string& path, FileSystem& fs) {
   SplitPath(file, folder, base_name);
   const std::string backup = BackupPath(file);
   sharers.backup = backup.substr(folder.size());
+  // Names are compared as the system tells files apart: where case is folded (FAT, exFAT,
+  // Windows), World.cfg keeps world.bak too. Only names alike but for case need the closer look.
+  const std::string backup_key = WorkNameKey(backup), file_key = WorkNameKey(file);
   for (const std::string& name : names) {
     const std::string other = folder + name;
-    if (other == file || other == backup || BackupPath(other) != backup) continue;
+    const std::string other_backup = BackupPath(other);
+    if (other == file || other == backup || !SameButForCase(other_backup, backup)) continue;
+    if (other_backup != backup) {
+      const std::string other_key = WorkNameKey(other);
+      if (other_key == file_key || other_key == backup_key ||
+          WorkNameKey(other_backup) != backup_key) {
+        continue;
+      }
+    }
     std::optional<FileInfo> info;
     if (fs.Identify(other, info).ok() && info && info->kind != FileKind::kDirectory) {
       sharers.others.push_back(name);

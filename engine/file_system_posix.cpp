@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "backup_name.h"
 #include "file_system.h"
 #include "handles_posix.h"
+#include "owner_posix.h"
 #include "run_texts.h"
 
 namespace tervane {
@@ -90,6 +92,37 @@ bool InGroup(gid_t gid) {
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
   const int got = ::getgroups(count, groups.data());
   return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// Whether the volume that holds path keeps owners and permissions of its own; FAT, exFAT and NTFS
+// show every file with the owner and permissions that the mount gives them all. A volume whose kind
+// is unknown (FUSE hides it) counts as keeping them.
+bool VolumeKeepsOwners(const std::string& path) {
+  constexpr std::uint64_t kFat = 0x4d44, kExfat = 0x2011BAB0, kNtfs = 0x5346544e;
+  struct statfs volume {};
+  if (::statfs(path.c_str(), &volume) != 0) return true;
+  const auto kind = static_cast<std::uint64_t>(volume.f_type);
+  return kind != kFat && kind != kExfat && kind != kNtfs;
+}
+
+// Gives the new content at replacement the owner, group and permissions in save, where it has not
+// got them already: on a volume without owners every file has them alike, and the driver may
+// lack the calls (fusefat). Fails as the call failed, unless MayGoOnWithoutOwner.
+FsStatus KeepOwner(const std::string& replacement, const struct stat& save) {
+  struct stat made {};
+  if (::stat(replacement.c_str(), &made) != 0) return LastErrno();
+  const bool owner_differs = made.st_uid != save.st_uid || made.st_gid != save.st_gid;
+  if (owner_differs && ::chown(replacement.c_str(), save.st_uid, save.st_gid) != 0) {
+    const int error = errno;
+    if (!MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) return ErrnoStatus(error);
+  }
+  // A change of owner clears the set-user-ID and set-group-ID bits: they are given again.
+  if ((owner_differs || (made.st_mode & 07777) != (save.st_mode & 07777)) &&
+      ::chmod(replacement.c_str(), save.st_mode & 07777) != 0) {
+    const int error = errno;
+    if (!MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) return ErrnoStatus(error);
+  }
+  return FsStatus::Ok();
 }
 
 // Asks the system to make a rename or link in the file's folder durable. A failure is not
@@ -309,8 +342,7 @@ class PosixFileSystem final : public FileSystem {
     // that could not give them (CanKeepOwner) fails here rather than take the file over.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return LastErrno();
-    if (::chown(replacement.c_str(), status.st_uid, status.st_gid) != 0) return LastErrno();
-    if (::chmod(replacement.c_str(), status.st_mode & 07777) != 0) return LastErrno();
+    if (FsStatus kept = KeepOwner(replacement, status); !kept.ok()) return kept;
     // With a hard link the file is never without its name: the backup is a second name of it
     // until the new content takes the name over in one atomic rename.
     if (::link(path.c_str(), backup.c_str()) == 0) {
@@ -381,6 +413,8 @@ class PosixFileSystem final : public FileSystem {
   FsStatus CanHold(const std::string& path, std::uint64_t size) override {
     struct statvfs volume {};
     if (::statvfs(FolderOf(path).c_str(), &volume) != 0) return LastErrno();
+    // A volume that tells no size at all (fusefat) tells nothing of its room either.
+    if (volume.f_blocks == 0) return FsStatus::Ok();
     // Root may use the blocks kept back from other users.
     const std::uint64_t free_blocks = ::geteuid() == 0 ? volume.f_bfree : volume.f_bavail;
     const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
@@ -390,6 +424,11 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+bool MayGoOnWithoutOwner(int error, bool volume_keeps_owners) {
+  if (error == ENOSYS || error == EOPNOTSUPP) return true;
+  return error == EPERM && !volume_keeps_owners;
+}
 
 std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
