@@ -612,6 +612,23 @@ class GameHoldingTheSave {
   UniqueFile file_;
 };
 
+// Dates the file's last write an hour back, as a save that a player's game wrote well before the
+// run. A save written moments before, the run reads once more before its swap, to compare its
+// content: a second program's write then meets the run's read, and may be refused.
+void WrittenAnHourAgo(const std::wstring& path) {
+  const UniqueFile file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 3600ull * 10'000'000ull;
+  FILETIME hour_ago{time.LowPart, time.HighPart};
+  ASSERT_TRUE(file && ::SetFileTime(file.get(), nullptr, nullptr, &hour_ago));
+}
+
 // Clicks Start, answers Yes and returns once the run's swap waits for the game.
 void StartRunThatWaitsForTheGame(AppProcess& app, const std::wstring& path) {
   PostClick(app.controls().StartB);
@@ -657,6 +674,7 @@ TEST(RunTest, SaveWrittenWhileTheSwapWaitsStaysAndTheBackupIsKept) {
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
   WriteBytes(path, ManyTimersSave());
+  WrittenAnHourAgo(path);
   WriteBytes(folder.File(L"world.bak"), "old backup\r\n");
   GameHoldingTheSave game(path);
   ASSERT_TRUE(game.holds());
