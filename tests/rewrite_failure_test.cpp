@@ -2,6 +2,7 @@
 // stays, nothing stray is left, and the person is told what failed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,8 +18,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <chrono>
 #endif
 
 #include "backup_name.h"
@@ -51,6 +50,18 @@ std::string LargeSave() {
   return text;
 }
 
+// Dates the file's last write, so that the steps of a run on it do not depend on how long ago the
+// test wrote it: an hour back, as a save written well before the run, which the run reads once;
+// or to a whole second an hour back, as a file system that keeps whole seconds gives it, which the
+// run reads once more before its swap, to compare its content.
+void DateLastWrite(const std::string& path, bool whole_second) {
+  using namespace std::chrono;
+  const auto file = std::filesystem::u8path(path);
+  auto time = std::filesystem::file_time_type::clock::now() - hours(1);
+  if (whole_second) time = floor<seconds>(time);
+  std::filesystem::last_write_time(file, time);
+}
+
 struct FailureCase {
   std::string name;
   Step step;
@@ -66,6 +77,7 @@ class RunFailureTest : public testing::TestWithParam<FailureCase> {
   static int CountCalls(Step step) {
     TempFolder dir;
     WriteBytes(dir.File("world.scp"), LargeSave());
+    DateLastWrite(dir.File("world.scp"), false);
     WriteBytes(dir.File("world.bak"), "old backup");
     FaultyFileSystem fs(step, 0);
     RecordingProgress progress;
@@ -81,6 +93,7 @@ TEST_P(RunFailureTest, KeepsFileAndOldBackupAndTellsWhatFailed) {
   const std::string path = dir.File("world.scp");
   const std::string original = LargeSave();
   WriteBytes(path, original);
+  DateLastWrite(path, false);
   WriteBytes(dir.File("world.bak"), "old backup");
   FaultyFileSystem fs(c.step, c.nth == kLast ? CountCalls(c.step) : c.nth);
   RecordingProgress progress;
@@ -269,6 +282,9 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   const std::string path = dir.File("world.scp");
   const std::string original = LargeSave();
   WriteBytes(path, original);
+  // Whole seconds: the run compares the content once more before its swap, which a write of the
+  // same size in the same tick calls for.
+  DateLastWrite(path, true);
   WriteBytes(dir.File("world.bak"), "old backup");
   std::string left_by_other;
   bool changed = false;
