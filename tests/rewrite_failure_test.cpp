@@ -21,7 +21,7 @@
 #include <chrono>
 #endif
 
-#include "backup_name.h"
+#include "file_names.h"
 #include "dry_run_file_system.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"

@@ -1,5 +1,5 @@
 // How POSIX systems spell and tell apart file names.
-#include "backup_name.h"
+#include "file_names.h"
 
 namespace tervane {
 

@@ -1,21 +1,22 @@
 #include "swap.h"
 
+#include "run_claim.h"
 #include "run_failure.h"
 #include "run_texts.h"
 
 namespace tervane {
 
 FsStatus Swap::CreateTemp(std::unique_ptr<OutputFile>& file) {
-  FsStatus status = fs_.CreateNew(claimed_.names.temp, file);
+  FsStatus status = fs_.CreateNew(names_.temp, file);
   temp_made_ = status.ok();
   return status;
 }
 
 void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
                   const std::function<void()>& check_content) {
-  const std::string& file_name = claimed_.file;
-  const std::string& backup_name = claimed_.backup;
-  const WorkNames& names = claimed_.names;
+  const std::string& file_name = file_;
+  const std::string& backup_name = backup_;
+  const WorkNames& names = names_;
   // The last moment at which the run can still end with nothing changed, after the long flush.
   progress_.StillWorking();
   progress_.SwapBegins();
@@ -75,19 +76,18 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
 
 bool Swap::PutBackHalfSwapped() {
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  return fs_.Rename(claimed_.backup, claimed_.file).ok();
+  return fs_.Rename(backup_, file_).ok();
 }
 
 void Swap::RemoveAside() {
-  const std::string& aside_name = claimed_.names.aside;
+  const std::string& aside_name = names_.aside;
   // The work names are a run's own only while it holds the claim on the file at the name. A run
   // that claimed the new content first clears the old backup there itself, but only where its work
   // names are the same (not for another spelling of the path on Windows, nor for the other system's
   // program under Wine): this run waits for the claim, and removes the old backup if it is still
   // the one it set aside.
   FileInfo new_file;
-  const FsStatus claim =
-      AwaitClaimAfterSwap(claimed_.file, fs_, progress_, new_file_lock_, new_file);
+  const FsStatus claim = AwaitClaimAfterSwap(file_, fs_, progress_, new_file_lock_, new_file);
   std::optional<FileInfo> aside;
   const bool looked = fs_.Identify(aside_name, aside).ok();
   // Gone, or another run's by now: nothing of this run's is left there.
@@ -99,11 +99,11 @@ void Swap::RemoveAside() {
 
 void Swap::Undo() {
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  if (temp_made_ && !fs_.Remove(claimed_.names.temp).ok()) {
-    progress_.AddLogLine(std::string(kLeftover) + claimed_.names.temp);
+  if (temp_made_ && !fs_.Remove(names_.temp).ok()) {
+    progress_.AddLogLine(std::string(kLeftover) + names_.temp);
   }
   temp_made_ = false;
-  if (aside_made_ && fs_.Rename(claimed_.names.aside, claimed_.backup).ok()) aside_made_ = false;
+  if (aside_made_ && fs_.Rename(names_.aside, backup_).ok()) aside_made_ = false;
 }
 
 }  // namespace tervane

@@ -47,9 +47,9 @@ class WriteOnChangeOutput final : public OutputFile {
   Create create_;
   Open open_;
   std::vector<char> block_;
-  std::size_t block_used_ = 0;  // bytes of block_ compared already
-  std::size_t block_size_ = 0;  // bytes of block_ read from the original
-  std::uint64_t matched_ = 0;   // bytes given so far, all equal to the original's
+  std::size_t block_used_ = 0;    // bytes of block_ compared already
+  std::size_t block_filled_ = 0;  // bytes of block_ read from the original
+  std::uint64_t matched_ = 0;     // bytes given so far, all equal to the original's
   std::unique_ptr<OutputFile> real_;
   Step failed_step_ = Step::kNone;
 };
