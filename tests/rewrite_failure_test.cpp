@@ -21,10 +21,10 @@
 #include <chrono>
 #endif
 
-#include "file_names.h"
 #include "dry_run_file_system.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
+#include "file_names.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
 
