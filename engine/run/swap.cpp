@@ -14,44 +14,41 @@ FsStatus Swap::CreateTemp(std::unique_ptr<OutputFile>& file) {
 
 void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
                   const std::function<void()>& check_content) {
-  const std::string& file_name = file_;
-  const std::string& backup_name = backup_;
-  const WorkNames& names = names_;
   // The last moment at which the run can still end with nothing changed, after the long flush.
   progress_.StillWorking();
   progress_.SwapBegins();
   // The old backup steps aside rather than being deleted, so a failed swap can put it back.
   std::optional<FileInfo> backup;
-  ThrowIfFailed(fs_.Identify(backup_name, backup), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(backup_, backup), kCannotCheck);
   if (backup_as_read && !(backup && backup->UnchangedSince(*backup_as_read))) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   if (backup) {
     // Stepping aside makes a second name before it removes the first: where the first cannot be
     // removed (another user's backup in a shared folder), no second name is made.
-    ThrowIfFailed(fs_.CanTakeName(backup_name), kCannotMoveOldBackup);
-    ThrowIfFailed(fs_.Rename(backup_name, names.aside), kCannotMoveOldBackup);
+    ThrowIfFailed(fs_.CanTakeName(backup_), kCannotMoveOldBackup);
+    ThrowIfFailed(fs_.Rename(backup_, names_.aside), kCannotMoveOldBackup);
     aside_made_ = true;
     aside_ = *backup;
   }
   // A game that saves, or a sync client, may hold the file meanwhile and write it before it lets
   // go: a try after a wait must not make that newer file the backup of content made from the old.
-  RunWait wait = fs_.WaitForProgram(file_name);
+  RunWait wait = fs_.WaitForProgram(file_);
   for (;;) {
     std::optional<FileInfo> file;
-    ThrowIfFailed(fs_.Identify(file_name, file), kCannotCheck);
+    ThrowIfFailed(fs_.Identify(file_, file), kCannotCheck);
     if (!file || !file->UnchangedSince(file_as_read)) {
       throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
     }
     if (wait.waited() && check_content) check_content();
-    FsStatus swapped = fs_.Replace(file_name, names.temp, backup_name);
+    FsStatus swapped = fs_.Replace(file_, names_.temp, backup_);
     if (swapped.errc == FsErrc::kSwapHalfDone) {
       if (!PutBackHalfSwapped()) {
         // The file is whole under the backup name, its own name free: the temporary file stays,
         // so that the next run knows this state and gives the file its name back.
         temp_made_ = false;
         throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
-                         backup_name + std::string(kNextRunPutsBack)};
+                         backup_ + std::string(kNextRunPutsBack)};
       }
       // Back at its name, the file stands as before the try, which may then be made again.
       swapped.errc = FsErrc::kTransient;
@@ -67,7 +64,7 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Where
     // another run claimed it first, this one has nothing left to clear.
     FileInfo new_file;
-    static_cast<void>(fs_.LockRuns(file_name, new_file_lock_, new_file));
+    static_cast<void>(fs_.LockRuns(file_, new_file_lock_, new_file));
     return;
   }
   aside_made_ = false;
