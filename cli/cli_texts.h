@@ -1,6 +1,6 @@
 // Every text the command-line program shows a person, in one place for a translator and a
 // reviewer: its help, its usage errors, its warnings and its closing lines. A run's log lines and
-// messages are the engine's (engine/run_texts.h), in the window's language; the program's own
+// messages are the engine's (engine/text/run_texts.h), in the window's language; the program's own
 // words about its options and streams are English, as a tool's usage is. UTF-8. Tests pin these.
 #pragma once
 

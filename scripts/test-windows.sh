@@ -3,8 +3,21 @@
 # Wine: the engine's tests and the end-to-end tests of the window. Runs on a virtual X display when
 # there is no DISPLAY, installs the Debian packages it needs when they are missing, stops what it
 # started, and exits non-zero when a test failed. It writes only below build/.
+#   test-windows.sh           every Windows test
+#   test-windows.sh PATTERN   only the tests whose CTest name PATTERN matches (as ctest -R), e.g.
+#                             engine, window, cli, or '^engine_tests'
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+filter=()
+case $# in
+  0) ;;
+  1) filter=(-R "$1") ;;
+  *)
+    echo "usage: $0 [PATTERN]" >&2
+    exit 2
+    ;;
+esac
 
 bash scripts/install-packages.sh cmake ninja-build g++-mingw-w64-x86-64-posix googletest \
   libcli11-dev wine wine64 xvfb fonts-wine locales python3
@@ -23,7 +36,7 @@ source scripts/wine-env.sh
 # Tests that hold no shared resource run two at a time; those that share the desktop hold its
 # resource lock (tests/window, tests/cli) and run one at a time.
 status=0
-ctest --preset windows -j 2 --output-junit "$PWD/build/windows/ctest.xml" |
+ctest --preset windows -j 2 "${filter[@]}" --output-junit "$PWD/build/windows/ctest.xml" |
   tee build/windows/ctest.log || status=$?
 : >build/windows/second-tries.txt
 [ "$status" -eq 0 ] && exit 0

@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "backup_name.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
+#include "file_names.h"
 #include "rewrite_run.h"
+#include "sample_save.h"
 #include "temp_folder.h"
 
 namespace tervane {
@@ -28,16 +29,16 @@ namespace {
 
 using test::Fault;
 using test::FaultyFileSystem;
+using test::HoldsSaveAndBackup;
+using test::kOldBackup;
+using test::kRewritten;
+using test::kSave;
 using test::ReadBytes;
 using test::RecordingProgress;
 using test::Step;
 using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
-
-constexpr std::string_view kSave = "[WORLD 1]\r\nTIMER=500\r\nGOLD=7\r\n";
-constexpr std::string_view kRewritten = "[WORLD 1]\r\nTIMER=1\r\nGOLD=7\r\n";
-constexpr std::string_view kOldBackup = "old backup\r\n";
 
 // What the cut-off run did right before it was cut off, beyond the calls it made.
 enum class HalfStep {
@@ -128,10 +129,8 @@ TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
 
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
   ExpectFoundLine(next, c.found_start);
-  EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
-  EXPECT_EQ(ReadBytes(path_), kRewritten);
   // After a swap the next run changes no byte, so the backup keeps the original.
-  EXPECT_EQ(ReadBytes(backup_), kSave);
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
 }
 
 TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "backup_name.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
+#include "file_names.h"
 #include "rewrite_run.h"
+#include "sample_save.h"
 #include "temp_folder.h"
 
 namespace tervane {
@@ -25,6 +26,10 @@ namespace {
 using test::FailingCalls;
 using test::Fault;
 using test::FaultyFileSystem;
+using test::HoldsSaveAndBackup;
+using test::kOldBackup;
+using test::kRewritten;
+using test::kSave;
 using test::ReadBytes;
 using test::RecordingProgress;
 using test::Step;
@@ -32,9 +37,6 @@ using test::TempFolder;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 
-constexpr std::string_view kSave = "[WORLD 1]\r\nTIMER=500\r\nGOLD=7\r\n";
-constexpr std::string_view kRewritten = "[WORLD 1]\r\nTIMER=1\r\nGOLD=7\r\n";
-constexpr std::string_view kOldBackup = "old backup\r\n";
 // The line that says the run waits, before the name of the file it waits for.
 constexpr std::string_view kWaiting = "Файл занят другой программой, ждём: ";
 
@@ -78,9 +80,7 @@ TEST_P(HeldFileTest, StepRefusedForAMomentIsTriedAgainAndTheRunWorks) {
   ASSERT_TRUE(fs.fired());
   EXPECT_EQ(fs.pauses, 3);
   EXPECT_EQ(std::count_if(progress.log.begin(), progress.log.end(), IsWaiting), 1);
-  EXPECT_EQ(ReadBytes(path_), kRewritten);
-  EXPECT_EQ(ReadBytes(backup_), kSave);
-  EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
 }
 
 // Refused on every try for 5 s, the step fails as one refusal of another kind does.
@@ -193,9 +193,7 @@ TEST_P(StopWhileHeldTest, EndsTheRunOnlyWhereTheFileIsSafe) {
     EXPECT_EQ(ReadBytes(aside), kOldBackup);
   } else {
     EXPECT_THROW((void)FileExecute(path_, RunSettings{}, progress, fs), std::runtime_error);
-    EXPECT_EQ(ReadBytes(path_), kSave);
-    EXPECT_EQ(ReadBytes(backup_), kOldBackup);
-    EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
+    EXPECT_TRUE(HoldsSaveAndBackup(dir_, kSave, kOldBackup));
   }
   EXPECT_TRUE(progress.met);
   EXPECT_EQ(fs.pauses, 0) << "the stop was not met at the first pause";
@@ -260,9 +258,7 @@ TEST_F(SwapHalfDoneTest, FileGetsItsNameBackAndTheSwapIsTriedAgain) {
 
   ASSERT_TRUE(fs.fired());
   EXPECT_EQ(fs.pauses, 1);
-  EXPECT_EQ(ReadBytes(path_), kRewritten);
-  EXPECT_EQ(ReadBytes(backup_), kSave);
-  EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
 }
 
 TEST_F(SwapHalfDoneTest, FileThatCannotGetItsNameBackIsNamedAndTheNextRunPutsItBack) {
@@ -293,9 +289,7 @@ TEST_F(SwapHalfDoneTest, FileThatCannotGetItsNameBackIsNamedAndTheNextRunPutsItB
       next.log[0],
       "Файл стоял под именем резервной копии после прерванного запуска, возвращён на место: " +
           path_);
-  EXPECT_EQ(ReadBytes(path_), kRewritten);
-  EXPECT_EQ(ReadBytes(backup_), kSave);
-  EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
 }
 
 }  // namespace

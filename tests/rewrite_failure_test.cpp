@@ -20,10 +20,10 @@
 #include <unistd.h>
 #endif
 
-#include "backup_name.h"
 #include "dry_run_file_system.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
+#include "file_names.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
 

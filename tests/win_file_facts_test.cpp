@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "backup_name.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
+#include "file_names.h"
 #include "forwarding_file_system.h"
 #include "rewrite_run.h"
 #include "temp_folder.h"
@@ -174,50 +174,6 @@ TEST(IdentityTest, TakesTheLongIdElseTheIndexElseNone) {
     EXPECT_EQ(identity.low, c.identity.low) << c.name;
     EXPECT_EQ(identity.high, c.identity.high) << c.name;
     EXPECT_EQ(identity.known, c.identity.known) << c.name;
-  }
-}
-
-TEST(FileInfoTest, TwoNamesAreOneFileOnlyByAKnownIdentity) {
-  FileInfo file;
-  file.kind = FileKind::kRegular;
-  file.volume = 5;
-  file.index = 10;
-  file.size = 100;
-  file.last_write = 1000;
-  const auto changed = [&file](auto change) {
-    FileInfo other = file;
-    change(other);
-    return other;
-  };
-  const FileInfo unknown = changed([](FileInfo& f) { f.identity_known = false; });
-  struct Case {
-    std::string name;
-    FileInfo a, b;
-    bool same, maybe_same, unchanged;
-  };
-  const Case cases[] = {
-      {"Itself", file, file, true, true, true},
-      {"Written", file, changed([](FileInfo& f) { f.last_write = 2000; }), true, true, false},
-      {"OtherIndex", file, changed([](FileInfo& f) { f.index = 11; }), false, false, false},
-      {"OtherHighHalf", file, changed([](FileInfo& f) { f.index_high = 1; }), false, false, false},
-      {"OtherVolume", file, changed([](FileInfo& f) { f.volume = 6; }), false, false, false},
-      {"UnknownAlike", unknown, unknown, false, true, true},
-      {"UnknownOnOneSide", file, unknown, false, true, true},
-      {"UnknownWritten", unknown, changed([](FileInfo& f) {
-         f.identity_known = false;
-         f.size = 101;
-       }),
-       false, false, false},
-      {"UnknownOnOtherVolume", unknown, changed([](FileInfo& f) {
-         f.identity_known = false;
-         f.volume = 6;
-       }),
-       false, false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.a.SameFileAs(c.b), c.same) << c.name;
-    EXPECT_EQ(c.a.MaybeSameFileAs(c.b), c.maybe_same) << c.name;
-    EXPECT_EQ(c.b.UnchangedSince(c.a), c.unchanged) << c.name;
   }
 }
 

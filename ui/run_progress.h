@@ -19,10 +19,6 @@
 
 namespace tervane {
 
-// Thrown from a run's StillWorking once a stop was requested: the run cleans up and lets it
-// through.
-struct RunStopped {};
-
 class RunProgress final : public ProgressSink {
  public:
   static constexpr std::uint64_t kFlushIntervalMs = 50;

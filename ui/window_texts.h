@@ -1,6 +1,6 @@
 // Every text the window shows a person, in one place for a translator and a reviewer: its title,
 // the captions of its controls, its boxes. The run's own log lines and messages are the engine's
-// (engine/run_texts.h). Tests pin these texts, spelling included.
+// (engine/text/run_texts.h). Tests pin these texts, spelling included.
 #pragma once
 
 #include <string>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "backup_name.h"
+#include "file_names.h"
 #include "cli_runner.h"
 #include "file_bytes.h"
 #include "handles_win.h"

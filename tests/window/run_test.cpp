@@ -10,6 +10,7 @@
 
 #include "app_driver.h"
 #include "expected_log.h"
+#include "file_system.h"
 #include "same_bytes.h"
 
 namespace tervane::window_test {
@@ -451,7 +452,8 @@ class HeldClaim {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr)) {
     OVERLAPPED at{};
-    at.OffsetHigh = 0x7FFFFFF0;
+    at.Offset = static_cast<DWORD>(kClaimByteOffset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(kClaimByteOffset >> 32);
     held_ = file_ && ::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                                   0, 1, 0, &at);
   }

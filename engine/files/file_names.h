@@ -1,4 +1,6 @@
-// Names the backup beside a save file: its folder and base name with the extension "bak".
+// The names a run gives files on disk: the backup beside a save (its folder and base name with the
+// extension "bak"), the work names of a run, and how this system separates folders and tells names
+// apart (file_names_posix.cpp, file_names_win.cpp).
 #pragma once
 
 #include <cstdint>

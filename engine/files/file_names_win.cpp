@@ -1,7 +1,8 @@
 // How Windows spells and tells apart file names. Only functions that Windows 7 SP1 has.
 #include <windows.h>
 
-#include "backup_name.h"
+#include "file_names.h"
+#include "file_system_win.h"
 #include "handles_win.h"
 #include "utf16_win.h"
 
@@ -53,9 +54,7 @@ std::string_view FolderSeparators() { return "\\/"; }
 // system, so its dots and spaces stay.
 std::string WorkNameKey(std::string_view path) {
   const std::wstring wide = Utf8ToWide(path);
-  std::wstring full = Filled([&](wchar_t* buffer, DWORD size) {
-    return ::GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
-  });
+  std::wstring full = win_fs::FullPath(wide);
   if (full.empty()) full = wide;
   const bool literal = full.rfind(L"\\\\?\\", 0) == 0;
   if (!literal) {
@@ -69,11 +68,7 @@ std::string WorkNameKey(std::string_view path) {
       !long_path.empty()) {
     full = std::move(long_path);
   }
-  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-    full = L"\\" + full.substr(7);
-  } else if (literal) {
-    full = full.substr(4);
-  }
+  full = win_fs::WithoutLongPrefix(full);
   if (FolderIsCaseSensitive(full)) return WideToUtf8(full);
   const int size = static_cast<int>(full.size());
   std::wstring upper(full.size(), L'\0');

@@ -48,6 +48,11 @@ constexpr std::int64_t kRecentWriteSeconds = 2;
 // for a moment: short beside a person's patience, long beside a system call.
 inline constexpr std::chrono::milliseconds kRetryPause{50};
 
+// The byte that runs of this program lock to claim a file (LockRuns), far beyond any real file's
+// end, where no program reads or writes. The POSIX and the Windows program lock the same byte, so
+// that a program under Wine and a native one see each other's claims.
+inline constexpr std::uint64_t kClaimByteOffset = 0x7FFFFFF0'00000000;
+
 // What stands at a name: enough to tell two names of one file, and to tell that a file was
 // written or replaced since it was last looked at.
 struct FileInfo {

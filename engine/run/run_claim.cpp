@@ -33,40 +33,6 @@ FsStatus OpenTest(const std::string& path, FileSystem& fs) {
 
 bool PassesOpenTest(const std::string& path, FileSystem& fs) { return OpenTest(path, fs).ok(); }
 
-bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSink& progress) {
-  const std::string backup = BackupPath(path);
-  // Told nothing: a run inside its swap ends it within moments.
-  RunWait wait(fs, progress, {}, kRunWait, StopDuringWait::kEndsTheRun);
-  for (;;) {
-    std::optional<FileInfo> file, at_backup, at_temp;
-    if (backup == path || !fs.Identify(path, file).ok() || file ||
-        !fs.Identify(backup, at_backup).ok() || !at_backup ||
-        at_backup->kind != FileKind::kRegular) {
-      // Another run may have ended its swap since the open test or between these looks.
-      return PassesOpenTest(path, fs);
-    }
-    // A run inside its swap holds the claim on the file under the backup name, whatever its work
-    // names (another spelling of the path, the other system's program): it is waited for.
-    std::unique_ptr<RunLock> lock;
-    FileInfo locked;
-    const FsStatus status = fs.LockRuns(backup, lock, locked);
-    if (status.ok()) {
-      // Unclaimed: a run cut off inside its swap left its temporary file beside it. Its work
-      // names come from the file's path as the system resolves it, which the backup's tells.
-      std::string resolved_backup;
-      if (!fs.ResolveLink(backup, resolved_backup).ok()) return PassesOpenTest(path, fs);
-      const std::string temp = WorkNamesFor(InFolderOf(resolved_backup, path)).temp;
-      if (!fs.Identify(temp, at_temp).ok() || !at_temp || !fs.Rename(backup, path).ok()) {
-        return PassesOpenTest(path, fs);
-      }
-      progress.AddLogLine(std::string(kFoundFileAsBackup) + path);
-      return PassesOpenTest(path, fs);
-    }
-    if (status.errc != FsErrc::kBusy || !wait.Pause()) return false;
-    if (PassesOpenTest(path, fs)) return true;
-  }
-}
-
 FsStatus AwaitClaimAfterSwap(const std::string& path, FileSystem& fs, ProgressSink& progress,
                              std::unique_ptr<RunLock>& lock, FileInfo& locked) {
   // A stop ends the wait: what the run did stands, and what it could not finish stays.

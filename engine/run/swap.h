@@ -6,21 +6,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "file_names.h"
 #include "file_system.h"
 #include "progress_sink.h"
 #include "retrying_file_system.h"
-#include "run_claim.h"
 
 namespace tervane {
 
 // Owns the run's temporary file (the new content until it takes the file's name) and the old
 // backup while it steps aside, so that a failed run removes the one and puts the other back. Works
-// at the names in claimed, as they stand when it is called.
+// at the names it is given: the claimed file, its backup and their work names.
 class Swap {
  public:
-  Swap(RetryingFileSystem& fs, ProgressSink& progress, const ClaimedFile& claimed)
-      : fs_(fs), progress_(progress), claimed_(claimed) {}
+  Swap(RetryingFileSystem& fs, ProgressSink& progress, std::string file, std::string backup,
+       WorkNames names)
+      : fs_(fs),
+        progress_(progress),
+        file_(std::move(file)),
+        backup_(std::move(backup)),
+        names_(std::move(names)) {}
   Swap(const Swap&) = delete;
   Swap& operator=(const Swap&) = delete;
 
@@ -40,7 +46,7 @@ class Swap {
   // What cannot be removed is named in a log line; what cannot be put back, by aside_left().
   void Undo();
 
-  // Whether the old backup stands aside still, under claimed.names.aside.
+  // Whether the old backup stands aside still, under its work name (names.aside).
   bool aside_left() const { return aside_made_; }
 
  private:
@@ -52,7 +58,9 @@ class Swap {
 
   RetryingFileSystem& fs_;
   ProgressSink& progress_;
-  const ClaimedFile& claimed_;
+  const std::string file_;
+  const std::string backup_;
+  const WorkNames names_;
   bool temp_made_ = false;   // names.temp holds the new content
   bool aside_made_ = false;  // names.aside holds the old backup
   FileInfo aside_;           // the old backup, as it stepped aside

@@ -55,7 +55,7 @@ class Run {
   RetryingFileSystem& fs_;
   ClaimedFile claimed_;            // the file itself, where a link leads, and its backup
   std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
-  Swap swap_{fs_, progress_, claimed_};
+  std::optional<Swap> swap_;       // once the run has claimed the file and cleared what was left
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
   WriteOnChangeOutput* write_on_change_ = nullptr;  // output_, in a rewrite
@@ -91,6 +91,7 @@ RunOutcome Run::Carry(Body body) {
       return RunOutcome::Failed(std::string(kBackupIsFile), false);
     }
     ClearLeftovers(path_, fs_, progress_, lock_, claimed_);
+    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, claimed_.names);
     body();
   } catch (const RunFailure& failure) {
     on_exception.Release();
@@ -118,7 +119,7 @@ RunOutcome Run::Rewrite(const RunSettings& settings) {
     // Content that came out as it was leaves the file and its backup as they are.
     if (write_on_change_->unchanged()) return;
     FinishTemp(opened);
-    swap_.SwapIn(opened, std::nullopt, [this] { CheckContentUnchanged(); });
+    swap_->SwapIn(opened, std::nullopt, [this] { CheckContentUnchanged(); });
   });
 }
 
@@ -138,7 +139,7 @@ RunOutcome Run::Restore() {
     CreateTemp();
     CopyBytes();
     FinishTemp(backup_opened);
-    swap_.SwapIn(*claimed_.file_info, backup_opened, nullptr);
+    swap_->SwapIn(*claimed_.file_info, backup_opened, nullptr);
     progress_.AddLogLine(kRestored);
   });
 }
@@ -194,7 +195,7 @@ void Run::RefuseOwnerItCannotKeep() {
   ThrowIfFailed(fs_.CanKeepOwner(claimed_.file), kCannotKeepOwner);
 }
 
-void Run::CreateTemp() { ThrowIfFailed(swap_.CreateTemp(output_), kCannotCreate); }
+void Run::CreateTemp() { ThrowIfFailed(swap_->CreateTemp(output_), kCannotCreate); }
 
 // The temporary file is made only once the new content differs from the file's: until then the
 // output compares it with the file, read through a handle of its own.
@@ -203,7 +204,7 @@ void Run::CreateTempOnChange() {
   ThrowIfFailed(fs_.OpenRead(claimed_.file, original), kCannotOpen);
   auto output = std::make_unique<WriteOnChangeOutput>(
       std::move(original),
-      [this](std::unique_ptr<OutputFile>& file) { return swap_.CreateTemp(file); },
+      [this](std::unique_ptr<OutputFile>& file) { return swap_->CreateTemp(file); },
       [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(claimed_.file, file); },
       kCopyBlock, [this] { progress_.StillWorking(); });
   write_on_change_ = output.get();
@@ -272,7 +273,7 @@ void Run::CheckContentUnchanged() {
 void Run::Undo() {
   input_.reset();
   output_.reset();
-  swap_.Undo();
+  if (swap_) swap_->Undo();
 }
 
 RunOutcome Run::Report(const RunFailure& failure) {
@@ -281,7 +282,8 @@ RunOutcome Run::Report(const RunFailure& failure) {
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += failure.outcome;
   text += failure.outcome_tail;
-  if (swap_.aside_left()) text += std::string(kOldBackupStays) + claimed_.names.aside + ".";
+  if (swap_ && swap_->aside_left())
+    text += std::string(kOldBackupStays) + claimed_.names.aside + ".";
   progress_.AddLogLine(text);
   return RunOutcome::Failed(std::move(text), true);
 }

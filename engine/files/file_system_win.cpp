@@ -1,8 +1,8 @@
 // The file system on Windows, through the W functions so that any path the system takes works.
 // Only functions that Windows 7 SP1 has.
+#include "file_system_win.h"
+
 #include <windows.h>
-// After windows.h, which it needs.
-#include <aclapi.h>
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "background_flush.h"
-#include "backup_name.h"
+#include "file_names.h"
 #include "file_system.h"
 #include "handles_win.h"
 #include "run_texts.h"
@@ -19,7 +19,7 @@
 
 namespace tervane {
 
-namespace {
+namespace win_fs {
 
 // The absolute form of a path, or the path itself when the system cannot make one.
 std::wstring FullPath(const std::wstring& wide) {
@@ -63,12 +63,6 @@ const LastNtStatusFunction kRtlGetLastNtStatus =
     reinterpret_cast<LastNtStatusFunction>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
 
-// A failed call's error, with the NT status behind it, taken right after the call.
-struct SystemError {
-  DWORD code = 0;
-  DWORD nt_status = 0;
-};
-
 SystemError LastSystemError() {
   const DWORD code = ::GetLastError();
   return {code, kRtlGetLastNtStatus ? static_cast<DWORD>(kRtlGetLastNtStatus()) : 0};
@@ -109,6 +103,8 @@ FsStatus FinalPath(const std::wstring& path, std::wstring& final_path) {
 }
 
 FsStatus Done(BOOL succeeded) { return succeeded ? FsStatus::Ok() : LastError(); }
+
+namespace {
 
 std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
@@ -204,50 +200,6 @@ FsStatus KindAtName(const std::wstring& path, FileKind& kind) {
   return FsStatus::Ok();
 }
 
-// A block the system allocated with LocalAlloc.
-struct LocalTraits {
-  using Type = HLOCAL;
-  static Type Empty() { return nullptr; }
-  static void Close(Type block) { ::LocalFree(block); }
-};
-using UniqueLocal = UniqueAny<LocalTraits>;
-
-// One piece of what this process's token holds (TokenUser, TokenOwner), in a buffer of its size.
-FsStatus TokenPart(TOKEN_INFORMATION_CLASS part, std::vector<unsigned char>& content) {
-  HANDLE token_handle = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token_handle)) return LastError();
-  const UniqueHandle token(token_handle);
-  DWORD size = 0;
-  ::GetTokenInformation(token.get(), part, nullptr, 0, &size);
-  if (size == 0) return LastError();
-  content.resize(size);
-  return Done(::GetTokenInformation(token.get(), part, content.data(), size, &size));
-}
-
-// Whether sid is this process's user or the default owner of what it creates: the owners a file
-// this process creates can have.
-FsStatus IsOwnSid(PSID sid, bool& own) {
-  std::vector<unsigned char> user, default_owner;
-  if (FsStatus status = TokenPart(TokenUser, user); !status.ok()) return status;
-  if (FsStatus status = TokenPart(TokenOwner, default_owner); !status.ok()) return status;
-  own = ::EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid) ||
-        ::EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(default_owner.data())->Owner);
-  return FsStatus::Ok();
-}
-
-// Why another account's file is refused, in words: the account's name where the system can tell
-// it ("PC\\Name").
-std::string OwnerRefusal(PSID owner) {
-  wchar_t name[256] = {}, domain[256] = {};
-  DWORD name_size = 256, domain_size = 256;
-  SID_NAME_USE use{};
-  if (!::LookupAccountSidW(nullptr, owner, name, &name_size, domain, &domain_size, &use)) {
-    return std::string(kOwnedByAnotherAccount) + std::string(kRunAsAnother);
-  }
-  const std::wstring account = domain_size > 0 ? std::wstring(domain) + L"\\" + name : name;
-  return std::string(kOwnedByAccount) + WideToUtf8(account) + std::string(kRunAsAnother);
-}
-
 class WinInputFile final : public InputFile {
  public:
   explicit WinInputFile(UniqueFile file) : file_(std::move(file)) {}
@@ -263,77 +215,6 @@ class WinInputFile final : public InputFile {
  private:
   UniqueFile file_;
 };
-
-// The byte that runs of this program lock to claim a file, far beyond any real file's end: Windows
-// enforces byte-range locks on reads and writes, and no program reads or writes there. The POSIX
-// program locks the same byte, and a program under Wine and a native one see each other's locks.
-constexpr DWORD kClaimByteHigh = 0x7FFFFFF0;
-constexpr DWORD kClaimByteLow = 0;
-// What a file system that takes no lock so far beyond a file's end answers
-// (ERROR_INVALID_LOCK_RANGE, which older headers lack).
-constexpr DWORD kErrorInvalidLockRange = 307;
-
-// A lock on the claim byte of the file, through a handle of its own: kept by the system for every
-// name and path form of the file, seen by runs in every logon session, and dropped with the handle,
-// however the process ends.
-class WinRunLock final : public RunLock {
- public:
-  explicit WinRunLock(UniqueFile file) : file_(std::move(file)) {}
-  ~WinRunLock() override {
-    // The system drops a closed handle's locks only when it gets to it; unlocking is immediate.
-    OVERLAPPED at{};
-    at.Offset = kClaimByteLow;
-    at.OffsetHigh = kClaimByteHigh;
-    ::UnlockFileEx(file_.get(), 0, 1, 0, &at);
-  }
-  WinRunLock(const WinRunLock&) = delete;
-  WinRunLock& operator=(const WinRunLock&) = delete;
-
- private:
-  UniqueFile file_;
-};
-
-// Where the file system keeps no byte-range locks (some network redirectors), a named mutex per
-// file, named after its volume and index, in the namespace all logon sessions share. A mutex whose
-// process ended is abandoned, and the next run takes it over.
-class WinMutexRunLock final : public RunLock {
- public:
-  explicit WinMutexRunLock(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
-  ~WinMutexRunLock() override { ::ReleaseMutex(mutex_.get()); }
-  WinMutexRunLock(const WinMutexRunLock&) = delete;
-  WinMutexRunLock& operator=(const WinMutexRunLock&) = delete;
-
- private:
-  UniqueHandle mutex_;
-};
-
-// Named after the file's identity where the file system gives one, else after its path as the
-// system compares names: two files never share a mutex, so runs on them never wait for each other.
-std::wstring RunMutexName(const std::string& path, const FileInfo& file) {
-  // ASCII only, so each byte widens to its own character.
-  const std::string name =
-      "Global\\tervane-line-changer-run-" +
-      (file.identity_known ? HexDigits(file.volume, 8) + "-" + HexDigits(file.index_high, 16) +
-                                 HexDigits(file.index, 16)
-                           : "name-" + HexDigits(WorkNameHash(WorkNameKey(path)), 16));
-  return std::wstring(name.begin(), name.end());
-}
-
-FsStatus LockByMutex(const std::string& path, const FileInfo& file,
-                     std::unique_ptr<RunLock>& lock) {
-  UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, RunMutexName(path, file).c_str()));
-  if (!mutex) {
-    const DWORD error = ::GetLastError();
-    // Another user's run made the mutex, with rights for that user only.
-    if (error == ERROR_ACCESS_DENIED) return FsStatus::Fail(FsErrc::kBusy, std::string(kHeldByRun));
-    return ErrorStatus(error);
-  }
-  const DWORD waited = ::WaitForSingleObject(mutex.get(), 0);
-  if (waited == WAIT_TIMEOUT) return FsStatus::Fail(FsErrc::kBusy, std::string(kHeldByRun));
-  if (waited == WAIT_FAILED) return LastError();
-  lock = std::make_unique<WinMutexRunLock>(std::move(mutex));
-  return FsStatus::Ok();
-}
 
 class WinOutputFile final : public OutputFile {
  public:
@@ -475,23 +356,7 @@ class WinFileSystem final : public FileSystem {
                                   OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
     if (FsStatus status = DescribeHandle(file.get(), locked); !status.ok()) return status;
-    OVERLAPPED at{};
-    at.Offset = kClaimByteLow;
-    at.OffsetHigh = kClaimByteHigh;
-    if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                     &at)) {
-      lock = std::make_unique<WinRunLock>(std::move(file));
-      return FsStatus::Ok();
-    }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-      return FsStatus::Fail(FsErrc::kBusy, SystemErrorText(error));
-    }
-    if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
-        error != ERROR_INVALID_PARAMETER && error != kErrorInvalidLockRange) {
-      return ErrorStatus(error);
-    }
-    return LockByMutex(path, locked, lock);
+    return LockClaimByte(std::move(file), path, locked, lock);
   }
 
   void PauseBeforeRetry() override { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
@@ -624,28 +489,7 @@ class WinFileSystem final : public FileSystem {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
-    win_facts::OwnerFacts facts;
-    DWORD volume_flags = 0;
-    if (::GetVolumeInformationByHandleW(file.get(), nullptr, 0, nullptr, nullptr, &volume_flags,
-                                        nullptr, 0)) {
-      facts.volume_keeps_owners = (volume_flags & FILE_PERSISTENT_ACLS) != 0;
-    }
-    if (!facts.volume_keeps_owners) return FsStatus::Ok();
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = ::GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                                          &owner, nullptr, nullptr, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) return ErrorStatus(error);
-    const UniqueLocal descriptor_owner(descriptor);
-    facts.owner_given = owner != nullptr;
-    if (owner) {
-      facts.owner_is_everyone = ::IsWellKnownSid(owner, WinWorldSid) != FALSE;
-      if (FsStatus status = IsOwnSid(owner, facts.owner_is_own); !status.ok()) return status;
-      BOOL member = FALSE;
-      facts.owner_is_own_group = ::CheckTokenMembership(nullptr, owner, &member) && member;
-    }
-    if (win_facts::MayTakeOwnersFile(facts)) return FsStatus::Ok();
-    return FsStatus::Fail(FsErrc::kOther, OwnerRefusal(owner));
+    return CanKeepOwnerOf(file.get());
   }
 
   FsStatus CanTakeName(const std::string& path) override {
@@ -706,6 +550,10 @@ class WinFileSystem final : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<WinFileSystem>(); }
+}  // namespace win_fs
+
+std::unique_ptr<FileSystem> MakeSystemFileSystem() {
+  return std::make_unique<win_fs::WinFileSystem>();
+}
 
 }  // namespace tervane

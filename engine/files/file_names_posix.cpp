@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "backup_name.h"
+#include "file_names.h"
 #include "handles_posix.h"
 
 namespace tervane {

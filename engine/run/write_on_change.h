@@ -52,9 +52,9 @@ class WriteOnChangeOutput final : public OutputFile {
   Open open_;
   StillWorking still_working_;
   std::vector<char> block_;
-  std::size_t block_used_ = 0;  // bytes of block_ compared already
-  std::size_t block_size_ = 0;  // bytes of block_ read from the original
-  std::uint64_t matched_ = 0;   // bytes given so far, all equal to the original's
+  std::size_t block_used_ = 0;    // bytes of block_ compared already
+  std::size_t block_filled_ = 0;  // bytes of block_ read from the original
+  std::uint64_t matched_ = 0;     // bytes given so far, all equal to the original's
   std::unique_ptr<OutputFile> real_;
   Step failed_step_ = Step::kNone;
 };

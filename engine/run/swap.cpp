@@ -1,56 +1,54 @@
 #include "swap.h"
 
+#include "run_claim.h"
 #include "run_failure.h"
 #include "run_texts.h"
 
 namespace tervane {
 
 FsStatus Swap::CreateTemp(std::unique_ptr<OutputFile>& file) {
-  FsStatus status = fs_.CreateNew(claimed_.names.temp, file);
+  FsStatus status = fs_.CreateNew(names_.temp, file);
   temp_made_ = status.ok();
   return status;
 }
 
 void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
                   const std::function<void()>& check_content) {
-  const std::string& file_name = claimed_.file;
-  const std::string& backup_name = claimed_.backup;
-  const WorkNames& names = claimed_.names;
   // The last moment at which the run can still end with nothing changed, after the long flush.
   progress_.StillWorking();
   progress_.SwapBegins();
   // The old backup steps aside rather than being deleted, so a failed swap can put it back.
   std::optional<FileInfo> backup;
-  ThrowIfFailed(fs_.Identify(backup_name, backup), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(backup_, backup), kCannotCheck);
   if (backup_as_read && !(backup && backup->UnchangedSince(*backup_as_read))) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   if (backup) {
     // Stepping aside makes a second name before it removes the first: where the first cannot be
     // removed (another user's backup in a shared folder), no second name is made.
-    ThrowIfFailed(fs_.CanTakeName(backup_name), kCannotMoveOldBackup);
-    ThrowIfFailed(fs_.Rename(backup_name, names.aside), kCannotMoveOldBackup);
+    ThrowIfFailed(fs_.CanTakeName(backup_), kCannotMoveOldBackup);
+    ThrowIfFailed(fs_.Rename(backup_, names_.aside), kCannotMoveOldBackup);
     aside_made_ = true;
     aside_ = *backup;
   }
   // A game that saves, or a sync client, may hold the file meanwhile and write it before it lets
   // go: a try after a wait must not make that newer file the backup of content made from the old.
-  RunWait wait = fs_.WaitForProgram(file_name);
+  RunWait wait = fs_.WaitForProgram(file_);
   for (;;) {
     std::optional<FileInfo> file;
-    ThrowIfFailed(fs_.Identify(file_name, file), kCannotCheck);
+    ThrowIfFailed(fs_.Identify(file_, file), kCannotCheck);
     if (!file || !file->UnchangedSince(file_as_read)) {
       throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
     }
     if (wait.waited() && check_content) check_content();
-    FsStatus swapped = fs_.Replace(file_name, names.temp, backup_name);
+    FsStatus swapped = fs_.Replace(file_, names_.temp, backup_);
     if (swapped.errc == FsErrc::kSwapHalfDone) {
       if (!PutBackHalfSwapped()) {
         // The file is whole under the backup name, its own name free: the temporary file stays,
         // so that the next run knows this state and gives the file its name back.
         temp_made_ = false;
         throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
-                         backup_name + std::string(kNextRunPutsBack)};
+                         backup_ + std::string(kNextRunPutsBack)};
       }
       // Back at its name, the file stands as before the try, which may then be made again.
       swapped.errc = FsErrc::kTransient;
@@ -66,7 +64,7 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Where
     // another run claimed it first, this one has nothing left to clear.
     FileInfo new_file;
-    static_cast<void>(fs_.LockRuns(file_name, new_file_lock_, new_file));
+    static_cast<void>(fs_.LockRuns(file_, new_file_lock_, new_file));
     return;
   }
   aside_made_ = false;
@@ -75,19 +73,18 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
 
 bool Swap::PutBackHalfSwapped() {
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  return fs_.Rename(claimed_.backup, claimed_.file).ok();
+  return fs_.Rename(backup_, file_).ok();
 }
 
 void Swap::RemoveAside() {
-  const std::string& aside_name = claimed_.names.aside;
+  const std::string& aside_name = names_.aside;
   // The work names are a run's own only while it holds the claim on the file at the name. A run
   // that claimed the new content first clears the old backup there itself, but only where its work
   // names are the same (not for another spelling of the path on Windows, nor for the other system's
   // program under Wine): this run waits for the claim, and removes the old backup if it is still
   // the one it set aside.
   FileInfo new_file;
-  const FsStatus claim =
-      AwaitClaimAfterSwap(claimed_.file, fs_, progress_, new_file_lock_, new_file);
+  const FsStatus claim = AwaitClaimAfterSwap(file_, fs_, progress_, new_file_lock_, new_file);
   std::optional<FileInfo> aside;
   const bool looked = fs_.Identify(aside_name, aside).ok();
   // Gone, or another run's by now: nothing of this run's is left there.
@@ -99,11 +96,11 @@ void Swap::RemoveAside() {
 
 void Swap::Undo() {
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  if (temp_made_ && !fs_.Remove(claimed_.names.temp).ok()) {
-    progress_.AddLogLine(std::string(kLeftover) + claimed_.names.temp);
+  if (temp_made_ && !fs_.Remove(names_.temp).ok()) {
+    progress_.AddLogLine(std::string(kLeftover) + names_.temp);
   }
   temp_made_ = false;
-  if (aside_made_ && fs_.Rename(claimed_.names.aside, claimed_.backup).ok()) aside_made_ = false;
+  if (aside_made_ && fs_.Rename(names_.aside, backup_).ok()) aside_made_ = false;
 }
 
 }  // namespace tervane

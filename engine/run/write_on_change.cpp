@@ -42,13 +42,13 @@ FsStatus WriteOnChangeOutput::Write(const char* data, std::size_t size) {
 FsStatus WriteOnChangeOutput::Commit() {
   if (!real_) {
     // Nothing of the original may be left over: it must end where what was given ends.
-    bool more = block_used_ < block_size_;
+    bool more = block_used_ < block_filled_;
     if (!more) {
       std::size_t got = 0;
       FsStatus status = original_->Read(block_.data(), block_.size(), got);
       if (!status.ok()) return Fail(Step::kReadOriginal, std::move(status));
       block_used_ = 0;
-      block_size_ = got;
+      block_filled_ = got;
       more = got != 0;
     }
     if (!more) {
@@ -66,18 +66,18 @@ FsStatus WriteOnChangeOutput::Commit() {
 FsStatus WriteOnChangeOutput::Matches(const char* data, std::size_t size, bool& matches) {
   matches = true;
   while (size != 0) {
-    if (block_used_ == block_size_) {
+    if (block_used_ == block_filled_) {
       std::size_t got = 0;
       FsStatus status = original_->Read(block_.data(), block_.size(), got);
       if (!status.ok()) return status;
       block_used_ = 0;
-      block_size_ = got;
+      block_filled_ = got;
       if (got == 0) {
         matches = false;
         return FsStatus::Ok();
       }
     }
-    const std::size_t n = std::min(size, block_size_ - block_used_);
+    const std::size_t n = std::min(size, block_filled_ - block_used_);
     if (std::memcmp(data, block_.data() + block_used_, n) != 0) {
       matches = false;
       return FsStatus::Ok();
@@ -93,7 +93,7 @@ FsStatus WriteOnChangeOutput::Matches(const char* data, std::size_t size, bool& 
 // bytes given since the last Write are compared but not yet written, and are not part of it.
 FsStatus WriteOnChangeOutput::MakeReal() {
   original_.reset();
-  block_size_ = block_used_ = 0;
+  block_filled_ = block_used_ = 0;
   FsStatus status = create_(real_);
   if (!status.ok()) {
     real_.reset();

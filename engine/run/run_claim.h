@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "backup_name.h"
+#include "file_names.h"
 #include "file_system.h"
 #include "progress_sink.h"
 
@@ -33,12 +33,6 @@ FsStatus OpenTest(const std::string& path, FileSystem& fs);
 
 // Whether the file at path can be opened for reading. Never fails otherwise.
 bool PassesOpenTest(const std::string& path, FileSystem& fs);
-
-// A swap between its two steps (on Windows, or on a file system without hard links) leaves the
-// file under its backup name, its own name free, beside the run's temporary file. While another
-// run is inside it, waits for its end; after a run cut off there, gives the file its name back.
-// False when the file is still not at its name.
-bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSink& progress);
 
 // Claims whatever file stands at path, waiting up to kRunWait while another run holds it or while
 // its name is free for an instant inside another run's swap; says once in the log that it waits.

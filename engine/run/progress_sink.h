@@ -7,6 +7,10 @@
 
 namespace tervane {
 
+// What a sink throws from StillWorking to stop the run once a stop was requested: the run cleans
+// up and lets it through.
+struct RunStopped {};
+
 class ProgressSink {
  public:
   virtual ~ProgressSink() = default;

@@ -1,4 +1,4 @@
-#include "backup_name.h"
+#include "file_names.h"
 
 #include <gtest/gtest.h>
 

@@ -22,4 +22,10 @@ bool BackupIsLeftoverNameOfFile(FileSystem& fs, const ClaimedFile& claimed);
 void ClearLeftovers(const std::string& path, FileSystem& fs, ProgressSink& progress,
                     std::unique_ptr<RunLock>& lock, ClaimedFile& claimed);
 
+// A swap between its two steps (on Windows, or on a file system without hard links) leaves the
+// file under its backup name, its own name free, beside the run's temporary file. While another
+// run is inside it, waits for its end; after a run cut off there, gives the file its name back.
+// False when the file is still not at its name.
+bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSink& progress);
+
 }  // namespace tervane

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "backup_name.h"
+#include "file_names.h"
 #include "run_texts.h"
 
 namespace tervane {

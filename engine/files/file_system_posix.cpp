@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "background_flush.h"
-#include "backup_name.h"
+#include "file_names.h"
 #include "file_system.h"
 #include "handles_posix.h"
 #include "owner_posix.h"
@@ -30,7 +30,7 @@ namespace {
 // The byte that runs of this program lock to claim a file, far beyond any real file's end so that
 // no reader or writer of the content ever meets the lock. The Windows program locks the same byte,
 // and a Windows program under Wine and a native one see each other's byte-range locks.
-constexpr off_t kClaimByte = 0x7FFFFFF0'00000000;
+constexpr auto kClaimByte = static_cast<off_t>(kClaimByteOffset);
 
 // strerror_r comes in two forms: the GNU one returns the text, the XSI one fills the buffer.
 [[maybe_unused]] std::string StrerrorResult(const char* text, const char*) { return text; }

@@ -1,6 +1,8 @@
-// Every text the engine shows a person, in one place for a translator and a reviewer: the run's log
-// lines and messages, the line pass's log lines, the warning about a shared backup, and the caption
-// of the count of replaced lines. UTF-8. Tests pin these bytes, spelling included.
+// The texts the engine shows a person, in one place for a translator and a reviewer: the run's log
+// lines and messages, the line pass's log lines, the reasons the file systems give for a refusal,
+// the warning about a shared backup, and the caption of the count of replaced lines. The one text
+// elsewhere is the conversion error's, which int_convert.cpp words as the error display expects.
+// UTF-8. Tests pin these bytes, spelling included.
 #pragma once
 
 #include <string_view>
