@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_names.h"
 #include "cli_runner.h"
 #include "file_bytes.h"
+#include "file_names.h"
 #include "handles_win.h"
 #include "temp_folder.h"
 #include "utf16_win.h"
