@@ -3,6 +3,9 @@
 // before its swap, leaving the file unchanged; once the swap has begun it goes to its end.
 #pragma once
 
+// The run's progress calls throw the engine's RunStopped once a stop was requested.
+#include "progress_sink.h"
+
 namespace tervane::cli {
 
 // Turns the system's stop requests into StopRequested() instead of ending the process at once.
@@ -18,8 +21,5 @@ void RequestStop();
 // Whether the system is ending the program (its console window closing, a log-off, a shut-down
 // on Windows): nobody is left to read what it shows or to press a key.
 bool SystemEndsProgram();
-
-// Thrown from the run's progress calls once a stop was requested.
-struct RunStopped {};
 
 }  // namespace tervane::cli

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,7 +349,7 @@ class StopAskedWhileWaiting : public RecordingProgress {
   void StillWorking() override {
     RecordingProgress::StillWorking();
     if (!log.empty() && log.back() == "Файл занят другим запуском программы, ждём...") {
-      throw std::runtime_error("stop");
+      throw RunStopped{};
     }
   }
 };

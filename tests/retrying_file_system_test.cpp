@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,7 +166,7 @@ class StopAskedOnce : public RecordingProgress {
     RecordingProgress::StillWorking();
     if (asked && !met) {
       met = true;
-      throw std::runtime_error("stop");
+      throw RunStopped{};
     }
   }
   bool asked = false;
@@ -192,7 +191,7 @@ TEST_P(StopWhileHeldTest, EndsTheRunOnlyWhereTheFileIsSafe) {
     EXPECT_EQ(progress.log.back(), "Не удалось удалить временный файл: " + aside);
     EXPECT_EQ(ReadBytes(aside), kOldBackup);
   } else {
-    EXPECT_THROW((void)FileExecute(path_, RunSettings{}, progress, fs), std::runtime_error);
+    EXPECT_THROW((void)FileExecute(path_, RunSettings{}, progress, fs), RunStopped);
     EXPECT_TRUE(HoldsSaveAndBackup(dir_, kSave, kOldBackup));
   }
   EXPECT_TRUE(progress.met);

@@ -24,8 +24,8 @@ bool RunWait::Pause(bool say) {
   } else {
     try {
       progress_.StillWorking();
-    } catch (...) {
-      // Whatever the sink throws to stop the run: inside the swap the run goes to its end.
+    } catch (const RunStopped&) {
+      // Inside the swap and in the clean-up the run goes to its end.
       stopped_ = true;
       return false;
     }
