@@ -71,10 +71,11 @@ FsStatus TimedFileSystem::OpenRead(const std::string& path, std::unique_ptr<Inpu
   return status;
 }
 
-FsStatus TimedFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
+FsStatus TimedFileSystem::CreateNew(const std::string& path, bool encrypted,
+                                    std::unique_ptr<OutputFile>& file) {
   const PhaseTimer timer(times_.other);
   std::unique_ptr<OutputFile> inner;
-  FsStatus status = next().CreateNew(path, inner);
+  FsStatus status = next().CreateNew(path, encrypted, inner);
   if (status.ok()) file = std::make_unique<TimedOutputFile>(std::move(inner), times_);
   return status;
 }

@@ -29,7 +29,8 @@ class TimedFileSystem final : public ForwardingFileSystem {
       : ForwardingFileSystem(inner), times_(times) {}
 
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
-  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  FsStatus CreateNew(const std::string& path, bool encrypted,
+                     std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -490,6 +491,90 @@ TEST(RewriteRunTest, LongStretchWithoutLogLinesStillReachesTheSink) {
 
   EXPECT_EQ(progress.log.size(), 2u);
   EXPECT_GE(progress.still_working_calls, 4);
+}
+
+// The machine's file system, as one that keeps the files named as encrypted encrypted, and
+// records how each new file was asked to be made.
+class EncryptingFileSystem final : public ForwardingFileSystem {
+ public:
+  explicit EncryptingFileSystem(std::vector<std::string> encrypted)
+      : ForwardingFileSystem(MakeSystemFileSystem()), encrypted_(std::move(encrypted)) {}
+
+  std::vector<bool> created_encrypted;
+
+  FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override {
+    std::unique_ptr<InputFile> real;
+    FsStatus status = next().OpenRead(path, real);
+    if (status.ok()) {
+      const bool encrypted =
+          std::find(encrypted_.begin(), encrypted_.end(), path) != encrypted_.end();
+      file = std::make_unique<Input>(std::move(real), encrypted);
+    }
+    return status;
+  }
+  FsStatus CreateNew(const std::string& path, bool encrypted,
+                     std::unique_ptr<OutputFile>& file) override {
+    created_encrypted.push_back(encrypted);
+    return next().CreateNew(path, encrypted, file);
+  }
+
+ private:
+  class Input final : public InputFile {
+   public:
+    Input(std::unique_ptr<InputFile> real, bool encrypted)
+        : real_(std::move(real)), encrypted_(encrypted) {}
+    FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
+      return real_->Read(buffer, capacity, got);
+    }
+    FsStatus Describe(FileInfo& info) override {
+      FsStatus status = real_->Describe(info);
+      info.encrypted = encrypted_;
+      return status;
+    }
+
+   private:
+    std::unique_ptr<InputFile> real_;
+    bool encrypted_;
+  };
+  std::vector<std::string> encrypted_;
+};
+
+// New content is encrypted from its first byte exactly where the file it comes from is (the save
+// for a run, the backup for a restore), whatever other file was opened last.
+TEST(RewriteRunTest, NewFileIsEncryptedWhereItsContentComesFromAnEncryptedFile) {
+  struct Case {
+    const char* name;
+    bool restore;
+    bool save_encrypted;
+    bool backup_encrypted;
+    bool new_file_encrypted;
+  };
+  const Case cases[] = {
+      {"RunOfAPlainSave", false, false, false, false},
+      {"RunOfAnEncryptedSave", false, true, false, true},
+      {"RunOfAPlainSaveBesideAnEncryptedBackup", false, false, true, false},
+      {"RestoreOfAnEncryptedBackup", true, false, true, true},
+      {"RestoreOfAPlainBackup", true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    const std::string backup = dir.File("world.bak");
+    WriteBytes(path, "TIMER=500\r\n");
+    WriteBytes(backup, "TIMER=700\r\n");
+    std::vector<std::string> encrypted;
+    if (c.save_encrypted) encrypted.push_back(path);
+    if (c.backup_encrypted) encrypted.push_back(backup);
+    EncryptingFileSystem fs(encrypted);
+    RecordingProgress progress;
+
+    const RunOutcome outcome = c.restore ? RestoreBackup(path, progress, fs)
+                                         : FileExecute(path, RunSettings{}, progress, fs);
+
+    EXPECT_EQ(outcome, RunOutcome::Done(c.restore ? 0 : 1));
+    EXPECT_EQ(fs.created_encrypted, std::vector<bool>{c.new_file_encrypted});
+  }
 }
 
 }  // namespace

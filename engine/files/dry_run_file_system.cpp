@@ -30,7 +30,8 @@ FsStatus DryRunFileSystem::LockRuns(const std::string& path, std::unique_ptr<Run
   return FsStatus::Ok();
 }
 
-FsStatus DryRunFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
+FsStatus DryRunFileSystem::CreateNew(const std::string& path, bool /*encrypted*/,
+                                     std::unique_ptr<OutputFile>& file) {
   // A real creation fails on an existing name; the preview must not pass where the run would not.
   std::optional<FileInfo> existing;
   if (FsStatus status = next().Identify(path, existing); !status.ok()) return status;

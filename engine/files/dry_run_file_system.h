@@ -23,7 +23,8 @@ class DryRunFileSystem : public ForwardingFileSystem {
 
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override;
-  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  FsStatus CreateNew(const std::string& path, bool /*encrypted*/,
+                     std::unique_ptr<OutputFile>& file) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,

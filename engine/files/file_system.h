@@ -71,6 +71,8 @@ struct FileInfo {
   // drive shared over a remote desktop, some network storage); two names are then never taken
   // for one file.
   bool identity_known = true;
+  // The system keeps the file's content encrypted for its user (Windows' encrypting file system).
+  bool encrypted = false;
 
   // Whether both describe one file for certain: false wherever the file system gives no identity.
   bool SameFileAs(const FileInfo& other) const {
@@ -136,8 +138,11 @@ class FileSystem {
   // The clock that bounds those waits.
   virtual std::chrono::steady_clock::time_point Now() = 0;
   // Creates a file that must not exist yet (kAlreadyExists otherwise), for writing, readable by
-  // its owner only until Replace gives it the mode of the file it replaces.
-  virtual FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
+  // its owner only until Replace gives it the mode of the file it replaces. encrypted: the content
+  // comes from a file the system keeps encrypted (FileInfo::encrypted), so the new file is
+  // encrypted from its first byte where the system can, and that content never sits on disk clear.
+  virtual FsStatus CreateNew(const std::string& path, bool encrypted,
+                             std::unique_ptr<OutputFile>& file) = 0;
   // What stands at the name itself (a link is described, not followed); info is empty when
   // nothing does. Fails when that cannot be learned.
   virtual FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) = 0;

@@ -282,7 +282,8 @@ class PosixFileSystem final : public FileSystem {
   void PauseBeforeRetry() override { std::this_thread::sleep_for(kRetryPause); }
   std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
 
-  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
+  FsStatus CreateNew(const std::string& path, bool /*encrypted*/,
+                     std::unique_ptr<OutputFile>& file) override {
     // Owner only: the content may be that of a private file, and Replace sets the final mode.
     UniqueFd fd(RetryOnEintr(
         [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }));

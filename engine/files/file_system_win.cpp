@@ -133,7 +133,8 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& info, DWORD file_type, DWORD r
                   last_write % kSecond == 0 || since_write < kRecentWriteSeconds * kSecond,
                   info.nNumberOfLinks,
                   identity.high,
-                  identity.known};
+                  identity.known,
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0};
 }
 
 // The folder of path in the system's form ("." for a bare file name).
@@ -157,8 +158,8 @@ bool IdsSurviveRename(HANDLE handle, DWORD file_type) {
   return file_type != FILE_TYPE_DISK || win_facts::IdsSurviveRename(FileSystemName(handle));
 }
 
-// Describes an open file; attributes, where given, receives its attributes.
-FsStatus DescribeHandle(HANDLE handle, FileInfo& info, DWORD* attributes = nullptr) {
+// Describes an open file.
+FsStatus DescribeHandle(HANDLE handle, FileInfo& info) {
   const DWORD file_type = ::GetFileType(handle);
   BY_HANDLE_FILE_INFORMATION details{};
   DWORD reparse_tag = 0;
@@ -184,7 +185,6 @@ FsStatus DescribeHandle(HANDLE handle, FileInfo& info, DWORD* attributes = nullp
     ids.index = Join(details.nFileIndexHigh, details.nFileIndexLow);
   }
   info = InfoOf(details, file_type, reparse_tag, ids, IdsSurviveRename(handle, file_type));
-  if (attributes) *attributes = details.dwFileAttributes;
   return FsStatus::Ok();
 }
 
@@ -333,16 +333,12 @@ class WinFileSystem final : public FileSystem {
       return ErrorStatus(error);
     }
     FileInfo info;
-    DWORD attributes = 0;
-    if (FsStatus status = DescribeHandle(handle.get(), info, &attributes); !status.ok()) {
-      return status;
-    }
+    if (FsStatus status = DescribeHandle(handle.get(), info); !status.ok()) return status;
     // Device names (NUL, COM1, ...) and pipes open like files; none of them is a save.
     if (info.kind != FileKind::kRegular) {
       return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFile));
     }
     file = std::make_unique<WinInputFile>(std::move(handle));
-    encrypt_new_files_ = (attributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
     return FsStatus::Ok();
   }
 
@@ -368,11 +364,12 @@ class WinFileSystem final : public FileSystem {
             std::chrono::milliseconds(::GetTickCount64())));
   }
 
-  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
+  FsStatus CreateNew(const std::string& path, bool encrypted,
+                     std::unique_ptr<OutputFile>& file) override {
     // Shared for writing so that a second handle can flush it while it is written: other runs
     // of this program wait for this run's claim, and no other program uses the name.
     const std::wstring wide = SystemPath(path);
-    const DWORD attributes = encrypt_new_files_ ? FILE_ATTRIBUTE_ENCRYPTED : FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes = encrypted ? FILE_ATTRIBUTE_ENCRYPTED : FILE_ATTRIBUTE_NORMAL;
     UniqueFile handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, CREATE_NEW, attributes, nullptr));
     if (!handle) {
@@ -540,12 +537,6 @@ class WinFileSystem final : public FileSystem {
     if (available.QuadPart < size) return ErrorStatus(ERROR_DISK_FULL);
     return FsStatus::Ok();
   }
-
- private:
-  // The run reads the save (or its backup) and then writes its new content: where what it read
-  // is encrypted, the new content is encrypted from its first byte, so it never sits on disk in
-  // the clear.
-  bool encrypt_new_files_ = false;
 };
 
 }  // namespace

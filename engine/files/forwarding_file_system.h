@@ -25,8 +25,9 @@ class ForwardingFileSystem : public FileSystem {
   }
   void PauseBeforeRetry() override { next_.PauseBeforeRetry(); }
   std::chrono::steady_clock::time_point Now() override { return next_.Now(); }
-  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override {
-    return next_.CreateNew(path, file);
+  FsStatus CreateNew(const std::string& path, bool encrypted,
+                     std::unique_ptr<OutputFile>& file) override {
+    return next_.CreateNew(path, encrypted, file);
   }
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override {
     return next_.Identify(path, info);

@@ -26,8 +26,9 @@ FsStatus RetryingFileSystem::LockRuns(const std::string& path, std::unique_ptr<R
   return WithRetries(path, [&] { return next().LockRuns(path, lock, locked); });
 }
 
-FsStatus RetryingFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
-  return WithRetries(path, [&] { return next().CreateNew(path, file); });
+FsStatus RetryingFileSystem::CreateNew(const std::string& path, bool encrypted,
+                                       std::unique_ptr<OutputFile>& file) {
+  return WithRetries(path, [&] { return next().CreateNew(path, encrypted, file); });
 }
 
 FsStatus RetryingFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {

@@ -54,7 +54,8 @@ class RetryingFileSystem final : public ForwardingFileSystem {
   FsStatus OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override;
-  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  FsStatus CreateNew(const std::string& path, bool encrypted,
+                     std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override;

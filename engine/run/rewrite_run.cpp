@@ -41,8 +41,8 @@ class Run {
   void OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& opened);
   void RefuseTextItWouldMangle();
   void RefuseOwnerItCannotKeep();
-  void CreateTemp();
-  void CreateTempOnChange();
+  void CreateTemp(const FileInfo& content);
+  void CreateTempOnChange(const FileInfo& content);
   void RewriteLines(const RunSettings& settings);
   void CopyBytes();
   void FinishTemp(const FileInfo& opened);
@@ -113,7 +113,7 @@ RunOutcome Run::Rewrite(const RunSettings& settings) {
     OpenInput(claimed_.file, *claimed_.file_info, opened);
     RefuseTextItWouldMangle();
     RefuseOwnerItCannotKeep();
-    CreateTempOnChange();
+    CreateTempOnChange(opened);
     progress_.AddLogLine(kSearchAndReplace);
     RewriteLines(settings);
     // Content that came out as it was leaves the file and its backup as they are.
@@ -136,7 +136,7 @@ RunOutcome Run::Restore() {
     FileInfo backup_opened;
     OpenInput(backup, *claimed_.backup_info, backup_opened);
     RefuseOwnerItCannotKeep();
-    CreateTemp();
+    CreateTemp(backup_opened);
     CopyBytes();
     FinishTemp(backup_opened);
     swap_->SwapIn(*claimed_.file_info, backup_opened, nullptr);
@@ -195,16 +195,21 @@ void Run::RefuseOwnerItCannotKeep() {
   ThrowIfFailed(fs_.CanKeepOwner(claimed_.file), kCannotKeepOwner);
 }
 
-void Run::CreateTemp() { ThrowIfFailed(swap_->CreateTemp(output_), kCannotCreate); }
+// content: the file the new content comes from, as opened.
+void Run::CreateTemp(const FileInfo& content) {
+  ThrowIfFailed(swap_->CreateTemp(content.encrypted, output_), kCannotCreate);
+}
 
 // The temporary file is made only once the new content differs from the file's: until then the
 // output compares it with the file, read through a handle of its own.
-void Run::CreateTempOnChange() {
+void Run::CreateTempOnChange(const FileInfo& content) {
   std::unique_ptr<InputFile> original;
   ThrowIfFailed(fs_.OpenRead(claimed_.file, original), kCannotOpen);
   auto output = std::make_unique<WriteOnChangeOutput>(
       std::move(original),
-      [this](std::unique_ptr<OutputFile>& file) { return swap_->CreateTemp(file); },
+      [this, encrypted = content.encrypted](std::unique_ptr<OutputFile>& file) {
+        return swap_->CreateTemp(encrypted, file);
+      },
       [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(claimed_.file, file); },
       kCopyBlock, [this] { progress_.StillWorking(); });
   write_on_change_ = output.get();

@@ -18,11 +18,6 @@ void IdentifyFileAndBackup(const std::string& path, FileSystem& fs, ClaimedFile&
   ThrowIfFailed(fs.Identify(claimed.backup, claimed.backup_info), kCannotCheck);
 }
 
-// A wait for another run of this program that holds the file.
-RunWait WaitForRun(FileSystem& fs, ProgressSink& progress, StopDuringWait stop) {
-  return RunWait(fs, progress, std::string(kWaitingForRun), kRunWait, stop);
-}
-
 }  // namespace
 
 FsStatus OpenTest(const std::string& path, FileSystem& fs) {
@@ -33,22 +28,9 @@ FsStatus OpenTest(const std::string& path, FileSystem& fs) {
 
 bool PassesOpenTest(const std::string& path, FileSystem& fs) { return OpenTest(path, fs).ok(); }
 
-FsStatus AwaitClaimAfterSwap(const std::string& path, FileSystem& fs, ProgressSink& progress,
-                             std::unique_ptr<RunLock>& lock, FileInfo& locked) {
-  // A stop ends the wait: what the run did stands, and what it could not finish stays.
-  RunWait wait = WaitForRun(fs, progress, StopDuringWait::kEndsTheWait);
-  for (;;) {
-    FsStatus status = fs.LockRuns(path, lock, locked);
-    if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound)) {
-      return status;
-    }
-    if (!wait.Pause(status.errc == FsErrc::kBusy)) return status;
-  }
-}
-
 void ClaimFile(const std::string& path, FileSystem& fs, ProgressSink& progress,
                std::unique_ptr<RunLock>& lock, ClaimedFile& claimed) {
-  RunWait wait = WaitForRun(fs, progress, StopDuringWait::kEndsTheRun);
+  RunWait wait(fs, progress, std::string(kWaitingForRun), kRunWait, StopDuringWait::kEndsTheRun);
   for (;;) {
     FileInfo locked;
     const FsStatus status = fs.LockRuns(path, lock, locked);

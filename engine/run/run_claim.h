@@ -34,13 +34,6 @@ FsStatus OpenTest(const std::string& path, FileSystem& fs);
 // Whether the file at path can be opened for reading. Never fails otherwise.
 bool PassesOpenTest(const std::string& path, FileSystem& fs);
 
-// Claims whatever file stands at path, waiting up to kRunWait while another run holds it or while
-// its name is free for an instant inside another run's swap; says once in the log that it waits.
-// For a run past its last safe point: a stop that progress throws ends the wait, not the run.
-// Fails as FileSystem::LockRuns does, with kBusy or kNotFound at the deadline or the stop.
-FsStatus AwaitClaimAfterSwap(const std::string& path, FileSystem& fs, ProgressSink& progress,
-                             std::unique_ptr<RunLock>& lock, FileInfo& locked);
-
 // Claims the file at path against other runs of this program, waiting up to kRunWait for one that
 // holds it; lock holds the claim, and claimed what it found. A run that ended meanwhile may have
 // put a new file at the name: the claim is then taken again, on that file. Throws RunFailure when

@@ -3,11 +3,12 @@
 #include "run_claim.h"
 #include "run_failure.h"
 #include "run_texts.h"
+#include "run_wait.h"
 
 namespace tervane {
 
-FsStatus Swap::CreateTemp(std::unique_ptr<OutputFile>& file) {
-  FsStatus status = fs_.CreateNew(names_.temp, file);
+FsStatus Swap::CreateTemp(bool encrypted, std::unique_ptr<OutputFile>& file) {
+  FsStatus status = fs_.CreateNew(names_.temp, encrypted, file);
   temp_made_ = status.ok();
   return status;
 }
@@ -84,13 +85,26 @@ void Swap::RemoveAside() {
   // program under Wine): this run waits for the claim, and removes the old backup if it is still
   // the one it set aside.
   FileInfo new_file;
-  const FsStatus claim = AwaitClaimAfterSwap(file_, fs_, progress_, new_file_lock_, new_file);
+  const FsStatus claim = AwaitClaimOnNewFile(new_file);
   std::optional<FileInfo> aside;
   const bool looked = fs_.Identify(aside_name, aside).ok();
   // Gone, or another run's by now: nothing of this run's is left there.
   if (looked && !(aside && aside->MaybeSameFileAs(aside_))) return;
   if (!looked || !claim.ok() || !fs_.Remove(aside_name).ok()) {
     progress_.AddLogLine(std::string(kLeftover) + aside_name);
+  }
+}
+
+FsStatus Swap::AwaitClaimOnNewFile(FileInfo& locked) {
+  // A stop ends the wait: what the run did stands, and what it could not finish stays.
+  RunWait wait(fs_, progress_, std::string(kWaitingForRun), kRunWait, StopDuringWait::kEndsTheWait);
+  for (;;) {
+    FsStatus status = fs_.LockRuns(file_, new_file_lock_, locked);
+    // kNotFound: the name is free for an instant inside another run's swap.
+    if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound)) {
+      return status;
+    }
+    if (!wait.Pause(status.errc == FsErrc::kBusy)) return status;
   }
 }
 

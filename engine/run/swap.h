@@ -30,8 +30,9 @@ class Swap {
   Swap(const Swap&) = delete;
   Swap& operator=(const Swap&) = delete;
 
-  // Creates the temporary file for the new content. Fails as FileSystem::CreateNew does.
-  FsStatus CreateTemp(std::unique_ptr<OutputFile>& file);
+  // Creates the temporary file for the new content, encrypted where the content comes from an
+  // encrypted file. Fails as FileSystem::CreateNew does.
+  FsStatus CreateTemp(bool encrypted, std::unique_ptr<OutputFile>& file);
 
   // The file becomes the backup and the temporary file takes its name, unless another program
   // changed or replaced the file, or the backup (when backup_as_read is given, the source), since
@@ -55,6 +56,10 @@ class Swap {
   void RemoveAside();
   // ReplaceFileW left the file under the backup name: gives it its name back. False when it cannot.
   bool PutBackHalfSwapped();
+  // Claims the file at the name (the new content, or another run's by now), waiting up to
+  // kRunWait while another run holds it; a stop ends the wait, not the run. Fails as LockRuns does,
+  // with kBusy or kNotFound at the deadline or the stop.
+  FsStatus AwaitClaimOnNewFile(FileInfo& locked);
 
   RetryingFileSystem& fs_;
   ProgressSink& progress_;

@@ -114,10 +114,11 @@ FsStatus FaultyFileSystem::LockRuns(const std::string& path, std::unique_ptr<Run
   return next().LockRuns(path, lock, locked);
 }
 
-FsStatus FaultyFileSystem::CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) {
+FsStatus FaultyFileSystem::CreateNew(const std::string& path, bool encrypted,
+                                     std::unique_ptr<OutputFile>& file) {
   if (ShouldFail(Step::kCreateNew)) return failure();
   std::unique_ptr<OutputFile> real;
-  FsStatus status = next().CreateNew(path, real);
+  FsStatus status = next().CreateNew(path, encrypted, real);
   if (status.ok()) file = std::make_unique<FaultyOutput>(std::move(real), *this);
   return status;
 }

@@ -85,7 +85,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::chrono::steady_clock::time_point Now() override {
     return std::chrono::steady_clock::time_point{} + pauses * kRetryPause;
   }
-  FsStatus CreateNew(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  FsStatus CreateNew(const std::string& path, bool encrypted,
+                     std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
