@@ -1,68 +1,25 @@
 // The rules the file system's interface sets for every implementation: what FileInfo tells of two
 // names, and the claim of runs on a file, a lock on one byte far beyond its end, the same byte for
 // the POSIX and the Windows program, so that each sees the other's (a Windows program under Wine
-// and a native one share byte-range locks). Here another program's lock on that byte is taken the
-// system's own way.
+// and a native one share byte-range locks). Here another run's claim is taken the system's own way.
 #include "file_system.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "file_bytes.h"
+#include "held_claim.h"
 #include "temp_folder.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "handles_win.h"
-#else
-#include <fcntl.h>
-
-#include "handles_posix.h"
-#endif
 
 namespace tervane {
 namespace {
 
+using test::HeldClaim;
 using test::TempFolder;
 using test::WriteBytes;
-
-// Another program's lock on the claim byte, held until destroyed; whether it got it.
-class OtherProgramsLock {
- public:
-#ifdef _WIN32
-  explicit OtherProgramsLock(const std::string& path)
-      : file_(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr)) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(kClaimByteOffset & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>(kClaimByteOffset >> 32);
-    held_ = file_ && ::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                                  0, 1, 0, &at);
-  }
-#else
-  explicit OtherProgramsLock(const std::string& path) : file_(::open(path.c_str(), O_RDWR)) {
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = static_cast<off_t>(kClaimByteOffset);
-    range.l_len = 1;
-    held_ = file_ && ::fcntl(file_.get(), F_OFD_SETLK, &range) == 0;
-  }
-#endif
-  bool held() const { return held_; }
-
- private:
-#ifdef _WIN32
-  UniqueFile file_;
-#else
-  UniqueFd file_;
-#endif
-  bool held_ = false;
-};
 
 TEST(FileInfoTest, TwoNamesAreOneFileOnlyByAKnownIdentity) {
   FileInfo file;
@@ -122,7 +79,7 @@ TEST(ClaimByteTest, AnotherProgramsLockOnTheClaimByteMakesTheFileBusy) {
   std::unique_ptr<RunLock> lock;
   FileInfo locked;
   {
-    const OtherProgramsLock other(path);
+    const HeldClaim other(std::filesystem::u8path(path));
     ASSERT_TRUE(other.held());
     const FsStatus status = fs->LockRuns(path, lock, locked);
     EXPECT_EQ(status.errc, FsErrc::kBusy) << status.message;
@@ -140,9 +97,9 @@ TEST(ClaimByteTest, ARunsClaimKeepsAnotherProgramsLockOffTheClaimByteUntilItEnds
   std::unique_ptr<RunLock> lock;
   FileInfo locked;
   ASSERT_TRUE(fs->LockRuns(path, lock, locked).ok());
-  EXPECT_FALSE(OtherProgramsLock(path).held());
+  EXPECT_FALSE(HeldClaim(std::filesystem::u8path(path)).held());
   lock.reset();
-  EXPECT_TRUE(OtherProgramsLock(path).held());
+  EXPECT_TRUE(HeldClaim(std::filesystem::u8path(path)).held());
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include "app_driver.h"
 #include "expected_log.h"
 #include "file_system.h"
+#include "held_claim.h"
 #include "same_bytes.h"
 
 namespace tervane::window_test {
 namespace {
 
 using Lines = std::vector<std::wstring>;
+using test::HeldClaim;
 using test::SameBytes;
 
 constexpr wchar_t kDefaultFolder[] = L"C:\\tervane\\save";
@@ -438,32 +440,6 @@ TEST(RunTest, LargeRunShowsEveryLineAndTheExactCount) {
   EXPECT_EQ(log[log.size() - 2], FoundLine(L"TIMER", 3000, L"50"));
   EXPECT_EQ(TextOf(app.controls().TotalCh), L"2000");
 }
-
-// Another run's claim on a save, as the program takes it (a lock on one byte far beyond the
-// file's end), held until Release or the end of the object: a run started meanwhile waits for it,
-// looking at its queue, so that a test can do what it must while the run is certainly on and has
-// touched nothing.
-class HeldClaim {
- public:
-  explicit HeldClaim(const std::wstring& path)
-      // Read access only, as the program's own claim: a program that holds a save open for
-      // writing keeps the run from reading it.
-      : file_(::CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr)) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(kClaimByteOffset & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>(kClaimByteOffset >> 32);
-    held_ = file_ && ::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                                  0, 1, 0, &at);
-  }
-  bool held() const { return held_; }
-  void Release() { file_.reset(); }
-
- private:
-  UniqueFile file_;
-  bool held_ = false;
-};
 
 constexpr wchar_t kWaitingLine[] = L"Файл занят другим запуском программы, ждём...";
 
