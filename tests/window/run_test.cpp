@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -468,28 +469,39 @@ void StartHeldRun(AppProcess& app) {
   ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB));
 }
 
-TEST(RunTest, KeysDuringARunReachNoControlNotEvenAfterIt) {
-  TempFolder folder;
-  const std::wstring path = folder.File(L"world.scp");
-  WriteBytes(path, ManyTimersSave());
-  HeldClaim claim(path);
-  ASSERT_TRUE(claim.held());
-  AppProcess app;
-  SetText(app.controls().FilePath, path);
-  StartHeldRun(app);
-  ASSERT_TRUE(app.BringToForeground());
+// A run in the window on a save of many matching lines, held at a known point: it waits, looking
+// at its queue, for another run's claim on the save until the test lets go of it.
+class HeldRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(path_, save_);
+    claim_.emplace(path_);
+    ASSERT_TRUE(claim_->held());
+    SetText(app_.controls().FilePath, path_);
+    StartHeldRun(app_);
+  }
+
+  TempFolder folder_;
+  const std::wstring path_ = folder_.File(L"world.scp");
+  const std::string save_ = ManyTimersSave();
+  std::optional<HeldClaim> claim_;
+  AppProcess app_;
+};
+
+TEST_F(HeldRunTest, KeysDuringARunReachNoControlNotEvenAfterIt) {
+  ASSERT_TRUE(app_.BringToForeground());
 
   // After the run, Tab would focus StartB and Space press it, starting another run.
   TypeKey(VK_TAB);
   TypeKey(VK_SPACE);
-  claim.Release();
-  app.WaitUntilIdle();
-  EXPECT_EQ(TextOf(app.controls().TotalCh), L"3000");
+  claim_->Release();
+  app_.WaitUntilIdle();
+  EXPECT_EQ(TextOf(app_.controls().TotalCh), L"3000");
 
   // Keys left waiting would be taken within moments of the run's end.
-  EXPECT_FALSE(WaitUntil([&] { return !app.OpenBoxes().empty(); }, 2000))
+  EXPECT_FALSE(WaitUntil([&] { return !app_.OpenBoxes().empty(); }, 2000))
       << "keys typed during the run started another";
-  EXPECT_FALSE(IsControl(app, app.Focus())) << "a key typed during the run focused a control";
+  EXPECT_FALSE(IsControl(app_, app_.Focus())) << "a key typed during the run focused a control";
 }
 
 enum class CloseRequest { kPostedCloseCommand, kSentCloseMessage };
@@ -500,36 +512,26 @@ std::string CloseRequestName(CloseRequest request) {
 
 void PrintTo(CloseRequest request, std::ostream* out) { *out << CloseRequestName(request); }
 
-class CloseDuringRunTest : public testing::TestWithParam<CloseRequest> {};
+class CloseDuringRunTest : public HeldRunTest, public testing::WithParamInterface<CloseRequest> {};
 
 TEST_P(CloseDuringRunTest, ClosesTheWindowOnlyAfterTheRun) {
-  TempFolder folder;
-  const std::wstring path = folder.File(L"world.scp");
-  const std::string save = ManyTimersSave();
-  WriteBytes(path, save);
-  HeldClaim claim(path);
-  ASSERT_TRUE(claim.held());
-  AppProcess app;
-  SetText(app.controls().FilePath, path);
-  StartHeldRun(app);
-
   if (GetParam() == CloseRequest::kPostedCloseCommand) {
     // The close button, Alt+F4 and the task bar's Close come this way.
-    ::PostMessageW(app.main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ::PostMessageW(app_.main(), WM_SYSCOMMAND, SC_CLOSE, 0);
   } else {
     // Another program may send it; the run takes sent messages when it looks at its queue.
     DWORD_PTR result = 0;
-    ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_CLOSE, 0, 0, SMTO_BLOCK, 60000, &result))
+    ASSERT_TRUE(::SendMessageTimeoutW(app_.main(), WM_CLOSE, 0, 0, SMTO_BLOCK, 60000, &result))
         << "the run did not take the sent WM_CLOSE";
   }
   // The run goes on waiting; the window stays until it has ended.
-  EXPECT_FALSE(app.WaitForExit(500).has_value()) << "the window closed in the middle of the run";
-  claim.Release();
-  EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
+  EXPECT_FALSE(app_.WaitForExit(500).has_value()) << "the window closed in the middle of the run";
+  claim_->Release();
+  EXPECT_EQ(app_.WaitForExit(120000), std::optional<DWORD>(0));
 
   // The run went to its end before the window closed: the whole file is rewritten.
-  EXPECT_TRUE(SameBytes(ReadBytes(path), ManyTimersRewritten()));
-  EXPECT_TRUE(SameBytes(ReadBytes(folder.File(L"world.bak")), save));
+  EXPECT_TRUE(SameBytes(ReadBytes(path_), ManyTimersRewritten()));
+  EXPECT_TRUE(SameBytes(ReadBytes(folder_.File(L"world.bak")), save_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
@@ -540,27 +542,19 @@ INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringRunTest,
 // A log-off or shut-down before a run's swap: a run ended anywhere there leaves the file as it
 // was, so the program agrees; the run stops at its next safe point, and the window closes itself
 // without a box, so that the system can go on.
-TEST(EndSessionDuringRunTest, BeforeTheSwapAgreesAndTheRunStopsWhereTheFileIsSafe) {
-  TempFolder folder;
-  const std::wstring path = folder.File(L"world.scp");
-  const std::string save = ManyTimersSave();
-  WriteBytes(path, save);
-  HeldClaim claim(path);
-  ASSERT_TRUE(claim.held());
-  AppProcess app;
-  SetText(app.controls().FilePath, path);
-  StartHeldRun(app);
+using EndSessionBeforeSwapTest = HeldRunTest;
 
+TEST_F(EndSessionBeforeSwapTest, AgreesAndTheRunStopsWhereTheFileIsSafe) {
   DWORD_PTR agreed = FALSE;
-  ASSERT_TRUE(::SendMessageTimeoutW(app.main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+  ASSERT_TRUE(::SendMessageTimeoutW(app_.main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
                                     SMTO_BLOCK, 60000, &agreed))
       << "the run did not take the sent WM_QUERYENDSESSION";
   EXPECT_EQ(agreed, static_cast<DWORD_PTR>(TRUE));
-  EXPECT_EQ(app.WaitForExit(120000), std::optional<DWORD>(0));
-  claim.Release();
+  EXPECT_EQ(app_.WaitForExit(120000), std::optional<DWORD>(0));
+  claim_->Release();
 
-  EXPECT_TRUE(SameBytes(ReadBytes(path), save));
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"world.scp"});
+  EXPECT_TRUE(SameBytes(ReadBytes(path_), save_));
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"world.scp"});
 }
 
 // A game that holds its save open, as one that is running does, without letting others delete
