@@ -68,31 +68,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A save of about 4 MB around two keys, so that two runs overlap; its content is told by a token:
-# "OLD" for the precious old backup, "A<value>B<value>" for the save.
-for i in $(seq 1 4000); do printf 'GOLD=%d\r\n; comment line that makes the save larger\r\n' "$i"; done >"$root/filler"
-make_content() {  # make_content TOKEN FILE
-  if [ "$1" = OLD ]; then
-    printf 'OLD\r\n' >"$2"
-    return
-  fi
-  local a=${1#A} b
-  b=${a#*B}
-  a=${a%B*}
-  {
-    printf '[WORLD 1]\r\nKEYA=%s\r\n' "$a"
-    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do cat "$root/filler"; done
-    printf 'KEYB=%s\r\n' "$b"
-  } >"$2"
-}
-for token in OLD A500B500 A1B500 A500B2 A1B2; do make_content "$token" "$root/expected-$token"; done
-token_of() {  # token_of FILE: the token whose content the file holds byte for byte, or "?"
-  local token
-  for token in OLD A500B500 A1B500 A500B2 A1B2; do
-    cmp -s "$1" "$root/expected-$token" && { echo "$token"; return; }
-  done
-  echo "?"
-}
+# Saves of about 4 MB, so that two runs overlap.
+source "$here/token_saves.sh"
+token_saves_init "$root" 4000 20
 # The effect of one operation, carried out alone, on the state "FILE BACKUP".
 apply() {  # apply OPERATION FILE BACKUP
   local file=$2 backup=$3
@@ -178,6 +156,18 @@ test_pairs() {
   done
 }
 
+# Returns once the process pid runs the program (or has ended), at most after about 10 s.
+wait_for_exec() {  # wait_for_exec PID
+  local program_path tries state
+  program_path=$(readlink -f "$program")
+  for ((tries = 0; tries < 10000; tries++)); do
+    [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$program_path" ] && return
+    state=$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null) || return
+    [ "$state" = Z ] && return
+    sleep 0.001
+  done
+}
+
 # Starts the operation in the background and sends it signal after a random moment.
 start_and_signal() {  # start_and_signal SIGNAL OPERATION SAVE
   if [ "$mode" = wine ]; then
@@ -189,6 +179,10 @@ start_and_signal() {  # start_and_signal SIGNAL OPERATION SAVE
   local pid=$!
   local most=50
   [ "$mode" = wine ] && most=900
+  # Until the copy of this shell that starts the program has become the program, a signal would
+  # end that copy instead, running this script's exit trap there; so the random moment is counted
+  # from the program's start.
+  [ "$mode" = native ] && wait_for_exec "$pid"
   sleep "0.$(printf '%03d' $((10 + RANDOM % most)))"
   if [ "$mode" = wine ]; then
     # The Windows program is a process of its own under Wine's loader, told by the test's folder

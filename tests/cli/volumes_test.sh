@@ -107,29 +107,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A save around two keys; its content is told by a token: "OLD" for the old backup,
-# "A<value>B<value>" for the save.
-for i in $(seq 1 300); do printf 'GOLD=%d\r\n; a comment that makes the save larger\r\n' "$i"; done >"$root/filler"
-tokens=(OLD A500B500 A1B500 A500B2 A1B2)
-make_content() {  # make_content TOKEN FILE
-  if [ "$1" = OLD ]; then
-    printf 'OLD\r\n' >"$2"
-    return
-  fi
-  local a=${1#A} b
-  b=${a#*B}
-  a=${a%B*}
-  { printf '[WORLD 1]\r\nKEYA=%s\r\n' "$a"; cat "$root/filler"; printf 'KEYB=%s\r\n' "$b"; } >"$2"
-}
-for token in "${tokens[@]}"; do make_content "$token" "$root/expected-$token"; done
-token_of() {  # token_of FILE: the token whose content the file holds, "?" for another, "-" for none
-  local token
-  [ -e "$1" ] || { echo "-"; return; }
-  for token in "${tokens[@]}"; do
-    cmp -s "$1" "$root/expected-$token" && { echo "$token"; return; }
-  done
-  echo "?"
-}
+source "$here/token_saves.sh"
+token_saves_init "$root" 300 1
 state_of() {  # state_of NAME: the tokens of the save NAME.scp and its backup NAME.bak
   echo "$(token_of "$save_folder/$1.scp") $(token_of "$save_folder/$1.bak")"
 }
