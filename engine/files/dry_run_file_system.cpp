@@ -4,10 +4,11 @@ namespace tervane {
 
 namespace {
 
-// Takes every byte and keeps none; the flush fails where the disk would have no room for them.
-class DiscardedOutput : public OutputFile {
+// Takes every byte and keeps none, counting them; the flush fails where the disk would have no
+// room for them.
+class SizedOutput : public OutputFile {
  public:
-  DiscardedOutput(FileSystem& real, std::string path) : real_(real), path_(std::move(path)) {}
+  SizedOutput(FileSystem& real, std::string path) : real_(real), path_(std::move(path)) {}
   FsStatus Write(const char*, std::size_t size) override {
     size_ += size;
     return FsStatus::Ok();
@@ -37,7 +38,7 @@ FsStatus DryRunFileSystem::CreateNew(const std::string& path, bool /*encrypted*/
   if (FsStatus status = next().Identify(path, existing); !status.ok()) return status;
   if (existing && !removed_.contains(path)) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
   if (FsStatus status = next().CanTakeName(path); !status.ok()) return status;
-  file = std::make_unique<DiscardedOutput>(next(), path);
+  file = std::make_unique<SizedOutput>(next(), path);
   created_.insert(path);
   return FsStatus::Ok();
 }
