@@ -31,6 +31,15 @@ int HexDigit(char c) {
 }  // namespace
 
 void AppendShownText(std::string_view text, std::string& out) {
+  // A run shows a value for every match, and most are a few ASCII bytes, shown as they stand:
+  // they take no search for a 0x00 byte and no conversion.
+  if (text.size() <= kShownTextSize && std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && byte < 0x80;
+      })) {
+    out.append(text);
+    return;
+  }
   text = UpToNul(text);
   AppendShownText(Shown(text), text.size(), out);
 }
