@@ -535,7 +535,7 @@ void Bench::Print() {
   std::printf("  %-28s %10s %9s %11s %13s\n", "", "wall", "MB/s", "user+sys", "peak RSS");
   PrintRow("cat FILE > OUT && sync OUT", floor);
   PrintRow("FileExecute", engine);
-  PrintRow("  the same, written just before", Median(just_written_));
+  PrintRow("  the same, just written", Median(just_written_));
   PrintRow("FileExecute, nothing to change", Median(no_match_));
   if (!cli_.empty()) PrintRow("command line > /dev/null", Median(cli_));
   if (!cli_section_.empty()) PrintRow("  the same, --section", Median(cli_section_));
@@ -573,7 +573,7 @@ void Bench::Print() {
               kFloorRatioTarget, verdict(floor_ratio <= kFloorRatioTarget));
   // A save written within the last seconds is read once more before the swap: a case of its own,
   // shown beside the goal.
-  std::printf("  %-28s %6.2fx\n", "  written just before / floor",
+  std::printf("  %-28s %6.2fx\n", "  just written / floor",
               Median(just_written_).measure.wall_seconds / floor.measure.wall_seconds);
   const double no_match_ratio = Median(no_match_).measure.wall_seconds / floor.measure.wall_seconds;
   std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "nothing to change / floor", no_match_ratio,

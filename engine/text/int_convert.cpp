@@ -175,16 +175,23 @@ std::string_view IntToStr(std::int64_t value, char (&buffer)[kDecimalTextSize]) 
   char* p = end;
   std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  while (magnitude >= 100) {
+  while (magnitude > UINT32_MAX) {
     p -= 2;
     std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2);
     magnitude /= 100;
   }
-  if (magnitude >= 10) {
+  // Line numbers and counts fit in 32 bits, whose division by 100 is the quicker.
+  auto rest = static_cast<std::uint32_t>(magnitude);
+  while (rest >= 100) {
     p -= 2;
-    std::memcpy(p, kPairs.data() + 2 * magnitude, 2);
+    std::memcpy(p, kPairs.data() + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + 2 * rest, 2);
   } else {
-    *--p = static_cast<char>('0' + magnitude);
+    *--p = static_cast<char>('0' + rest);
   }
   if (value < 0) *--p = '-';
   return {p, static_cast<std::size_t>(end - p)};
