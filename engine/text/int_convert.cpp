@@ -184,12 +184,12 @@ std::string_view IntToStr(std::int64_t value, char (&buffer)[kDecimalTextSize]) 
   auto rest = static_cast<std::uint32_t>(magnitude);
   while (rest >= 100) {
     p -= 2;
-    std::memcpy(p, kPairs.data() + 2 * (rest % 100), 2);
+    std::memcpy(p, kPairs.data() + std::size_t{2} * (rest % 100), 2);
     rest /= 100;
   }
   if (rest >= 10) {
     p -= 2;
-    std::memcpy(p, kPairs.data() + 2 * rest, 2);
+    std::memcpy(p, kPairs.data() + std::size_t{2} * rest, 2);
   } else {
     *--p = static_cast<char>('0' + rest);
   }
