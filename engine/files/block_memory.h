@@ -1,7 +1,7 @@
 // The memory of the blocks that a run reads into and writes from: a few MiB, taken from the system
 // in one piece. Where the system can, the piece is backed by large pages (2 MiB on Linux): each
-// first touch of a 4 KiB page is a fault, and a virtual machine may charge 15 µs for one, some
-// 15 ms for the blocks of a run, as much as the work on a million matching lines.
+// first touch of a 4 KiB page is a fault, and a virtual machine may charge some 15 microseconds
+// for one, 4 ms for each MiB of blocks, where a large page takes one fault.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,8 @@ class BlockMemory {
   std::size_t size() const { return size_; }
 
  private:
-  void* mapping_ = nullptr;  // what the system gave, data_ within it
+  void* mapping_ =
+      nullptr;  // what the system mapped, data_ within it; null: data_ is from the heap
   std::size_t mapped_ = 0;
   char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -1,16 +1,10 @@
-#include <new>
-
 #include "block_memory.h"
 
 namespace tervane {
 
 // Windows gives large pages only to a program whose user holds the right to lock pages in memory:
-// the blocks take ordinary ones.
-BlockMemory::BlockMemory(std::size_t size) : size_(size) {
-  data_ = new char[size]();
-  mapping_ = data_;
-  mapped_ = size;
-}
+// the blocks take ordinary ones, from the heap.
+BlockMemory::BlockMemory(std::size_t size) : data_(new char[size]()), size_(size) {}
 
 BlockMemory::~BlockMemory() { delete[] data_; }
 
