@@ -1,15 +1,17 @@
 // The rewrite benchmark. It writes a large synthetic save file, then times, each in its own
 // process on a fresh copy of it: the floor of any safe rewrite (copying the file and flushing the
-// copy: `cat FILE > OUT && sync OUT`), FileExecute as the programs run it, FileExecute once more
-// timed by phase (a run of its own), and the programs a user would reach for instead
-// (`sed -i.bak`, `perl -pi.bak` and mawk), each doing the same rewrite. Before each program
-// the disk is settled (sync, and the page cache dropped where this may), so that none pays for
-// another's writes. It prints wall time, throughput, ratios and peak memory; checks that the
-// floor's copy and FileExecute's output and backup are right; and says whether each peer's output
-// and backup are byte for byte what FileExecute writes. Exit status: 0 when every check passed (a
-// missed target or a peer's differing output is printed, not failed), 1 when a check failed, 2 on
-// an error.
+// copy: `cat FILE > OUT && sync OUT`), FileExecute as the programs run it (on a save last written
+// an hour before, as players have it, and on one written just before, which the run reads once
+// more to compare before the swap), FileExecute once more timed by phase (a run of its own), and
+// the programs a user would reach for instead (`sed -i.bak`, `perl -pi.bak` and mawk), each doing
+// the same rewrite. Before each program the disk is settled (sync, and the page cache dropped
+// where this may), so that none pays for another's writes. It prints wall time, throughput,
+// ratios and peak memory; checks that the floor's copy and FileExecute's output and backup are
+// right; and says whether each peer's output and backup are byte for byte what FileExecute writes.
+// Exit status: 0 when every check passed (a missed target or a peer's differing output is printed,
+// not failed), 1 when a check failed, 2 on an error.
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -88,18 +90,23 @@ constexpr char kAwkRewrite[] = R"(BEGIN { RS = "\r\n"; ORS = "\r\n" }
 constexpr char kAwkInPlaceScript[] = R"(mawk "$1" "$2" > "$2.new" && mv "$2" "$2.bak" &&
 mv "$2.new" "$2")";
 
+// How long before a run a save as players have it was last written: long enough that the run
+// trusts its time and size to show a change, where a save written just before is read once more
+// before the swap to compare its content.
+constexpr std::chrono::hours kWrittenBefore{1};
+
 constexpr double kMb = 1e6;
 constexpr double kMiB = 1024.0 * 1024.0;
 // The goals: FileExecute against the floor, with the file's matches and with none; the command
 // line (its log to /dev/null) against the floor; the peers against FileExecute; peak memory.
-constexpr double kFloorRatioTarget = 1.5;
+constexpr double kFloorRatioTarget = 1.3;
 constexpr double kNoMatchRatioTarget = 0.7;
-constexpr double kCliRatioTarget = 1.6;
+constexpr double kCliRatioTarget = 1.5;
 // A section of the generated file for the command line's run limited to one: a few of its heads
 // have this name.
 constexpr char kSection[] = "OBJECT 1";
-constexpr double kAwkRatioTarget = 5;
-constexpr double kSedRatioTarget = 4;
+constexpr double kAwkRatioTarget = 7;
+constexpr double kSedRatioTarget = 7;
 constexpr double kMemoryTargetMiB = 8;
 
 struct Options {
@@ -266,14 +273,17 @@ class Bench {
   const Checks& checks() const { return checks_; }
 
  private:
+  // When the save was last written, as the run sees it.
+  enum class Written { kLongBefore, kJustBefore };
+
   // Settles the disk, so that no earlier program's writes are still on their way to it, and makes
-  // a fresh copy of the original at path, flushed too, in the page cache as a save just written
-  // would be. Then runs command with path added, its standard output to stdout_path (captured when
-  // empty).
+  // a fresh copy of the original at path, flushed too, in the page cache, its time set to when
+  // written says. Then runs command with path added, its standard output to stdout_path (captured
+  // when empty).
   Sample TimeOnFreshCopy(std::vector<std::string> command, const std::string& path,
-                         const std::string& stdout_path);
+                         const std::string& stdout_path, Written written = Written::kLongBefore);
   void MeasureFloor();
-  void MeasureEngine();
+  void MeasureEngine(Written written, std::vector<Sample>& samples);
   void MeasureEngineWithoutMatch();
   void MeasureEnginePhases(const std::string& key_name, std::vector<Sample>& samples);
   void MeasureCli();
@@ -291,7 +301,7 @@ class Bench {
   long floor_kib_ = 0;
   std::string cache_not_dropped_;  // why the page cache was not dropped, or empty
   Checks checks_;
-  std::vector<Sample> floor_, engine_, no_match_, cli_, cli_section_;
+  std::vector<Sample> floor_, engine_, just_written_, no_match_, cli_, cli_section_;
   std::vector<Sample> phases_, no_match_phases_;  // the runs timed by phase
   std::vector<Peer> peers_;
 };
@@ -323,11 +333,16 @@ void Bench::Prepare() {
 }
 
 Sample Bench::TimeOnFreshCopy(std::vector<std::string> command, const std::string& path,
-                              const std::string& stdout_path) {
+                              const std::string& stdout_path, Written written) {
   ::sync();
   if (cache_not_dropped_.empty()) cache_not_dropped_ = DropPageCache();
   CopyFile(original_, path);
   ::sync();
+  // Set after the flush: the copy and its flush may outlast the seconds for which a run takes a
+  // write for recent.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(path,
+                                   written == Written::kLongBefore ? now - kWrittenBefore : now);
   command.push_back(path);
   return Sample{RunChild(command, stdout_path), {}};
 }
@@ -360,10 +375,12 @@ void Bench::MeasurePeer(Peer& peer) {
   peer.samples.push_back(sample);
 }
 
-void Bench::MeasureEngine() {
+// FileExecute on the save, written long before the run as players have it, or just before it, when
+// the run reads it once more before the swap to compare.
+void Bench::MeasureEngine(Written written, std::vector<Sample>& samples) {
   const std::string input = folder_ + "/save.scp";
   const std::string backup = folder_ + "/save.bak";
-  Sample sample = TimeOnFreshCopy({self_, kEngineChildFlag}, input, "");
+  Sample sample = TimeOnFreshCopy({self_, kEngineChildFlag}, input, "", written);
   sample.figures = ParseFigures(sample.measure.output);
   auto text = [&sample](const std::string& name) { return sample.Text(name); };
   checks_.Expect(sample.measure.exit_code == 0, "the FileExecute child exits with 0");
@@ -387,7 +404,7 @@ void Bench::MeasureEngine() {
   ExpectOnlyFiles(checks_, folder_, {"original.scp", "expected.out", "save.scp", "save.bak"});
   std::filesystem::remove(input);
   std::filesystem::remove(backup);
-  engine_.push_back(sample);
+  samples.push_back(sample);
 }
 
 // With a key name that no line has, FileExecute would write the file back as it was (its lines all
@@ -460,7 +477,8 @@ void Bench::MeasureCliSection() {
 
 void Bench::MeasureRound() {
   MeasureFloor();
-  MeasureEngine();
+  MeasureEngine(Written::kLongBefore, engine_);
+  MeasureEngine(Written::kJustBefore, just_written_);
   MeasureEngineWithoutMatch();
   MeasureEnginePhases(std::string(kDefaultKeyName), phases_);
   MeasureEnginePhases(kAbsentKey, no_match_phases_);
@@ -504,8 +522,9 @@ void Bench::Print() {
               file_.bytes, static_cast<double>(file_.bytes) / kMb, file_.lines, file_.longest_line,
               file_.timer_lines, file_.timer_changes);
   std::printf(
-      "Each program in its own process on a fresh copy in the page cache; median of %d"
-      " run(s).\n",
+      "Each program in its own process on a fresh copy in the page cache, its time set an hour\n"
+      "back as a save that players have is (\"written just before\": set to the run's start);\n"
+      "median of %d run(s).\n",
       options_.runs);
   if (cache_not_dropped_.empty()) {
     std::printf("Before each program: sync, and the page cache dropped.\n\n");
@@ -516,6 +535,7 @@ void Bench::Print() {
   std::printf("  %-28s %10s %9s %11s %13s\n", "", "wall", "MB/s", "user+sys", "peak RSS");
   PrintRow("cat FILE > OUT && sync OUT", floor);
   PrintRow("FileExecute", engine);
+  PrintRow("  the same, just written", Median(just_written_));
   PrintRow("FileExecute, nothing to change", Median(no_match_));
   if (!cli_.empty()) PrintRow("command line > /dev/null", Median(cli_));
   if (!cli_section_.empty()) PrintRow("  the same, --section", Median(cli_section_));
@@ -529,6 +549,7 @@ void Bench::Print() {
   };
   range("the floor", floor_);
   range("FileExecute", engine_);
+  range("just written", just_written_);
   range("no match", no_match_);
   if (!cli_.empty()) range("command line", cli_);
   for (const Peer& peer : peers_) range(peer.name.c_str(), peer.samples);
@@ -550,6 +571,10 @@ void Bench::Print() {
                                  : "");
   std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "FileExecute / floor", floor_ratio,
               kFloorRatioTarget, verdict(floor_ratio <= kFloorRatioTarget));
+  // A save written within the last seconds is read once more before the swap: a case of its own,
+  // shown beside the goal.
+  std::printf("  %-28s %6.2fx\n", "  just written / floor",
+              Median(just_written_).measure.wall_seconds / floor.measure.wall_seconds);
   const double no_match_ratio = Median(no_match_).measure.wall_seconds / floor.measure.wall_seconds;
   std::printf("  %-28s %6.2fx  (at most %.1fx: %s)\n", "nothing to change / floor", no_match_ratio,
               kNoMatchRatioTarget, verdict(no_match_ratio <= kNoMatchRatioTarget));

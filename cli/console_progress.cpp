@@ -29,29 +29,29 @@ ConsoleProgress::~ConsoleProgress() {
 
 void ConsoleProgress::AddLogLine(std::string_view utf8_line) {
   EndRun();
-  std::string line = std::string(UpToNul(utf8_line)) + "\n";
+  const std::string_view line = UpToNul(utf8_line);
+  held_.assign(line);
+  held_ += '\n';
+  holding_ = true;
   // A step's line ("Поиск м замена...", a wait) is no failure's message, and a person should see
-  // it while the step lasts.
-  if (line.ends_with("...\n")) {
-    WriteLog(log_, line);
-  } else {
-    held_ = std::move(line);
-  }
+  // it while the step lasts. (Told from the line given: read back from held_ just written, the
+  // bytes would wait for the writes to land.)
+  if (line.ends_with("...")) EndRun();
 }
 
 void ConsoleProgress::EndRun(const RunOutcome& outcome) {
-  if (outcome.kind == RunOutcome::Kind::kFailed && outcome.started && held_ &&
-      *held_ == outcome.text + "\n") {
-    held_.reset();
+  if (outcome.kind == RunOutcome::Kind::kFailed && outcome.started && holding_ &&
+      std::string_view(held_) == outcome.text + "\n") {
+    holding_ = false;
   }
   EndRun();
 }
 
 void ConsoleProgress::EndRun() {
-  if (!held_) return;
-  const std::string line = std::move(*held_);
-  held_.reset();
-  WriteLog(log_, line);
+  if (!holding_) return;
+  // Let go first: a write that throws must not leave the line to be written again.
+  holding_ = false;
+  WriteLog(log_, held_);
 }
 
 void ConsoleProgress::StillWorking() {

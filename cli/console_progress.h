@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +49,11 @@ class ConsoleProgress final : public ProgressSink {
  private:
   LogStream log_;
   std::vector<bool> found_;
-  std::optional<std::string> held_;  // the last log line, with its line end
+  // The last log line, with its line end, while holding_. One buffer for every line: a run may log
+  // two lines for each of a million matches, and an allocation for each would cost more than the
+  // line's own work.
+  std::string held_;
+  bool holding_ = false;
 };
 
 }  // namespace tervane::cli

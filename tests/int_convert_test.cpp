@@ -148,11 +148,44 @@ TEST(IntToStrTest, WritesDecimalText) {
   EXPECT_EQ(IntToStr(0), "0");
   EXPECT_EQ(IntToStr(42), "42");
   EXPECT_EQ(IntToStr(-7), "-7");
+  EXPECT_EQ(IntToStr(100), "100");
+  EXPECT_EQ(IntToStr(6188496), "6188496");
+  EXPECT_EQ(IntToStr(UINT32_MAX), "4294967295");
+  EXPECT_EQ(IntToStr(std::int64_t{UINT32_MAX} + 1), "4294967296");
+  EXPECT_EQ(IntToStr(-std::int64_t{UINT32_MAX} - 1), "-4294967296");
+  EXPECT_EQ(IntToStr(std::int64_t{100} * UINT32_MAX), "429496729500");
   EXPECT_EQ(IntToStr(INT_MAX), "2147483647");
   EXPECT_EQ(IntToStr(INT_MIN), "-2147483648");
   EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
   EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
 }
+
+struct ShownCase {
+  std::string text;
+  std::string shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
+class AppendShownTextTest : public testing::TestWithParam<ShownCase> {};
+
+// Short ASCII values take a way of their own: each side of its limits shows as the rest do.
+TEST_P(AppendShownTextTest, ShowsTheTextUpToItsNulCutAndConverted) {
+  std::string out = "Найден: ";
+  AppendShownText(GetParam().text, out);
+  EXPECT_EQ(out, "Найден: " + GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AppendShownTextTest,
+    testing::Values(ShownCase{"500", "500"}, ShownCase{"", ""},
+                    ShownCase{std::string(256, '7'), std::string(256, '7')},
+                    ShownCase{std::string(257, '7'), std::string(256, '7') + "… [257 байт]"},
+                    ShownCase{std::string("12\0xyz", 6), "12"},
+                    ShownCase{std::string(250, '7') + std::string("\0", 1) + std::string(9, 'x'),
+                              std::string(250, '7')},
+                    ShownCase{"5\xC0\xE9", "5Ай"}, ShownCase{"\x7F\x80", "\x7F\xD0\x82"},
+                    ShownCase{std::string(255, '7') + "\xE9", std::string(255, '7') + "й"}));
 
 }  // namespace
 }  // namespace tervane

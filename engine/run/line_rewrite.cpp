@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "block_memory.h"
 #include "display_text.h"
 #include "int_convert.h"
 #include "line_parser.h"
@@ -160,13 +161,15 @@ class LinePass {
   OutputFile& output_;
   ProgressSink& progress_;
   const std::size_t block_size_;
-  std::vector<char> in_;  // one byte before the block (the byte before its first), the block, slack
-  char* data_;
+  // The input block and the output block, in one piece: together they fill a large page.
+  BlockMemory blocks_;
+  char* const data_;  // the input block; the byte before it is the byte before its first
+  char* const out_;   // the output block, after the input block's slack
+
   // The input's first bytes, read to look for the UTF-8 mark; those that are none go to the block.
   char head_[kUtf8Mark.size()] = {};
   std::size_t head_size_ = 0;
   std::size_t head_taken_ = 0;
-  std::vector<char> out_;
   std::size_t out_used_ = 0;
   FsStatus write_status_;
 
@@ -202,9 +205,9 @@ LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& sett
       output_(output),
       progress_(progress),
       block_size_(block_size),
-      in_(1 + block_size + kScanSlack),
-      data_(in_.data() + 1),
-      out_(block_size),
+      blocks_(1 + block_size + kScanSlack + block_size),
+      data_(blocks_.data() + 1),
+      out_(data_ + block_size + kScanSlack),
       key_name_(settings.key_name),
       threshold_text_(settings.threshold),
       replacement_(settings.replacement),
@@ -611,17 +614,17 @@ void LinePass::EmitWithoutCr(const char* p, const char* end) {
 // where it stands. After a failure nothing more is written.
 void LinePass::Emit(const char* bytes, std::size_t size) {
   if (size == 0 || !write_status_.ok()) return;
-  if (size > out_.size() - out_used_) FlushOutput();
-  if (out_used_ == 0 && size >= out_.size() / 2) {
+  if (size > block_size_ - out_used_) FlushOutput();
+  if (out_used_ == 0 && size >= block_size_ / 2) {
     if (write_status_.ok()) write_status_ = output_.Write(bytes, size);
     return;
   }
-  std::memcpy(out_.data() + out_used_, bytes, size);
+  std::memcpy(out_ + out_used_, bytes, size);
   out_used_ += size;
 }
 
 void LinePass::FlushOutput() {
-  if (out_used_ != 0 && write_status_.ok()) write_status_ = output_.Write(out_.data(), out_used_);
+  if (out_used_ != 0 && write_status_.ok()) write_status_ = output_.Write(out_, out_used_);
   out_used_ = 0;
 }
 

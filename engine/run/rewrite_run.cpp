@@ -24,6 +24,10 @@ namespace tervane {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
+// The blocks in which the save's first line is read to check its text: that line is short in any
+// save, and a whole line block read for it would be as many more pages touched for the first time,
+// which a virtual machine charges for dearly.
+constexpr std::size_t kHeadBlock = std::size_t{64} << 10;
 
 class Run {
  public:
@@ -174,8 +178,7 @@ void Run::RefuseTextItWouldMangle() {
   const OpenAgain open_again = [this](std::unique_ptr<InputFile>& file) {
     return fs_.OpenRead(input_path_, file);
   };
-  ThrowIfFailed(ReadHead(*input_, kLineBlockSize, kLineBlockSize, open_again, head, kind),
-                kCannotRead);
+  ThrowIfFailed(ReadHead(*input_, kHeadBlock, kLineBlockSize, open_again, head, kind), kCannotRead);
   switch (kind) {
     case SaveText::kUtf16:
       throw RunFailure{kRefusedUtf16, {}};

@@ -31,6 +31,15 @@ int HexDigit(char c) {
 }  // namespace
 
 void AppendShownText(std::string_view text, std::string& out) {
+  // A run shows a value for every match, and most are a few ASCII bytes, shown as they stand:
+  // they take no search for a 0x00 byte and no conversion.
+  if (text.size() <= kShownTextSize && std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && byte < 0x80;
+      })) {
+    out.append(text);
+    return;
+  }
   text = UpToNul(text);
   AppendShownText(Shown(text), text.size(), out);
 }
@@ -166,16 +175,23 @@ std::string_view IntToStr(std::int64_t value, char (&buffer)[kDecimalTextSize]) 
   char* p = end;
   std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  while (magnitude >= 100) {
+  while (magnitude > UINT32_MAX) {
     p -= 2;
     std::memcpy(p, kPairs.data() + 2 * (magnitude % 100), 2);
     magnitude /= 100;
   }
-  if (magnitude >= 10) {
+  // Line numbers and counts fit in 32 bits, whose division by 100 is the quicker.
+  auto rest = static_cast<std::uint32_t>(magnitude);
+  while (rest >= 100) {
     p -= 2;
-    std::memcpy(p, kPairs.data() + 2 * magnitude, 2);
+    std::memcpy(p, kPairs.data() + std::size_t{2} * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs.data() + std::size_t{2} * rest, 2);
   } else {
-    *--p = static_cast<char>('0' + magnitude);
+    *--p = static_cast<char>('0' + rest);
   }
   if (value < 0) *--p = '-';
   return {p, static_cast<std::size_t>(end - p)};
