@@ -20,8 +20,8 @@ class BlockMemory {
   std::size_t size() const { return size_; }
 
  private:
-  void* mapping_ =
-      nullptr;  // what the system mapped, data_ within it; null: data_ is from the heap
+  // What the system mapped, data_ within it; null where data_ is from the heap.
+  void* mapping_ = nullptr;
   std::size_t mapped_ = 0;
   char* data_ = nullptr;
   std::size_t size_ = 0;
