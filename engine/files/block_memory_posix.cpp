@@ -17,12 +17,14 @@
 
 namespace tervane {
 
+#ifndef TERVANE_BLOCKS_ON_HEAP
 namespace {
 
 // The size of a large page, to which the blocks are aligned so that whole large pages fit in.
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 }  // namespace
+#endif
 
 BlockMemory::BlockMemory(std::size_t size) : size_(size) {
 #ifdef TERVANE_BLOCKS_ON_HEAP
