@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "display_text.h"
+
 namespace tervane {
 namespace {
 
@@ -184,8 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{std::string("12\0xyz", 6), "12"},
                     ShownCase{std::string(250, '7') + std::string("\0", 1) + std::string(9, 'x'),
                               std::string(250, '7')},
-                    ShownCase{"5\xC0\xE9", "5Ай"}, ShownCase{"\x7F\x80", "\x7F\xD0\x82"},
-                    ShownCase{std::string(255, '7') + "\xE9", std::string(255, '7') + "й"}));
+                    // Other bytes show in the data file's code page (Windows-1251 away from
+                    // Windows, where they read "Ай", "\x7F\u0402" and "й").
+                    ShownCase{"5\xC0\xE9", "5" + DisplayText("\xC0\xE9")},
+                    ShownCase{"\x7F\x80", "\x7F" + DisplayText("\x80")},
+                    ShownCase{std::string(255, '7') + "\xE9",
+                              std::string(255, '7') + DisplayText("\xE9")}));
 
 }  // namespace
 }  // namespace tervane

@@ -20,9 +20,8 @@ class BlockMemory {
   std::size_t size() const { return size_; }
 
  private:
-  // What the system mapped, data_ within it; null where data_ is from the heap.
+  // The piece the system gave (a mapping; heap memory under AddressSanitizer), data_ within it.
   void* mapping_ = nullptr;
-  std::size_t mapped_ = 0;
   char* data_ = nullptr;
   std::size_t size_ = 0;
 };

@@ -29,9 +29,10 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 BlockMemory::BlockMemory(std::size_t size) : size_(size) {
 #ifdef TERVANE_BLOCKS_ON_HEAP
   data_ = new char[size]();
+  mapping_ = data_;
 #else
-  mapped_ = size + kLargePage;
-  mapping_ = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  mapping_ = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                    -1, 0);
   if (mapping_ == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(mapping_);
   data_ = static_cast<char*>(mapping_) + ((kLargePage - start % kLargePage) % kLargePage);
@@ -43,11 +44,11 @@ BlockMemory::BlockMemory(std::size_t size) : size_(size) {
 }
 
 BlockMemory::~BlockMemory() {
-  if (mapping_) {
-    ::munmap(mapping_, mapped_);
-  } else {
-    delete[] data_;
-  }
+#ifdef TERVANE_BLOCKS_ON_HEAP
+  delete[] static_cast<char*>(mapping_);
+#else
+  ::munmap(mapping_, size_ + kLargePage);
+#endif
 }
 
 }  // namespace tervane
