@@ -24,6 +24,10 @@ namespace tervane {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
+// A save's first line break comes within its first few dozen bytes: the look for it reads a page
+// at a time, so that the run does not fill a whole block of fresh memory for it (the system
+// faults in each new page, at some microseconds each).
+constexpr std::size_t kHeadBlock = 4096;
 
 class Run {
  public:
@@ -174,8 +178,7 @@ void Run::RefuseTextItWouldMangle() {
   const OpenAgain open_again = [this](std::unique_ptr<InputFile>& file) {
     return fs_.OpenRead(input_path_, file);
   };
-  ThrowIfFailed(ReadHead(*input_, kLineBlockSize, kLineBlockSize, open_again, head, kind),
-                kCannotRead);
+  ThrowIfFailed(ReadHead(*input_, kHeadBlock, kLineBlockSize, open_again, head, kind), kCannotRead);
   switch (kind) {
     case SaveText::kUtf16:
       throw RunFailure{kRefusedUtf16, {}};
