@@ -169,6 +169,10 @@ void PrintTimes(const char* name, const Times& times) {
               times.slowest());
 }
 
+// The median against the floor's, with its goal, and the fastest against the fastest: the floor's
+// one flush at the end varies most (the runs flush as they go), and a busy machine slows the
+// window's run, which waits on other processes, more than the floor; the fastest of each tells
+// what the system allows.
 void PrintRatio(const char* name, const Times& times, const Times& floor, double goal) {
   const double ratio = times.median() / floor.median();
   std::printf(
@@ -210,8 +214,6 @@ int RunLargeSave(std::size_t size_mb) {
   PrintTimes("the window's run, the last line replaced", replaced);
   PrintRatio("no change", unchanged, floor, 0.8);
   PrintRatio("last line replaced", replaced, floor, 1.3);
-  // The floor's one flush at the end varies most (the runs flush as they go): the fastest of
-  // each tells what the system allows.
   return 0;
 }
 
