@@ -2,9 +2,10 @@
 // which 20,000 lines are replaced (each logged twice and counted), and the same save with nothing
 // to replace, with and without matching lines. Each time runs from the confirmation's Yes to the
 // end of the run, with the log shown; the median of three runs, each in a fresh program, counts.
-// With --size-mb N it times instead a save of N MB (the same lines, repeated) in which no line
-// matches, beside the floor of any safe rewrite on the same system: reading the save, writing a
-// copy and flushing the copy to the disk.
+// With --size-mb N it times instead a save of N MB (the same lines, repeated), run once with a key
+// that no line has (nothing changes, nothing is written) and once with the key of its last line
+// (one line replaced, the whole save written), beside the floor of any safe rewrite on the same
+// system: reading the save, writing a copy and flushing the copy to the disk.
 #include <windows.h>
 
 #include <algorithm>
@@ -50,6 +51,28 @@ struct Case {
   const wchar_t* expected_total;
 };
 
+// Waits for the run's end more closely than the tests' driver, which looks every 10 ms: the run
+// is over once StartB is enabled again and the program takes messages.
+void WaitForRunEnd(const AppProcess& app) {
+  const auto deadline = ::GetTickCount64() + 600000;
+  for (;;) {
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(app.main(), WM_NULL, 0, 0, SMTO_BLOCK, 600000, &result)) {
+      throw std::runtime_error("the program did not take messages in time");
+    }
+    if (::IsWindowEnabled(app.controls().StartB)) return;
+    // The run took messages on its way: it is still on. A failed run keeps StartB disabled
+    // while its box is open.
+    for (int looks = 1; !::IsWindowEnabled(app.controls().StartB); ++looks) {
+      if (looks % 100 == 0 && !app.OpenBoxes().empty()) {
+        throw std::runtime_error("the run showed a message box");
+      }
+      if (::GetTickCount64() > deadline) throw std::runtime_error("the run did not end in time");
+      ::Sleep(1);
+    }
+  }
+}
+
 double TimeOneRun(const Case& test, const std::wstring& path, const std::string& save,
                   bool write_save = true) {
   if (write_save) WriteBytes(path, save);
@@ -63,7 +86,7 @@ double TimeOneRun(const Case& test, const std::wstring& path, const std::string&
   ::QueryPerformanceFrequency(&frequency);
   ::QueryPerformanceCounter(&start);
   app.Answer(confirmation, IDYES);
-  app.WaitUntilIdle(600000);
+  WaitForRunEnd(app);
   ::QueryPerformanceCounter(&end);
   if (!app.OpenBoxes().empty()) throw std::runtime_error("the run showed a message box");
   if (TextOf(app.controls().TotalCh) != test.expected_total) {
@@ -73,15 +96,26 @@ double TimeOneRun(const Case& test, const std::wstring& path, const std::string&
          static_cast<double>(frequency.QuadPart);
 }
 
-// Writes the save and flushes it, so that what a timed program writes is all that the disk has to
-// take while it runs.
-void WriteSettled(const std::wstring& path, const std::string& save) {
+// Writes the save as a player has it when the program runs: flushed (so that what a timed program
+// writes is all that the disk has to take while it runs), and last written an hour before, as the
+// game wrote it a while before. A save written in the last two seconds would cost the run more:
+// its time may not show a write made within the same tick, so its content is read once more
+// before the swap.
+void WriteAsPlayersHaveIt(const std::wstring& path, const std::string& save) {
   WriteBytes(path, save);
   const tervane::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                                nullptr));
-  if (!file || !::FlushFileBuffers(file.get())) {
-    throw std::runtime_error("cannot flush the save");
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 3600ull * 10000000;  // in units of 100 ns
+  const FILETIME hour_ago{time.LowPart, time.HighPart};
+  if (!file || !::FlushFileBuffers(file.get()) ||
+      !::SetFileTime(file.get(), nullptr, nullptr, &hour_ago)) {
+    throw std::runtime_error("cannot flush or date the save");
   }
 }
 
@@ -122,38 +156,64 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// A large save with no matching line, beside the floor; the two are timed in turn.
+struct Times {
+  std::vector<double> runs;
+
+  double median() const { return Median(runs); }
+  double fastest() const { return *std::min_element(runs.begin(), runs.end()); }
+  double slowest() const { return *std::max_element(runs.begin(), runs.end()); }
+};
+
+void PrintTimes(const char* name, const Times& times) {
+  std::printf("%-44s %8.3f s (%.3f..%.3f)\n", name, times.median(), times.fastest(),
+              times.slowest());
+}
+
+// The median against the floor's, with its goal, and the fastest against the fastest: the floor's
+// one flush at the end varies most (the runs flush as they go), and a busy machine slows the
+// window's run, which waits on other processes, more than the floor; the fastest of each tells
+// what the system allows.
+void PrintRatio(const char* name, const Times& times, const Times& floor, double goal) {
+  const double ratio = times.median() / floor.median();
+  std::printf(
+      "%s against the floor: %.2fx (goal: at most %.1fx: %s); fastest against fastest: %.2fx\n",
+      name, ratio, goal, ratio <= goal ? "met" : "MISSED", times.fastest() / floor.fastest());
+}
+
+// A large save beside the floor: no line matching, and its last line replaced; the three are
+// timed in turn.
 int RunLargeSave(std::size_t size_mb) {
-  const std::string save = MakeSave(size_mb * 1000000);
+  const std::string save = MakeSave(size_mb * 1000000) + "LAST=500\r\n";
   TempFolder folder;
   const std::wstring path = folder.File(L"world.scp");
-  const Case none = {"none matched", L"NONE", L"100", L"0"};
-  std::printf("%zu bytes, no line matching; median of %d runs\n", save.size(), kLargeRepeats);
-  std::vector<double> floors, runs;
   const std::wstring backup = folder.File(L"world.bak");
+  const Case none = {"none matched", L"NONE", L"100", L"0"};
+  const Case last = {"the last line replaced", L"LAST", L"100", L"1"};
+  std::printf(
+      "%zu bytes; last written an hour before each run, as a player's save is; "
+      "median of %d runs\n",
+      save.size(), kLargeRepeats);
+  Times floor, unchanged, replaced;
   for (int i = 0; i < kLargeRepeats; ++i) {
-    WriteSettled(path, save);
-    floors.push_back(TimeFloor(path));
-    // Each run begins without a backup, as the rewrite benchmark's runs do: the floor has no
-    // former backup to remove, so the run has none either.
+    WriteAsPlayersHaveIt(path, save);
+    floor.runs.push_back(TimeFloor(path));
+    // Each run begins without a backup, as the floor has no former backup to remove.
     ::DeleteFileW(backup.c_str());
-    WriteSettled(path, save);
-    runs.push_back(TimeOneRun(none, path, save, false));
-    std::printf("  floor %.3f  run %.3f\n", floors.back(), runs.back());
+    WriteAsPlayersHaveIt(path, save);
+    unchanged.runs.push_back(TimeOneRun(none, path, save, false));
+    ::DeleteFileW(backup.c_str());
+    WriteAsPlayersHaveIt(path, save);
+    replaced.runs.push_back(TimeOneRun(last, path, save, false));
+    std::printf("  floor %.3f  no change %.3f  last line replaced %.3f\n", floor.runs.back(),
+                unchanged.runs.back(), replaced.runs.back());
+    std::fflush(stdout);
   }
-  const double floor = Median(floors);
-  const double run = Median(runs);
-  const auto [floor_min, floor_max] = std::minmax_element(floors.begin(), floors.end());
-  const auto [run_min, run_max] = std::minmax_element(runs.begin(), runs.end());
-  std::printf("%-44s %8.3f s (%.3f..%.3f)\n", "floor (read, write a copy, flush it)", floor,
-              *floor_min, *floor_max);
-  std::printf("%-44s %8.3f s (%.3f..%.3f)\n", "the window's run, no line matching", run, *run_min,
-              *run_max);
-  std::printf("run against the floor: %.2fx (goal: at most 1.3x: %s)\n", run / floor,
-              run / floor <= 1.3 ? "met" : "MISSED");
-  // The floor's one flush at the end varies most (the run flushes as it goes): the fastest of
-  // each tells what the system allows.
-  std::printf("fastest run against the fastest floor: %.2fx\n", *run_min / *floor_min);
+  ::DeleteFileW(backup.c_str());
+  PrintTimes("floor (read, write a copy, flush it)", floor);
+  PrintTimes("the window's run, no line matching", unchanged);
+  PrintTimes("the window's run, the last line replaced", replaced);
+  PrintRatio("no change", unchanged, floor, 0.8);
+  PrintRatio("last line replaced", replaced, floor, 1.3);
   return 0;
 }
 

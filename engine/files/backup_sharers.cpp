@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "file_names.h"
 #include "run_texts.h"
@@ -32,13 +33,17 @@ BackupSharers FindBackupSharers(const std::string& path, FileSystem& fs) {
   const std::string backup = BackupPath(file);
   sharers.backup = backup.substr(folder.size());
   // Names are compared as the system tells files apart: where case is folded (FAT, exFAT,
-  // Windows), World.cfg keeps world.bak too. Only names alike but for case need the closer look.
-  const std::string backup_key = WorkNameKey(backup), file_key = WorkNameKey(file);
+  // Windows), World.cfg keeps world.bak too. Only names alike but for case need the closer look,
+  // and only they make the keys: a key costs the system a look at every folder on the path (under
+  // Wine a few milliseconds each).
+  std::optional<std::pair<std::string, std::string>> keys;  // the backup's and the file's
   for (const std::string& name : names) {
     const std::string other = folder + name;
     const std::string other_backup = BackupPath(other);
     if (other == file || other == backup || !SameButForCase(other_backup, backup)) continue;
     if (other_backup != backup) {
+      if (!keys) keys.emplace(WorkNameKey(backup), WorkNameKey(file));
+      const auto& [backup_key, file_key] = *keys;
       const std::string other_key = WorkNameKey(other);
       if (other_key == file_key || other_key == backup_key ||
           WorkNameKey(other_backup) != backup_key) {

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "background_flush.h"
@@ -154,26 +157,73 @@ std::wstring FileSystemName(HANDLE handle) {
   return name;
 }
 
-bool IdsSurviveRename(HANDLE handle, DWORD file_type) {
-  return file_type != FILE_TYPE_DISK || win_facts::IdsSurviveRename(FileSystemName(handle));
+// What a file system has learnt of the volumes it described, by their serial numbers: whether a
+// rename keeps a file's id there. Each volume is asked once: under Wine every question about a
+// volume is a call to another process, about a millisecond, and a run describes its files about
+// ten times. The serial number tells volumes apart as the file's identity already takes it to.
+class VolumeFacts {
+ public:
+  bool IdsSurviveRename(HANDLE handle, DWORD file_type, DWORD serial) {
+    if (file_type != FILE_TYPE_DISK) return true;
+    const std::lock_guard lock(mutex_);
+    for (const auto& [known, survive] : volumes_) {
+      if (known == serial) return survive;
+    }
+    const std::wstring name = FileSystemName(handle);
+    const bool survive = win_facts::IdsSurviveRename(name);
+    // A volume that did not tell is asked again next time.
+    if (!name.empty()) volumes_.emplace_back(serial, survive);
+    return survive;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<DWORD, bool>> volumes_;
+};
+
+// The reparse tag of an open file with these attributes; 0 where it is no reparse point. Only the
+// tag tells a link from a file that a file-system filter keeps (a synced folder's file, a
+// compressed or deduplicated one).
+FsStatus ReparseTagOf(HANDLE handle, DWORD attributes, DWORD& reparse_tag) {
+  reparse_tag = 0;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return FsStatus::Ok();
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+    return LastError();
+  }
+  reparse_tag = tag.ReparseTag;
+  return FsStatus::Ok();
 }
 
-// Describes an open file.
-FsStatus DescribeHandle(HANDLE handle, FileInfo& info) {
+// What stands open at handle, without its identity: its kind.
+// These are the file's own facts, which the system gives without asking its volume.
+FsStatus DescribeKind(HANDLE handle, FileKind& kind) {
+  const DWORD file_type = ::GetFileType(handle);
+  FILE_BASIC_INFO basic{};
+  DWORD reparse_tag = 0;
+  if (file_type == FILE_TYPE_DISK) {
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+      return LastError();
+    }
+    if (FsStatus status = ReparseTagOf(handle, basic.FileAttributes, reparse_tag); !status.ok()) {
+      return status;
+    }
+  }
+  kind = win_facts::KindOf(basic.FileAttributes, reparse_tag, file_type == FILE_TYPE_DISK);
+  return FsStatus::Ok();
+}
+
+// Describes an open file, with what volumes has learnt.
+FsStatus DescribeHandle(HANDLE handle, VolumeFacts& volumes, FileInfo& info) {
   const DWORD file_type = ::GetFileType(handle);
   BY_HANDLE_FILE_INFORMATION details{};
   DWORD reparse_tag = 0;
   win_facts::FileIds ids;
   if (file_type == FILE_TYPE_DISK) {
     if (!::GetFileInformationByHandle(handle, &details)) return LastError();
-    if (details.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      // Only the tag tells a link from a file that a file-system filter keeps (a synced
-      // folder's file, a compressed or deduplicated one).
-      FILE_ATTRIBUTE_TAG_INFO tag{};
-      if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
-        return LastError();
-      }
-      reparse_tag = tag.ReparseTag;
+    if (FsStatus status = ReparseTagOf(handle, details.dwFileAttributes, reparse_tag);
+        !status.ok()) {
+      return status;
     }
     // The 128-bit id, from Windows 8 on: the 64-bit index is not unique on every file system.
     // Where there is none, the id stays zero and the index is taken.
@@ -184,7 +234,8 @@ FsStatus DescribeHandle(HANDLE handle, FileInfo& info) {
     }
     ids.index = Join(details.nFileIndexHigh, details.nFileIndexLow);
   }
-  info = InfoOf(details, file_type, reparse_tag, ids, IdsSurviveRename(handle, file_type));
+  info = InfoOf(details, file_type, reparse_tag, ids,
+                volumes.IdsSurviveRename(handle, file_type, details.dwVolumeSerialNumber));
   return FsStatus::Ok();
 }
 
@@ -194,15 +245,13 @@ FsStatus KindAtName(const std::wstring& path, FileKind& kind) {
       path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle) return LastError();
-  FileInfo info;
-  if (FsStatus status = DescribeHandle(handle.get(), info); !status.ok()) return status;
-  kind = info.kind;
-  return FsStatus::Ok();
+  return DescribeKind(handle.get(), kind);
 }
 
 class WinInputFile final : public InputFile {
  public:
-  explicit WinInputFile(UniqueFile file) : file_(std::move(file)) {}
+  WinInputFile(UniqueFile file, std::shared_ptr<VolumeFacts> volumes)
+      : file_(std::move(file)), volumes_(std::move(volumes)) {}
   FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
     DWORD read = 0;
     const DWORD chunk = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
@@ -210,10 +259,13 @@ class WinInputFile final : public InputFile {
     got = read;
     return FsStatus::Ok();
   }
-  FsStatus Describe(FileInfo& info) override { return DescribeHandle(file_.get(), info); }
+  FsStatus Describe(FileInfo& info) override {
+    return DescribeHandle(file_.get(), *volumes_, info);
+  }
 
  private:
   UniqueFile file_;
+  std::shared_ptr<VolumeFacts> volumes_;
 };
 
 class WinOutputFile final : public OutputFile {
@@ -332,13 +384,13 @@ class WinFileSystem final : public FileSystem {
       }
       return ErrorStatus(error);
     }
-    FileInfo info;
-    if (FsStatus status = DescribeHandle(handle.get(), info); !status.ok()) return status;
+    FileKind kind = FileKind::kOther;
+    if (FsStatus status = DescribeKind(handle.get(), kind); !status.ok()) return status;
     // Device names (NUL, COM1, ...) and pipes open like files; none of them is a save.
-    if (info.kind != FileKind::kRegular) {
+    if (kind != FileKind::kRegular) {
       return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFile));
     }
-    file = std::make_unique<WinInputFile>(std::move(handle));
+    file = std::make_unique<WinInputFile>(std::move(handle), volumes_);
     return FsStatus::Ok();
   }
 
@@ -351,7 +403,9 @@ class WinFileSystem final : public FileSystem {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
-    if (FsStatus status = DescribeHandle(file.get(), locked); !status.ok()) return status;
+    if (FsStatus status = DescribeHandle(file.get(), *volumes_, locked); !status.ok()) {
+      return status;
+    }
     return LockClaimByte(std::move(file), path, locked, lock);
   }
 
@@ -404,7 +458,9 @@ class WinFileSystem final : public FileSystem {
       return ErrorStatus(error);
     }
     FileInfo described;
-    if (FsStatus status = DescribeHandle(handle.get(), described); !status.ok()) return status;
+    if (FsStatus status = DescribeHandle(handle.get(), *volumes_, described); !status.ok()) {
+      return status;
+    }
     info = described;
     return FsStatus::Ok();
   }
@@ -537,6 +593,9 @@ class WinFileSystem final : public FileSystem {
     if (available.QuadPart < size) return ErrorStatus(ERROR_DISK_FULL);
     return FsStatus::Ok();
   }
+
+ private:
+  std::shared_ptr<VolumeFacts> volumes_ = std::make_shared<VolumeFacts>();
 };
 
 }  // namespace

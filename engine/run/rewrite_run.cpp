@@ -24,10 +24,10 @@ namespace tervane {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
-// The blocks in which the save's first line is read to check its text: that line is short in any
-// save, and a whole line block read for it would be as many more pages touched for the first time,
-// which a virtual machine charges for dearly.
-constexpr std::size_t kHeadBlock = std::size_t{64} << 10;
+// A save's first line break comes within its first few dozen bytes: the look for it reads a page
+// at a time, so that the run does not fill a whole block of fresh memory for it (the system
+// faults in each new page, at some microseconds each).
+constexpr std::size_t kHeadBlock = 4096;
 
 class Run {
  public:
