@@ -71,16 +71,6 @@ fail() {
 # Saves of about 4 MB, so that two runs overlap.
 source "$here/token_saves.sh"
 token_saves_init "$root" 4000 20
-# The effect of one operation, carried out alone, on the state "FILE BACKUP".
-apply() {  # apply OPERATION FILE BACKUP
-  local file=$2 backup=$3
-  case $1 in
-    # A run that changes no byte leaves the save and its backup as they are.
-    A) [[ $file == A500* ]] && echo "A1${file#A500} $file" || echo "$file $backup" ;;
-    B) [[ $file == *B500 ]] && echo "${file%B500}B2 $file" || echo "$file $backup" ;;
-    R) echo "$backup $file" ;;
-  esac
-}
 # Every end state that the successful operations give in some order.
 end_states() {  # end_states START_STATE OPERATION...
   local start=$1
@@ -89,13 +79,6 @@ end_states() {  # end_states START_STATE OPERATION...
     0) echo "$start" ;;
     1) apply "$1" $start ;;
     2) apply "$2" $(apply "$1" $start); apply "$1" $(apply "$2" $start) ;;
-  esac
-}
-args_of() {  # args_of OPERATION SAVE
-  case $1 in
-    A) echo "-k KEYA -s 1 $2" ;;
-    B) echo "-k KEYB -s 2 $2" ;;
-    R) echo "--restore $2" ;;
   esac
 }
 slow_prefix=()

@@ -1,6 +1,7 @@
 # Saves told by a token, for the tests that run the programs on real files: "OLD" for the precious
 # old backup, "A<value>B<value>" for a save around two keys, KEYA=<value> and KEYB=<value>, with
-# filler lines between them. Sourced; token_saves_init comes first.
+# filler lines between them, and the operations on them: A (KEYA above 100 becomes 1), B (KEYB
+# above 100 becomes 2) and R (the restore). Sourced; token_saves_init comes first.
 
 tokens=(OLD A500B500 A1B500 A500B2 A1B2)
 
@@ -36,4 +37,24 @@ token_of() {  # token_of FILE: the token whose content the file holds, "?" for a
     cmp -s "$1" "$token_folder/expected-$token" && { echo "$token"; return; }
   done
   echo "?"
+}
+
+# The effect of one operation, carried out alone, on the state "FILE BACKUP" (two tokens).
+apply() {  # apply OPERATION FILE BACKUP
+  local file=$2 backup=$3
+  case $1 in
+    # A run that changes no byte leaves the save and its backup as they are.
+    A) [[ $file == A500* ]] && echo "A1${file#A500} $file" || echo "$file $backup" ;;
+    B) [[ $file == *B500 ]] && echo "${file%B500}B2 $file" || echo "$file $backup" ;;
+    R) echo "$backup $file" ;;
+  esac
+}
+
+# The program's arguments for an operation on the save.
+args_of() {  # args_of OPERATION SAVE
+  case $1 in
+    A) echo "-k KEYA -s 1 $2" ;;
+    B) echo "-k KEYB -s 2 $2" ;;
+    R) echo "--restore $2" ;;
+  esac
 }

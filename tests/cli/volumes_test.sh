@@ -112,22 +112,6 @@ token_saves_init "$root" 300 1
 state_of() {  # state_of NAME: the tokens of the save NAME.scp and its backup NAME.bak
   echo "$(token_of "$save_folder/$1.scp") $(token_of "$save_folder/$1.bak")"
 }
-# The effect of one operation, carried out alone, on the state "SAVE BACKUP".
-apply() {  # apply OPERATION SAVE BACKUP
-  case $1 in
-    # A run that changes no byte leaves the save and its backup as they are.
-    A) [[ $2 == A500* ]] && echo "A1${2#A500} $2" || echo "$2 $3" ;;
-    B) [[ $2 == *B500 ]] && echo "${2%B500}B2 $2" || echo "$2 $3" ;;
-    R) echo "$3 $2" ;;
-  esac
-}
-args_of() {  # args_of OPERATION SAVE
-  case $1 in
-    A) echo "-k KEYA -s 1 $2" ;;
-    B) echo "-k KEYB -s 2 $2" ;;
-    R) echo "--restore $2" ;;
-  esac
-}
 # A fresh folder with the save world.scp (A500B500) and its old backup world.bak (OLD).
 fresh_save() {
   rm -rf "$save_folder"

@@ -444,6 +444,17 @@ TEST(RunTest, LargeRunShowsEveryLineAndTheExactCount) {
 
 constexpr wchar_t kWaitingLine[] = L"Файл занят другим запуском программы, ждём...";
 
+// Clicks Start, answers Yes and returns once the log shows line: the run has got there.
+void StartRunUntilLogLine(AppProcess& app, const std::wstring& line) {
+  PostClick(app.controls().StartB);
+  app.Answer(app.WaitForBox(), IDYES);
+  ASSERT_TRUE(WaitUntil([&] {
+    const Lines log = app.LogLines();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  })) << "the run did not log "
+      << testing::PrintToString(line);
+}
+
 // A save of many matching lines: a rewrite that changes every one of them.
 std::string ManyTimersSave() {
   std::string file;
@@ -460,12 +471,7 @@ std::string ManyTimersRewritten() {
 // Clicks Start, answers Yes and returns once the run waits for the claim held on the save: the run
 // is on, and has changed nothing yet.
 void StartHeldRun(AppProcess& app) {
-  PostClick(app.controls().StartB);
-  app.Answer(app.WaitForBox(), IDYES);
-  ASSERT_TRUE(WaitUntil([&] {
-    const Lines log = app.LogLines();
-    return std::find(log.begin(), log.end(), kWaitingLine) != log.end();
-  })) << "the run did not begin to wait for the held claim";
+  StartRunUntilLogLine(app, kWaitingLine);
   ASSERT_FALSE(::IsWindowEnabled(app.controls().StartB));
 }
 
@@ -601,15 +607,9 @@ void WrittenAnHourAgo(const std::wstring& path) {
   ASSERT_TRUE(file && ::SetFileTime(file.get(), nullptr, nullptr, &hour_ago));
 }
 
-// Clicks Start, answers Yes and returns once the run's swap waits for the game.
-void StartRunThatWaitsForTheGame(AppProcess& app, const std::wstring& path) {
-  PostClick(app.controls().StartB);
-  app.Answer(app.WaitForBox(), IDYES);
-  const std::wstring waiting = L"Файл занят другой программой, ждём: " + path;
-  ASSERT_TRUE(WaitUntil([&] {
-    const Lines log = app.LogLines();
-    return std::find(log.begin(), log.end(), waiting) != log.end();
-  })) << "the swap did not begin to wait for the game";
+// Clicks Start, answers Yes and returns once the run waits for another program that holds held.
+void StartRunThatWaitsForProgram(AppProcess& app, const std::wstring& held) {
+  StartRunUntilLogLine(app, L"Файл занят другой программой, ждём: " + held);
 }
 
 // While the swap waits, the window answers the system as a live window does; a log-off then is
@@ -623,7 +623,7 @@ TEST(EndSessionDuringRunTest, InsideTheSwapRefusesUntilTheRunHasPutTheFileBack) 
   ASSERT_TRUE(game.holds());
   AppProcess app;
   SetText(app.controls().FilePath, path);
-  StartRunThatWaitsForTheGame(app, path);
+  StartRunThatWaitsForProgram(app, path);
 
   // The system calls a window that has not looked at its queue for 5 s hung.
   DWORD_PTR result = 0;
@@ -652,7 +652,7 @@ TEST(RunTest, SaveWrittenWhileTheSwapWaitsStaysAndTheBackupIsKept) {
   ASSERT_TRUE(game.holds());
   AppProcess app;
   SetText(app.controls().FilePath, path);
-  StartRunThatWaitsForTheGame(app, path);
+  StartRunThatWaitsForProgram(app, path);
 
   constexpr char kNewerSave[] = "[WORLD 1]\r\nTIMER=900\r\nSAVED=AGAIN\r\n";
   ASSERT_TRUE(game.Save(kNewerSave));
@@ -684,13 +684,7 @@ TEST(RunTest, OldBackupHeldForAMomentIsWaitedFor) {
   ASSERT_TRUE(scanner);
   AppProcess app;
   SetText(app.controls().FilePath, path);
-  PostClick(app.controls().StartB);
-  app.Answer(app.WaitForBox(), IDYES);
-  const std::wstring waiting = L"Файл занят другой программой, ждём: " + backup;
-  ASSERT_TRUE(WaitUntil([&] {
-    const Lines log = app.LogLines();
-    return std::find(log.begin(), log.end(), waiting) != log.end();
-  })) << "the run did not wait for the held backup";
+  StartRunThatWaitsForProgram(app, backup);
   scanner.reset();
   app.WaitUntilIdle();
 
