@@ -15,7 +15,6 @@ namespace tervane::win_facts {
 // File attributes.
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
-inline constexpr std::uint32_t kAttributeEncrypted = 0x4000;
 
 // Reparse tags: only these two make a name lead elsewhere. The others (cloud files, compressed
 // executables, deduplicated files, ...) are kept by a file-system filter on a file that is read and
@@ -34,10 +33,6 @@ inline constexpr std::uint32_t kErrorUnableToMoveReplacement = 1176;
 // The NT status behind an access denied for a file whose deletion is pending: its name stays
 // until another program closes its last handle of it.
 inline constexpr std::uint32_t kStatusDeletePending = 0xC0000056;
-
-// The volume flag of a file system that keeps owners and access rights (NTFS, ReFS); FAT32,
-// exFAT and many network drives keep none.
-inline constexpr std::uint32_t kVolumePersistentAcls = 0x8;
 
 // The kind of what stands at a name, from its attributes and, for a reparse point, its tag.
 // on_disk is false for what opens like a file but is none (a device, a pipe).
