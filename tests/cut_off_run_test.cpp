@@ -50,10 +50,13 @@ enum class HalfStep {
 struct CutCase {
   std::string name;
   Step step;  // the run is cut off at this call, before it does anything
-  int nth;
+  int nth;    // in a rewrite; 0 where a rewrite never reaches the moment
   HalfStep half_step;
   bool swapped;             // the cut-off run had already swapped its new content in
   std::string found_start;  // how the next run's first log line begins, or "" for none
+  // Where a restore, which keeps no old backup, calls the step at another count: that count; 0
+  // where a restore never reaches the moment.
+  int restore_nth = -1;
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -62,10 +65,13 @@ void Link(const std::string& from, const std::string& to) {
   std::filesystem::create_hard_link(std::filesystem::u8path(from), std::filesystem::u8path(to));
 }
 
-// The contents of the folder, so that a test can tell that no copy was lost.
+// The contents of the folder and of its kept copies, so that a test can tell that no copy was
+// lost.
 std::vector<std::string> Contents(const TempFolder& dir) {
-  std::vector<std::string> contents;
-  for (const std::string& name : dir.Names()) contents.push_back(ReadBytes(dir.File(name)));
+  std::vector<std::string> contents = test::KeptContents(dir);
+  for (const std::string& name : dir.Names()) {
+    if (name != test::kKeptFolder) contents.push_back(ReadBytes(dir.File(name)));
+  }
   return contents;
 }
 
@@ -80,8 +86,9 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
     WriteBytes(backup_, kOldBackup);
   }
 
-  FaultyFileSystem CutOff() {
+  FaultyFileSystem CutOff(bool restore) {
     const CutCase& c = GetParam();
+    const int nth = restore && c.restore_nth >= 0 ? c.restore_nth : c.nth;
     const WorkNames names = WorkNamesFor(path_);
     std::function<void()> half_step;
     if (c.half_step == HalfStep::kBackupLinkedAside)
@@ -92,7 +99,7 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
         std::filesystem::rename(std::filesystem::u8path(path_), std::filesystem::u8path(backup_));
       };
     }
-    return FaultyFileSystem(std::vector<Fault>{{c.step, c.nth, half_step, true}});
+    return FaultyFileSystem(std::vector<Fault>{{c.step, nth, half_step, true}});
   }
 
   // Checks what the next run says it found: its first log line, and no such line for a clean disk.
@@ -112,8 +119,9 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
 
 TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
   const CutCase& c = GetParam();
+  if (c.nth == 0) GTEST_SKIP() << "a rewrite never reaches this moment";
   {
-    FaultyFileSystem cut = CutOff();
+    FaultyFileSystem cut = CutOff(false);
     RecordingProgress progress;
     // Whatever the cut-off run thought of its end, the disk is what it left.
     static_cast<void>(FileExecute(path_, RunSettings{}, progress, cut));
@@ -128,14 +136,16 @@ TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
 
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
   ExpectFoundLine(next, c.found_start);
-  // After a swap the next run changes no byte, so the backup keeps the original.
-  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
+  // After a swap the next run changes no byte, so the backup keeps the original; the backup it
+  // replaced is kept, by the cut-off run or the next one.
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave, {std::string(kOldBackup)}));
 }
 
 TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
   const CutCase& c = GetParam();
+  if (c.restore_nth == 0) GTEST_SKIP() << "a restore never reaches this moment";
   {
-    FaultyFileSystem cut = CutOff();
+    FaultyFileSystem cut = CutOff(true);
     RecordingProgress progress;
     static_cast<void>(RestoreBackup(path_, progress, cut));
     ASSERT_TRUE(cut.fired());
@@ -149,16 +159,20 @@ TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
 
   EXPECT_EQ(outcome, RunOutcome::Done(0));
   ExpectFoundLine(next, c.found_start);
-  EXPECT_EQ(dir_.Names(), (Names{"world.bak", "world.scp"}));
-  // Two restores undo each other; one that was cut off before its swap did nothing.
-  EXPECT_EQ(ReadBytes(path_), c.swapped ? kSave : kOldBackup);
-  EXPECT_EQ(ReadBytes(backup_), c.swapped ? kOldBackup : kSave);
+  // Two restores undo each other; one that was cut off before its swap did nothing. The old
+  // backup that a cut-off restore left beside the new one is kept, as a rewrite's would be.
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, c.swapped ? kSave : kOldBackup,
+                                 c.swapped ? kOldBackup : kSave,
+                                 c.swapped ? Names{std::string(kOldBackup)} : Names{}));
 }
 
 // In a run on a small file that nothing disturbs: Identify is called for the file, the backup, the
-// set-aside and the temporary name, then for the backup and the file at the swap; the first
-// Remove is that of the set-aside old backup after the swap; Describe comes once at the opening
-// and once after the flush.
+// set-aside and the temporary name, then for the backup at the swap, in a rewrite for the folder
+// of kept copies, and for the file; in a rewrite the folder's place is checked (CanTakeName's
+// first call), the old backup set aside (Rename's first call) and, after the swap, the folder
+// made and the old backup moved into it (Rename's second call); a restore removes it instead
+// (Remove's first call);
+// Describe comes once at the opening and once after the flush.
 INSTANTIATE_TEST_SUITE_P(
     Moments, CutOffRunTest,
     testing::Values(
@@ -167,16 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найден временный файл прерванного запуска"},
         CutCase{"AfterTheFlush", Step::kDescribe, 2, HalfStep::kNone, false,
                 "Найден временный файл прерванного запуска"},
+        CutCase{"WhileTheKeptFolderIsChecked", Step::kCanTakeName, 1, HalfStep::kNone, false,
+                "Найден временный файл прерванного запуска", 0},
         CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
                 false, "Найдено лишнее имя резервной копии"},
-        CutCase{"OldBackupAside", Step::kIdentify, 6, HalfStep::kNone, false,
-                "Найдена резервная копия, отложенная прерванным запуском"},
+        CutCase{"OldBackupAside", Step::kIdentify, 7, HalfStep::kNone, false,
+                "Найдена резервная копия, отложенная прерванным запуском", 6},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
                 "Резервная копия оказалась вторым именем самого файла"},
         CutCase{"InsideTheSwapWithoutHardLinks", Step::kReplace, 1, HalfStep::kFileMovedToBackup,
                 false, "Файл стоял под именем резервной копии после прерванного запуска"},
-        CutCase{"AfterTheSwap", Step::kRemove, 1, HalfStep::kNone, true,
-                "Найдена старая резервная копия, которую прерванный запуск уже заменил"}),
+        CutCase{"WhileTheKeptFolderIsMade", Step::kCreateFolder, 1, HalfStep::kNone, true,
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
+                "перенесена в папку копий: ",
+                0},
+        CutCase{"AfterTheSwap", Step::kRename, 2, HalfStep::kNone, true,
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
+                "перенесена в папку копий: ",
+                0},
+        CutCase{"AfterTheSwapOfARestore", Step::kRemove, 0, HalfStep::kNone, true,
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
+                "перенесена в папку копий: ",
+                1}),
     [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
 
 #ifndef _WIN32

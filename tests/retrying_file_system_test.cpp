@@ -79,7 +79,7 @@ TEST_P(HeldFileTest, StepRefusedForAMomentIsTriedAgainAndTheRunWorks) {
   ASSERT_TRUE(fs.fired());
   EXPECT_EQ(fs.pauses, 3);
   EXPECT_EQ(std::count_if(progress.log.begin(), progress.log.end(), IsWaiting), 1);
-  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave, {std::string(kOldBackup)}));
 }
 
 // Refused on every try for 5 s, the step fails as one refusal of another kind does.
@@ -257,7 +257,7 @@ TEST_F(SwapHalfDoneTest, FileGetsItsNameBackAndTheSwapIsTriedAgain) {
 
   ASSERT_TRUE(fs.fired());
   EXPECT_EQ(fs.pauses, 1);
-  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave, {std::string(kOldBackup)}));
 }
 
 TEST_F(SwapHalfDoneTest, FileThatCannotGetItsNameBackIsNamedAndTheNextRunPutsItBack) {
@@ -288,7 +288,7 @@ TEST_F(SwapHalfDoneTest, FileThatCannotGetItsNameBackIsNamedAndTheNextRunPutsItB
       next.log[0],
       "Файл стоял под именем резервной копии после прерванного запуска, возвращён на место: " +
           path_);
-  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
+  EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave, {std::string(kOldBackup)}));
 }
 
 }  // namespace

@@ -25,9 +25,13 @@ BackupSharers FindBackupSharers(const std::string& path, FileSystem& fs) {
   BackupSharers sharers;
   std::string file;
   std::vector<std::string> names;
-  if (path.empty() || !fs.ResolveLink(path, file).ok() || !fs.ListFolder(file, names).ok()) {
-    return sharers;
+  if (path.empty()) return sharers;
+  // A file that is gone still shares its backup, which a restore would copy to its name.
+  if (const FsStatus resolved = fs.ResolveLink(path, file); !resolved.ok()) {
+    if (resolved.errc != FsErrc::kNotFound) return sharers;
+    file = path;
   }
+  if (!fs.ListFolder(file, names).ok()) return sharers;
   std::string folder, base_name;
   SplitPath(file, folder, base_name);
   const std::string backup = BackupPath(file);

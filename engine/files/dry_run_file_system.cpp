@@ -1,5 +1,7 @@
 #include "dry_run_file_system.h"
 
+#include "file_names.h"
+
 namespace tervane {
 
 namespace {
@@ -41,6 +43,22 @@ FsStatus DryRunFileSystem::CreateNew(const std::string& path, bool /*encrypted*/
   file = std::make_unique<SizedOutput>(next(), path);
   created_.insert(path);
   return FsStatus::Ok();
+}
+
+FsStatus DryRunFileSystem::CreateFolder(const std::string& path) {
+  std::optional<FileInfo> existing;
+  if (FsStatus status = next().Identify(path, existing); !status.ok()) return status;
+  if (existing) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
+  if (FsStatus status = next().CanTakeName(path); !status.ok()) return status;
+  folders_.insert(path + std::string(FolderSeparators().substr(0, 1)));
+  return FsStatus::Ok();
+}
+
+FsStatus DryRunFileSystem::CanTakeName(const std::string& path) {
+  std::string folder, base_name;
+  SplitPath(path, folder, base_name);
+  if (folders_.contains(folder)) return FsStatus::Ok();
+  return next().CanTakeName(path);
 }
 
 FsStatus DryRunFileSystem::Rename(const std::string& from, const std::string&) {

@@ -16,7 +16,8 @@ namespace tervane {
 // their message otherwise: creating a file in a folder this user cannot write; flushing a new file
 // for which the disk has no room; moving aside or replacing what this user may not move. Other
 // failures of writing steps (a disk that fails, another program holding a file meanwhile) cannot be
-// foreseen.
+// foreseen. Making a folder succeeds where the user may make one there, and a file could then be
+// made in it.
 class DryRunFileSystem : public ForwardingFileSystem {
  public:
   explicit DryRunFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
@@ -25,14 +26,17 @@ class DryRunFileSystem : public ForwardingFileSystem {
                     FileInfo& locked) override;
   FsStatus CreateNew(const std::string& path, bool /*encrypted*/,
                      std::unique_ptr<OutputFile>& file) override;
+  FsStatus CreateFolder(const std::string& path) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
+  FsStatus CanTakeName(const std::string& path) override;
 
  private:
   std::set<std::string> removed_;  // names a run would have freed
   std::set<std::string> created_;  // and the files it would have made
+  std::set<std::string> folders_;  // and the folders, each with its separator
 };
 
 }  // namespace tervane

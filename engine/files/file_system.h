@@ -152,7 +152,12 @@ class FileSystem {
   // The names in the folder that path stands in (its part up to the last separator), without "."
   // and "..". Fails when the folder cannot be listed.
   virtual FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
-  // Renames a file (or a link) to a name at which nothing stands (kAlreadyExists otherwise).
+  // Makes a folder at a name at which nothing stands (kAlreadyExists otherwise), on the disk in
+  // its parent folder when the call returns.
+  virtual FsStatus CreateFolder(const std::string& path) = 0;
+  // Renames a file (or a link) to a name at which nothing stands (kAlreadyExists otherwise), in
+  // its folder or another of the same volume; both folders hold the change on the disk when the
+  // call returns.
   virtual FsStatus Rename(const std::string& from, const std::string& to) = 0;
   // Deletes a file or a link, read-only or not.
   virtual FsStatus Remove(const std::string& path) = 0;

@@ -329,6 +329,14 @@ class PosixFileSystem final : public FileSystem {
       return LastErrno();
     }
     SyncFolderOf(to);
+    if (FolderOf(from) != FolderOf(to)) SyncFolderOf(from);
+    return FsStatus::Ok();
+  }
+
+  FsStatus CreateFolder(const std::string& path) override {
+    // The mode that the user's umask narrows, as for any folder the user makes.
+    if (::mkdir(path.c_str(), 0777) != 0) return LastErrno();
+    SyncFolderOf(path);
     return FsStatus::Ok();
   }
 

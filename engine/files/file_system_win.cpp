@@ -493,6 +493,10 @@ class WinFileSystem final : public FileSystem {
     return Done(::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH));
   }
 
+  FsStatus CreateFolder(const std::string& path) override {
+    return Done(::CreateDirectoryW(SystemPath(path).c_str(), nullptr));
+  }
+
   FsStatus Remove(const std::string& path) override {
     const std::wstring wide = SystemPath(path);
     WritableForAWhile writable(wide);

@@ -38,6 +38,7 @@ class ForwardingFileSystem : public FileSystem {
   FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override {
     return next_.ListFolder(path, names);
   }
+  FsStatus CreateFolder(const std::string& path) override { return next_.CreateFolder(path); }
   FsStatus Rename(const std::string& from, const std::string& to) override {
     return next_.Rename(from, to);
   }

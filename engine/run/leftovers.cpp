@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "file_names.h"
+#include "kept_copies.h"
 #include "run_failure.h"
 #include "run_texts.h"
 #include "run_wait.h"
@@ -41,13 +42,20 @@ void ClearLeftovers(const std::string& path, FileSystem& fs, ProgressSink& progr
     ThrowIfFailed(fs.Rename(claimed.names.aside, claimed.backup), kCannotClear);
     progress.AddLogLine(std::string(kFoundAside) + claimed.backup);
     ThrowIfFailed(fs.Identify(claimed.backup, claimed.backup_info), kCannotCheck);
-  } else if (aside && (claimed.backup_info->kind == FileKind::kRegular ||
-                       aside->SameFileAs(*claimed.backup_info))) {
-    // Either a second name of the backup (cut off while stepping aside; the backup may be a link,
-    // whose second name is a name of the link itself) or the backup that a run cut off after its
-    // swap had already replaced.
-    remove(claimed.names.aside,
-           aside->SameFileAs(*claimed.backup_info) ? kFoundSecondName : kFoundReplaced);
+  } else if (aside && aside->SameFileAs(*claimed.backup_info)) {
+    // A second name of the backup, left by a run cut off while stepping aside (the backup may be a
+    // link, whose second name is a name of the link itself).
+    remove(claimed.names.aside, kFoundSecondName);
+  } else if (aside && claimed.backup_info->kind == FileKind::kRegular) {
+    // The backup that a run cut off after its swap had already replaced: kept, as that run would
+    // have kept it; a link is removed, as the file it leads to stays where it is.
+    if (aside->kind != FileKind::kRegular) {
+      remove(claimed.names.aside, kFoundReplaced);
+    } else {
+      std::string kept;
+      ThrowIfFailed(KeptCopies(fs, claimed.file).Keep(claimed.names.aside, kept), kCannotClear);
+      progress.AddLogLine(std::string(kFoundReplacedKept) + kept);
+    }
   }
   std::optional<FileInfo> temp;
   ThrowIfFailed(fs.Identify(claimed.names.temp, temp), kCannotCheck);

@@ -16,8 +16,9 @@ namespace tervane {
 bool BackupIsLeftoverNameOfFile(FileSystem& fs, const ClaimedFile& claimed);
 
 // Puts right what a run of this program cut off at any moment left beside the claimed file (see
-// docs/safety.md), without ever deleting the only copy of the file or of a backup, and tells the
-// log what it put right. May take the claim at path anew (lock, claimed). Throws RunFailure when
+// docs/safety.md), without ever deleting the only copy of the file or of a backup (an old backup
+// that a cut-off swap replaced goes to the kept copies, kept_copies.h), and tells the log what it
+// put right. May take the claim at path anew (lock, claimed). Throws RunFailure when
 // something cannot be put right.
 void ClearLeftovers(const std::string& path, FileSystem& fs, ProgressSink& progress,
                     std::unique_ptr<RunLock>& lock, ClaimedFile& claimed);

@@ -43,6 +43,10 @@ FsStatus RetryingFileSystem::ListFolder(const std::string& path, std::vector<std
   return WithRetries(path, [&] { return next().ListFolder(path, names); });
 }
 
+FsStatus RetryingFileSystem::CreateFolder(const std::string& path) {
+  return WithRetries(path, [&] { return next().CreateFolder(path); });
+}
+
 FsStatus RetryingFileSystem::Rename(const std::string& from, const std::string& to) {
   return WithRetries(from, [&] { return next().Rename(from, to); });
 }

@@ -59,6 +59,7 @@ class RetryingFileSystem final : public ForwardingFileSystem {
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override;
+  FsStatus CreateFolder(const std::string& path) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus CanKeepOwner(const std::string& path) override;

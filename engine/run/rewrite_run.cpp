@@ -8,6 +8,7 @@
 
 #include "content_digest.h"
 #include "int_convert.h"
+#include "kept_copies.h"
 #include "leftovers.h"
 #include "line_rewrite.h"
 #include "retrying_file_system.h"
@@ -29,18 +30,41 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 // faults in each new page, at some microseconds each).
 constexpr std::size_t kHeadBlock = 4096;
 
+// A backup name that is the file's own second name: refused before the run has started.
+struct RefusedBeforeStart {};
+
+// Whether nothing stands at path while its backup is there, once what a swap cut off between its
+// two steps left is put right: a restore then copies the backup to the file's name.
+bool FileIsGoneBackupIsThere(const std::string& path, FileSystem& fs, ProgressSink& progress) {
+  if (path.empty() || PassesOpenTest(path, fs) || PutBackFileOfCutOffSwap(path, fs, progress)) {
+    return false;
+  }
+  std::optional<FileInfo> file, backup;
+  return fs.Identify(path, file).ok() && !file && fs.Identify(BackupPath(path), backup).ok() &&
+         backup;
+}
+
+// What becomes of the old backup that a run replaces: a rewrite and a restore from a kept copy
+// keep it; a restore from the backup removes it, as its content is the file's by then.
+enum class OldBackup { kKept, kRemoved };
+
 class Run {
  public:
   Run(const std::string& path, ProgressSink& progress, RetryingFileSystem& fs)
       : path_(path), progress_(progress), fs_(fs) {}
 
-  // FileExecute and RestoreBackup.
+  // FileExecute, RestoreBackup and RestoreKeptCopy.
   RunOutcome Rewrite(const RunSettings& settings);
   RunOutcome Restore();
+  RunOutcome RestoreKept(const std::string& which);
 
  private:
   template <typename Body>
-  RunOutcome Carry(Body body);
+  RunOutcome Carry(OldBackup old_backup, Body body);
+  template <typename Body>
+  RunOutcome CarryOut(Body body);
+  RunOutcome RestoreWhereFileIsGone();
+  void CopyInto(const std::string& source, const FileInfo& source_info, FileInfo& opened);
   void RefuseBackupThatIsNoFile();
   void OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& opened);
   void RefuseTextItWouldMangle();
@@ -58,7 +82,9 @@ class Run {
   ProgressSink& progress_;
   RetryingFileSystem& fs_;
   ClaimedFile claimed_;            // the file itself, where a link leads, and its backup
+  ClaimedFile claimed_backup_;     // in a restore where the file is gone: the backup's claim
   std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
+  std::optional<KeptCopies> kept_;  // where the old backup goes, in a run that keeps it
   std::optional<Swap> swap_;       // once the run has claimed the file and cleared what was left
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
@@ -72,7 +98,7 @@ class Run {
 // on every way out: a failure, a conversion error, or an exception that leaves progress, which
 // goes on to the caller.
 template <typename Body>
-RunOutcome Run::Carry(Body body) {
+RunOutcome Run::Carry(OldBackup old_backup, Body body) {
   // A file that another program held for the whole wait (a game still running) is there: no
   // repair is looked for, and waited for, again.
   if (const FsStatus open_test = OpenTest(path_, fs_);
@@ -80,6 +106,23 @@ RunOutcome Run::Carry(Body body) {
       (open_test.errc == FsErrc::kTransient || !PutBackFileOfCutOffSwap(path_, fs_, progress_))) {
     return RunOutcome::Failed(std::string(kNotFound), false);
   }
+  return CarryOut([this, old_backup, &body] {
+    ClaimFile(path_, fs_, progress_, lock_, claimed_);
+    if (claimed_.backup_info && claimed_.backup_info->SameFileAs(*claimed_.file_info) &&
+        !BackupIsLeftoverNameOfFile(fs_, claimed_)) {
+      throw RefusedBeforeStart{};
+    }
+    ClearLeftovers(path_, fs_, progress_, lock_, claimed_);
+    if (old_backup == OldBackup::kKept) kept_.emplace(fs_, claimed_.file);
+    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, claimed_.names,
+                  kept_ ? &*kept_ : nullptr);
+    body();
+  });
+}
+
+// Carries out body, which claims the file, with the run's clean-up on every way out.
+template <typename Body>
+RunOutcome Run::CarryOut(Body body) {
   ScopeExit on_exception([this] {
     // A destructor may not throw; the exception that is unwinding is the one to show.
     try {
@@ -88,15 +131,10 @@ RunOutcome Run::Carry(Body body) {
     }
   });
   try {
-    ClaimFile(path_, fs_, progress_, lock_, claimed_);
-    if (claimed_.backup_info && claimed_.backup_info->SameFileAs(*claimed_.file_info) &&
-        !BackupIsLeftoverNameOfFile(fs_, claimed_)) {
-      on_exception.Release();
-      return RunOutcome::Failed(std::string(kBackupIsFile), false);
-    }
-    ClearLeftovers(path_, fs_, progress_, lock_, claimed_);
-    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, claimed_.names);
     body();
+  } catch (const RefusedBeforeStart&) {
+    on_exception.Release();
+    return RunOutcome::Failed(std::string(kBackupIsFile), false);
   } catch (const RunFailure& failure) {
     on_exception.Release();
     return Report(failure);
@@ -110,7 +148,7 @@ RunOutcome Run::Carry(Body body) {
 }
 
 RunOutcome Run::Rewrite(const RunSettings& settings) {
-  return Carry([this, &settings] {
+  return Carry(OldBackup::kKept, [this, &settings] {
     progress_.AddLogLine(std::string(kOpenedFile) + path_ + "...");
     RefuseBackupThatIsNoFile();
     FileInfo opened;
@@ -128,7 +166,8 @@ RunOutcome Run::Rewrite(const RunSettings& settings) {
 }
 
 RunOutcome Run::Restore() {
-  return Carry([this] {
+  if (FileIsGoneBackupIsThere(path_, fs_, progress_)) return RestoreWhereFileIsGone();
+  return Carry(OldBackup::kRemoved, [this] {
     const std::string& backup = claimed_.backup;
     progress_.AddLogLine(std::string(kRestoring) + backup + "...");
     if (!claimed_.backup_info) throw RunFailure{kNoBackup, backup};
@@ -137,15 +176,72 @@ RunOutcome Run::Restore() {
     }
     RefuseBackupThatIsNoFile();
     if (!claimed_.file_info) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-    FileInfo backup_opened;
-    OpenInput(backup, *claimed_.backup_info, backup_opened);
     RefuseOwnerItCannotKeep();
-    CreateTemp(backup_opened);
-    CopyBytes();
-    FinishTemp(backup_opened);
+    FileInfo backup_opened;
+    CopyInto(backup, *claimed_.backup_info, backup_opened);
     swap_->SwapIn(*claimed_.file_info, backup_opened, nullptr);
     progress_.AddLogLine(kRestored);
   });
+}
+
+// The file is gone and its backup is there: the backup is copied to the file's name, so that the
+// player's last copy stays. The claim is on the backup, which every such restore takes first; a
+// rewrite cannot start while no file stands at the name.
+RunOutcome Run::RestoreWhereFileIsGone() {
+  return CarryOut([this] {
+    claimed_.file = path_;
+    claimed_.backup = BackupPath(path_);
+    claimed_.names = WorkNamesFor(path_);
+    const std::string& backup = claimed_.backup;
+    progress_.AddLogLine(std::string(kRestoring) + backup + "...");
+    ClaimFile(backup, fs_, progress_, lock_, claimed_backup_);
+    claimed_.backup_info = claimed_backup_.file_info;
+    if (!claimed_.backup_info || claimed_backup_.file != backup) {
+      throw RunFailure{kBackupIsNoFile, backup};
+    }
+    RefuseBackupThatIsNoFile();
+    // Only a restore like this one leaves a temporary file beside no file: a copy of the backup.
+    std::optional<FileInfo> temp;
+    ThrowIfFailed(fs_.Identify(claimed_.names.temp, temp), kCannotCheck);
+    if (temp) {
+      ThrowIfFailed(fs_.Remove(claimed_.names.temp), kCannotClear);
+      progress_.AddLogLine(std::string(kFoundTemp) + claimed_.names.temp);
+    }
+    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, claimed_.names, nullptr);
+    FileInfo backup_opened;
+    CopyInto(backup, *claimed_.backup_info, backup_opened);
+    swap_->MoveInAtFreeName();
+    progress_.AddLogLine(kRestoredCopy);
+  });
+}
+
+RunOutcome Run::RestoreKept(const std::string& which) {
+  return Carry(OldBackup::kKept, [this, &which] {
+    KeptCopy copy;
+    if (const FsStatus found = FindKeptCopy(claimed_.file, which, fs_, copy); !found.ok()) {
+      throw RunFailure{kNoKeptCopy, found.errc == FsErrc::kNotFound ? which : found.message};
+    }
+    progress_.AddLogLine(std::string(kRestoringKept) + copy.path + "...");
+    RefuseBackupThatIsNoFile();
+    std::optional<FileInfo> copy_info;
+    ThrowIfFailed(fs_.Identify(copy.path, copy_info), kCannotCheck);
+    if (!copy_info || copy_info->kind != FileKind::kRegular) {
+      throw RunFailure{kNoKeptCopy, copy.path};
+    }
+    RefuseOwnerItCannotKeep();
+    FileInfo copy_opened;
+    CopyInto(copy.path, *copy_info, copy_opened);
+    swap_->SwapIn(*claimed_.file_info, std::nullopt, nullptr);
+    progress_.AddLogLine(kRestoredKept);
+  });
+}
+
+// Copies the file at source, as the run identified it, into the temporary file, and flushes it.
+void Run::CopyInto(const std::string& source, const FileInfo& source_info, FileInfo& opened) {
+  OpenInput(source, source_info, opened);
+  CreateTemp(opened);
+  CopyBytes();
+  FinishTemp(opened);
 }
 
 // A folder or a device at the backup name can be neither replaced nor read as a backup.
@@ -318,6 +414,18 @@ RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress, F
 RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress) {
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   return RestoreBackup(utf8_path, progress, *fs);
+}
+
+RunOutcome RestoreKeptCopy(const std::string& utf8_path, const std::string& which,
+                           ProgressSink& progress, FileSystem& fs) {
+  RetryingFileSystem retrying(fs, progress);
+  return Run(utf8_path, progress, retrying).RestoreKept(which);
+}
+
+RunOutcome RestoreKeptCopy(const std::string& utf8_path, const std::string& which,
+                           ProgressSink& progress) {
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+  return RestoreKeptCopy(utf8_path, which, progress, *fs);
 }
 
 }  // namespace tervane

@@ -15,9 +15,10 @@
 //      Leaves the .tmp.
 //   6. FinishTemp: the new content flushed, the save checked unchanged since it was read. Leaves
 //      the .tmp.
-//   7. Swap::SwapIn (swap.h): the old backup set aside (.old), the save to the backup name and the
-//      .tmp to the save's name, then the .old removed. Leaves the .old, the .tmp, or the save at
-//      the backup name, by where it was cut off.
+//   7. Swap::SwapIn (swap.h): the folder of kept copies made ready (kept_copies.h), the old
+//      backup set aside (.old), the save to the backup name and the .tmp to the save's name, then
+//      the .old moved into the kept copies (removed, in a restore from the backup). Leaves the
+//      .old, the .tmp, or the save at the backup name, by where it was cut off.
 // A failure before the swap undoes what the run made (Run::Undo); the swap, once begun, finishes
 // or puts back what it began.
 #pragma once
@@ -80,11 +81,23 @@ RunOutcome FileExecute(const std::string& utf8_path, const RunSettings& settings
                        ProgressSink& progress);
 
 // Swaps the file at utf8_path and its backup, with a run's safety: the file takes the backup's
-// content and the backup the file's, so that a second call undoes the first. Reports and ends like
-// FileExecute; a missing backup is a failure.
+// content and the backup the file's, so that a second call undoes the first. Where no file stands
+// at utf8_path and its backup is there, the backup is copied to the file's name and stays. Reports
+// and ends like FileExecute; a missing backup is a failure.
 RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress, FileSystem& fs);
 
 // The same, on the machine's own file system.
 RunOutcome RestoreBackup(const std::string& utf8_path, ProgressSink& progress);
+
+// Puts back the kept copy of the file at utf8_path that which names (its number or its name in
+// the folder of kept copies, kept_copies.h), with a run's safety: the file takes the copy's
+// content and becomes the backup, the old backup is kept as a rewrite keeps it, and the copy
+// stays. Reports and ends like FileExecute; a copy that is not there is a failure.
+RunOutcome RestoreKeptCopy(const std::string& utf8_path, const std::string& which,
+                           ProgressSink& progress, FileSystem& fs);
+
+// The same, on the machine's own file system.
+RunOutcome RestoreKeptCopy(const std::string& utf8_path, const std::string& which,
+                           ProgressSink& progress);
 
 }  // namespace tervane

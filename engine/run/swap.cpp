@@ -24,6 +24,8 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   if (backup_as_read && !(backup && backup->UnchangedSince(*backup_as_read))) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
+  // A link at the backup name is removed once replaced: the file it leads to stays where it is.
+  if (kept_ && backup && backup->kind == FileKind::kRegular) kept_->Prepare();
   if (backup) {
     // Stepping aside makes a second name before it removes the first: where the first cannot be
     // removed (another user's backup in a shared folder), no second name is made.
@@ -90,9 +92,30 @@ void Swap::RemoveAside() {
   const bool looked = fs_.Identify(aside_name, aside).ok();
   // Gone, or another run's by now: nothing of this run's is left there.
   if (looked && !(aside && aside->MaybeSameFileAs(aside_))) return;
-  if (!looked || !claim.ok() || !fs_.Remove(aside_name).ok()) {
+  if (!looked || !claim.ok()) {
+    progress_.AddLogLine(std::string(kLeftover) + aside_name);
+  } else if (kept_ && aside_.kind == FileKind::kRegular) {
+    std::string kept;
+    if (!kept_->Keep(aside_name, kept).ok()) progress_.AddLogLine(std::string(kNotKept) + aside_name);
+  } else if (!fs_.Remove(aside_name).ok()) {
     progress_.AddLogLine(std::string(kLeftover) + aside_name);
   }
+}
+
+void Swap::MoveInAtFreeName() {
+  progress_.StillWorking();
+  progress_.SwapBegins();
+  std::optional<FileInfo> file;
+  ThrowIfFailed(fs_.Identify(file_, file), kCannotCheck);
+  if (file) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  if (const FsStatus moved = fs_.Rename(names_.temp, file_); !moved.ok()) {
+    if (moved.errc == FsErrc::kAlreadyExists) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+    ThrowIfFailed(moved, kCannotSwap);
+  }
+  temp_made_ = false;
+  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
+  FileInfo new_file;
+  static_cast<void>(fs_.LockRuns(file_, new_file_lock_, new_file));
 }
 
 FsStatus Swap::AwaitClaimOnNewFile(FileInfo& locked) {

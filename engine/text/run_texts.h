@@ -29,6 +29,13 @@ inline constexpr std::string_view kOpenedFile = "Октрыли файл: ";
 inline constexpr std::string_view kSearchAndReplace = "Поиск м замена...";
 inline constexpr std::string_view kRestoring = "Восстановление из резервной копии: ";
 inline constexpr std::string_view kRestored = "Файл и резервная копия поменялись местами.";
+// A restore where the file is gone: the backup is copied to the file's name, and stays.
+inline constexpr std::string_view kRestoredCopy =
+    "Файла не было: на его место записана копия резервной копии, резервная копия осталась.";
+// A restore from a kept copy: "Восстановление из сохранённой копии: PATH...".
+inline constexpr std::string_view kRestoringKept = "Восстановление из сохранённой копии: ";
+inline constexpr std::string_view kRestoredKept =
+    "Файл восстановлен из сохранённой копии; прежний файл стал резервной копией.";
 
 // The waits: for another run of this program, and for another program that holds the file a moment.
 inline constexpr std::string_view kWaitingForRun = "Файл занят другим запуском программы, ждём...";
@@ -48,6 +55,7 @@ inline constexpr std::string_view kCannotWrite = "Не удалось запис
 inline constexpr std::string_view kBackupIsFolder = "На месте резервной копии стоит папка";
 inline constexpr std::string_view kBackupIsNoFile = "На месте резервной копии стоит не файл";
 inline constexpr std::string_view kNoBackup = "Резервная копия не найдена";
+inline constexpr std::string_view kNoKeptCopy = "Сохранённая копия не найдена";
 inline constexpr std::string_view kChangedMeanwhile =
     "Файл изменён другой программой во время работы";
 inline constexpr std::string_view kCannotLock = "Не удалось занять файл для работы";
@@ -56,6 +64,8 @@ inline constexpr std::string_view kCannotClear =
     "Не удалось убрать то, что оставил прерванный запуск";
 inline constexpr std::string_view kCannotMoveOldBackup =
     "Не удалось заменить старую резервную копию";
+inline constexpr std::string_view kCannotKeep =
+    "Не удалось подготовить папку для старых резервных копий";
 inline constexpr std::string_view kCannotSwap =
     "Не удалось создать резервную копию и заменить файл";
 inline constexpr std::string_view kRefusedUtf16 =
@@ -71,6 +81,7 @@ inline constexpr std::string_view kCannotKeepOwner =
 // read, the name holds something else than a file (a folder, a device), another run holds the file.
 inline constexpr std::string_view kGotShorter = "файл стал короче, пока его читали";
 inline constexpr std::string_view kNotAFile = "на этом месте стоит не обычный файл";
+inline constexpr std::string_view kNotAFolder = "на этом месте стоит не папка";
 inline constexpr std::string_view kHeldByRun = "файл занят другим запуском программы";
 // Another account's file: "файл принадлежит учётной записи PC\\Name, а программа запущена от
 // имени другой".
@@ -93,6 +104,9 @@ inline constexpr std::string_view kNextRunPutsBack =
     ". Следующий запуск программы вернёт его на место.";
 inline constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";
 inline constexpr std::string_view kLeftover = "Не удалось удалить временный файл: ";
+// The swap is done, but the replaced backup could not go into the folder of kept copies.
+inline constexpr std::string_view kNotKept =
+    "Не удалось перенести старую резервную копию в папку копий; следующий запуск перенесёт её: ";
 
 // What a run found left by a run cut off before it, and put right.
 inline constexpr std::string_view kFoundTemp =
@@ -101,6 +115,9 @@ inline constexpr std::string_view kFoundAside =
     "Найдена резервная копия, отложенная прерванным запуском, возвращена на место: ";
 inline constexpr std::string_view kFoundReplaced =
     "Найдена старая резервная копия, которую прерванный запуск уже заменил, удалена: ";
+inline constexpr std::string_view kFoundReplacedKept =
+    "Найдена старая резервная копия, которую прерванный запуск уже заменил, перенесена в папку "
+    "копий: ";
 inline constexpr std::string_view kFoundSecondName =
     "Найдено лишнее имя резервной копии, оставленное прерванным запуском, удалено: ";
 inline constexpr std::string_view kFoundFileAsBackup =

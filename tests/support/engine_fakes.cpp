@@ -133,6 +133,11 @@ FsStatus FaultyFileSystem::ResolveLink(const std::string& path, std::string& tar
   return next().ResolveLink(path, target);
 }
 
+FsStatus FaultyFileSystem::CreateFolder(const std::string& path) {
+  if (ShouldFail(Step::kCreateFolder)) return failure();
+  return next().CreateFolder(path);
+}
+
 FsStatus FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   if (ShouldFail(Step::kRename)) return failure();
   return next().Rename(from, to);

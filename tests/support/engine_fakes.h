@@ -49,6 +49,7 @@ enum class Step {
   kResolveLink,
   kRename,
   kRemove,
+  kCreateFolder,
   kReplace,
   kCanKeepOwner,
   kCanTakeName,
@@ -89,6 +90,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
                      std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
+  FsStatus CreateFolder(const std::string& path) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,

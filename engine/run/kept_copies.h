@@ -1,0 +1,79 @@
+// The kept copies of a save's former backups. The backup beside a save holds the content before
+// the last run that changed it; where a run replaces that backup, the backup it replaces goes
+// into a folder beside the save instead of being thrown away, so that a player who runs twice
+// still has the save as it was before the first run. The folder keeps its oldest copy (the first
+// original a run replaced) and the kKeptNewest newest ones, and no more.
+//
+// On disk, beside tervaneworld.scp: the folder "tervaneworld backups", and in it one file per
+// copy, "NNNN YYYY-MM-DD HH.MM.SS.bak": its number (the first copy kept is 0001) and the local
+// time at which it was kept. Neither the folder's name nor any name in it holds the save's base
+// name followed by a ".", so nothing there is taken for a file that shares the save's backup
+// (backup_sharers.h), and no game takes a copy for a save. Every step goes through the
+// FileSystem; a copy is moved, never copied, so it is never the only copy of anything while it
+// moves. docs/safety.md says why the folder is where it is and why the bound is what it is.
+//
+// Errors: Prepare throws RunFailure, as a run's steps do; the rest report in their FsStatus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_system.h"
+
+namespace tervane {
+
+// How many of the newest copies the folder keeps besides its oldest: an evening of trying other
+// settings, while the folder stays a few times the save's size.
+inline constexpr std::size_t kKeptNewest = 5;
+
+// The folder of kept copies for the file at file (the file itself, not a link to it): the file's
+// folder, its base name and " backups". Never fails.
+std::string KeptFolder(std::string_view file);
+
+struct KeptCopy {
+  std::uint64_t number = 0;  // 1 for the first copy kept
+  std::string name;          // its file name in the folder
+  std::string path;          // the folder and the name
+};
+
+// The kept copies of the file at path (of the file a link leads to), oldest first; none where the
+// folder is not there. Files in the folder whose names are no kept copy's (the player's own) are
+// left out. Fails as FileSystem::ListFolder does.
+FsStatus ListKeptCopies(const std::string& path, FileSystem& fs, std::vector<KeptCopy>& copies);
+
+// The kept copy of the file at path that which names: its number ("3" or "0003") or its file
+// name. Fails with kNotFound where there is none, else as ListKeptCopies.
+FsStatus FindKeptCopy(const std::string& path, std::string_view which, FileSystem& fs,
+                      KeptCopy& copy);
+
+// Puts the former backups of one file into its folder of kept copies. Used while the run holds
+// the file's claim.
+class KeptCopies {
+ public:
+  KeptCopies(FileSystem& fs, std::string file) : fs_(fs), folder_(KeptFolder(file)) {}
+
+  // Before a swap that replaces a backup: checks that the folder is there, or can be made, and
+  // that a copy can be put in it. Throws RunFailure (kCannotKeep) where not. Changes nothing.
+  void Prepare();
+
+  // Moves the former backup at from into the folder as its newest copy (making the folder first
+  // where it is not there), then removes the copies
+  // that are neither the oldest nor among the kKeptNewest newest (a copy that cannot be removed
+  // stays until the next copy is kept). kept: where the copy now is. Fails where from could not
+  // be moved; it then stays where it is.
+  FsStatus Keep(const std::string& from, std::string& kept);
+
+ private:
+  // Makes the folder where nothing stands at its name; fails where something else than a folder
+  // does (kNotRegularFile) or it cannot be made.
+  FsStatus MakeFolder();
+  void RemoveBeyondBound();
+
+  FileSystem& fs_;
+  const std::string folder_;
+};
+
+}  // namespace tervane
