@@ -420,7 +420,8 @@ TEST(OtherRunTest, OneThatClaimsTheNewContentFirstLeavesNoOldBackupBehind) {
     std::vector<std::string> log = {"Файл занят другим запуском программы, ждём..."};
     switch (other_does) {
       case Other::kEnds:
-        EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+        EXPECT_EQ(dir.Names(), (Names{"world backups", "world.bak", "world.scp"}));
+        EXPECT_EQ(test::KeptContents(dir), Names{std::string(kOldBackup)});
         break;
       case Other::kPutsItsOwnAside:
         EXPECT_EQ(ReadBytes(aside), "the other run's old backup\r\n");

@@ -96,7 +96,7 @@ TEST_P(HeldTooLongTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
   WriteBytes(path_, kSave);
   WriteBytes(backup_, kOldBackup);
   for (const std::string& name : dir_.Names()) {
-    if (name != "world.scp" && name != "world.bak") std::filesystem::remove(dir_.File(name));
+    if (name != "world.scp" && name != "world.bak") std::filesystem::remove_all(dir_.File(name));
   }
 
   FaultyFileSystem fs(
@@ -120,7 +120,8 @@ const auto kHeldSteps = testing::Values(
     HeldCase{"CheckOwner", Step::kCanKeepOwner, 1}, HeldCase{"CreateTemp", Step::kCreateNew, 1},
     HeldCase{"CheckOldBackupsName", Step::kCanTakeName, 1},
     HeldCase{"MoveOldBackupAside", Step::kRename, 1}, HeldCase{"SwapIn", Step::kReplace, 1},
-    HeldCase{"RemoveOldBackup", Step::kRemove, 1});
+    HeldCase{"MakeKeptFolder", Step::kCreateFolder, 1},
+    HeldCase{"KeepOldBackup", Step::kRename, 2});
 const auto kHeldCaseName = [](const testing::TestParamInfo<HeldCase>& param_info) {
   return param_info.param.name;
 };
@@ -188,7 +189,10 @@ TEST_P(StopWhileHeldTest, EndsTheRunOnlyWhereTheFileIsSafe) {
     EXPECT_EQ(ReadBytes(path_), kRewritten);
     EXPECT_EQ(ReadBytes(backup_), kSave);
     const std::string aside = WorkNamesFor(path_).aside;
-    EXPECT_EQ(progress.log.back(), "Не удалось удалить временный файл: " + aside);
+    EXPECT_EQ(progress.log.back(),
+              "Не удалось перенести старую резервную копию в папку копий; следующий запуск "
+              "перенесёт её: " +
+                  aside);
     EXPECT_EQ(ReadBytes(aside), kOldBackup);
   } else {
     EXPECT_THROW((void)FileExecute(path_, RunSettings{}, progress, fs), RunStopped);
@@ -203,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, StopWhileHeldTest,
                                          StopCase{"CreateTemp", Step::kCreateNew, 1, false},
                                          StopCase{"MoveOldBackupAside", Step::kRename, 1, false},
                                          StopCase{"SwapIn", Step::kReplace, 1, false},
-                                         StopCase{"RemoveOldBackup", Step::kRemove, 1, true}),
+                                         StopCase{"KeepOldBackup", Step::kRename, 2, true}),
                          [](const testing::TestParamInfo<StopCase>& param_info) {
                            return param_info.param.name;
                          });

@@ -118,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось найти файл, на который ведёт ссылка"},
         FailureCase{"IdentifyFile", Step::kIdentify, 1,
                     "Не удалось проверить, что стоит на месте файла"},
-        FailureCase{"IdentifyFileBeforeSwap", Step::kIdentify, 6,
+        FailureCase{"IdentifyKeptFolder", Step::kIdentify, 6,
+                    "Не удалось подготовить папку для старых резервных копий"},
+        FailureCase{"KeptFolderCannotBeMade", Step::kCanTakeName, 1,
+                    "Не удалось подготовить папку для старых резервных копий"},
+        FailureCase{"IdentifyFileBeforeSwap", Step::kIdentify, 7,
                     "Не удалось проверить, что стоит на месте файла"},
         FailureCase{"OpenInput", Step::kOpenRead, 2, "Не удалось открыть файл для чтения"},
         FailureCase{"DescribeOpenedFile", Step::kDescribe, 1, "Не удалось прочитать файл"},
@@ -169,9 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Не удалось создать временный файл"},
                     FailureCase{"NoRoomForTheNewFile", Step::kCanHold, 1,
                                 "Не удалось записать новый файл"},
-                    FailureCase{"OldBackupCannotBeMoved", Step::kCanTakeName, 2,
+                    FailureCase{"KeptFolderCannotBeMade", Step::kCanTakeName, 2,
+                                "Не удалось подготовить папку для старых резервных копий"},
+                    FailureCase{"OldBackupCannotBeMoved", Step::kCanTakeName, 3,
                                 "Не удалось заменить старую резервную копию"},
-                    FailureCase{"FileCannotBeReplaced", Step::kCanTakeName, 4,
+                    FailureCase{"FileCannotBeReplaced", Step::kCanTakeName, 5,
                                 "Не удалось создать резервную копию и заменить файл"}),
     [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
 
@@ -190,13 +196,14 @@ TEST(RunFailureTest, FailedOpenTestSaysNotFound) {
   EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 }
 
-// The run has succeeded when only the removal of the old backup fails: it says which file is left.
-TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
+// The run has succeeded when only the move of the old backup into the kept copies fails: it says
+// which file is left, and the next run moves it.
+TEST(RunFailureTest, OldBackupThatCannotBeKeptIsNamedAndKeptByTheNextRun) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
-  FaultyFileSystem fs(Step::kRemove, 1);
+  FaultyFileSystem fs(Step::kRename, 2);
   RecordingProgress progress;
 
   const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);
@@ -205,11 +212,26 @@ TEST(RunFailureTest, OldBackupThatCannotBeRemovedIsNamedInTheLog) {
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
   EXPECT_EQ(outcome, RunOutcome::Done(1));
   const Names names = dir.Names();
-  ASSERT_EQ(names.size(), 3u);
-  const std::string& leftover = names[2];  // sorted after world.bak and world.scp
+  ASSERT_EQ(names.size(), 4u);
+  const std::string& leftover = names[3];  // sorted after the folder, world.bak and world.scp
   EXPECT_EQ(leftover.rfind("~tervane-", 0), 0u);
   EXPECT_EQ(ReadBytes(dir.File(leftover)), "old backup");
-  EXPECT_EQ(progress.log.back(), "Не удалось удалить временный файл: " + dir.File(leftover));
+  EXPECT_EQ(progress.log.back(),
+            "Не удалось перенести старую резервную копию в папку копий; следующий запуск "
+            "перенесёт её: " +
+                dir.File(leftover));
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(dir.File("world backups"))));
+
+  // The next run keeps it.
+  RecordingProgress next;
+  EXPECT_EQ(FileExecute(path, RunSettings{}, next), RunOutcome::Done(0));
+  ASSERT_FALSE(next.log.empty());
+  EXPECT_EQ(next.log[0].rfind("Найдена старая резервная копия, которую прерванный запуск уже "
+                              "заменил, перенесена в папку копий: " +
+                                  dir.File("world backups"),
+                              0),
+            0u);
+  EXPECT_EQ(dir.Names(), (Names{"world backups", "world.bak", "world.scp"}));
 }
 
 // When even putting the old backup back fails, the message names the file that now holds it.

@@ -123,7 +123,9 @@ TEST(RewriteFilesTest, ReadOnlySaveAndReadOnlyOldBackup) {
     EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
     EXPECT_TRUE(IsReadOnly(path)) << "run " << run;
     EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
-    EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"})) << "run " << run;
+    EXPECT_EQ(dir.Names(), run == 0 ? (Names{"world.bak", "world.scp"})
+                                    : (Names{"world backups", "world.bak", "world.scp"}))
+        << "run " << run;
     // The second run finds a read-only old backup.
     fs::permissions(fs::u8path(path), fs::perms::owner_write, fs::perm_options::add);
     fs::remove(fs::u8path(path));

@@ -14,11 +14,13 @@
 #include "engine_fakes.h"
 #include "file_bytes.h"
 #include "int_convert.h"
+#include "sample_save.h"
 #include "temp_folder.h"
 
 namespace tervane {
 namespace {
 
+using test::HoldsSaveAndBackup;
 using test::InFolder;
 using test::ReadBytes;
 using test::RecordingProgress;
@@ -396,7 +398,8 @@ TEST(RewriteRunTest, DotInFolderNameKeepsBackupBesideTheFile) {
   EXPECT_EQ(ReadBytes(dir.File("my.bak")), "unrelated");
 }
 
-TEST(RewriteRunTest, ReplacesTheOldBackup) {
+// The old backup is replaced, and kept among the copies: no log line tells of it.
+TEST(RewriteRunTest, ReplacesTheOldBackupAndKeepsIt) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
@@ -405,9 +408,9 @@ TEST(RewriteRunTest, ReplacesTheOldBackup) {
 
   const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
 
-  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=500\r\n");
-  EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
   EXPECT_EQ(outcome, RunOutcome::Done(1));
+  EXPECT_TRUE(HoldsSaveAndBackup(dir, "TIMER=1\r\n", "TIMER=500\r\n", {"old backup"}));
+  EXPECT_EQ(progress.log.size(), 4u);
 }
 
 TEST(RewriteRunTest, FailsWhenAFolderStandsAtTheBackupPath) {

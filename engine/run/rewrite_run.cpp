@@ -33,20 +33,19 @@ constexpr std::size_t kHeadBlock = 4096;
 // A backup name that is the file's own second name: refused before the run has started.
 struct RefusedBeforeStart {};
 
-// Whether nothing stands at path while its backup is there, once what a swap cut off between its
-// two steps left is put right: a restore then copies the backup to the file's name.
-bool FileIsGoneBackupIsThere(const std::string& path, FileSystem& fs, ProgressSink& progress) {
-  if (path.empty() || PassesOpenTest(path, fs) || PutBackFileOfCutOffSwap(path, fs, progress)) {
-    return false;
-  }
+// Whether nothing stands at path while its backup is there: a restore then copies the backup to
+// the file's name.
+bool FileIsGoneBackupIsThere(const std::string& path, FileSystem& fs) {
   std::optional<FileInfo> file, backup;
-  return fs.Identify(path, file).ok() && !file && fs.Identify(BackupPath(path), backup).ok() &&
-         backup;
+  return !path.empty() && fs.Identify(path, file).ok() && !file &&
+         fs.Identify(BackupPath(path), backup).ok() && backup;
 }
 
 // What becomes of the old backup that a run replaces: a rewrite and a restore from a kept copy
 // keep it; a restore from the backup removes it, as its content is the file's by then.
 enum class OldBackup { kKept, kRemoved };
+// What a run does where the file is gone: a restore copies the backup there, if there is one.
+enum class WhereGone { kNotFound, kCopyBackup };
 
 class Run {
  public:
@@ -60,7 +59,7 @@ class Run {
 
  private:
   template <typename Body>
-  RunOutcome Carry(OldBackup old_backup, Body body);
+  RunOutcome Carry(OldBackup old_backup, WhereGone where_gone, Body body);
   template <typename Body>
   RunOutcome CarryOut(Body body);
   RunOutcome RestoreWhereFileIsGone();
@@ -98,12 +97,16 @@ class Run {
 // on every way out: a failure, a conversion error, or an exception that leaves progress, which
 // goes on to the caller.
 template <typename Body>
-RunOutcome Run::Carry(OldBackup old_backup, Body body) {
+RunOutcome Run::Carry(OldBackup old_backup, WhereGone where_gone, Body body) {
   // A file that another program held for the whole wait (a game still running) is there: no
   // repair is looked for, and waited for, again.
   if (const FsStatus open_test = OpenTest(path_, fs_);
       !open_test.ok() &&
       (open_test.errc == FsErrc::kTransient || !PutBackFileOfCutOffSwap(path_, fs_, progress_))) {
+    if (where_gone == WhereGone::kCopyBackup && open_test.errc == FsErrc::kNotFound &&
+        FileIsGoneBackupIsThere(path_, fs_)) {
+      return RestoreWhereFileIsGone();
+    }
     return RunOutcome::Failed(std::string(kNotFound), false);
   }
   return CarryOut([this, old_backup, &body] {
@@ -148,7 +151,7 @@ RunOutcome Run::CarryOut(Body body) {
 }
 
 RunOutcome Run::Rewrite(const RunSettings& settings) {
-  return Carry(OldBackup::kKept, [this, &settings] {
+  return Carry(OldBackup::kKept, WhereGone::kNotFound, [this, &settings] {
     progress_.AddLogLine(std::string(kOpenedFile) + path_ + "...");
     RefuseBackupThatIsNoFile();
     FileInfo opened;
@@ -166,8 +169,7 @@ RunOutcome Run::Rewrite(const RunSettings& settings) {
 }
 
 RunOutcome Run::Restore() {
-  if (FileIsGoneBackupIsThere(path_, fs_, progress_)) return RestoreWhereFileIsGone();
-  return Carry(OldBackup::kRemoved, [this] {
+  return Carry(OldBackup::kRemoved, WhereGone::kCopyBackup, [this] {
     const std::string& backup = claimed_.backup;
     progress_.AddLogLine(std::string(kRestoring) + backup + "...");
     if (!claimed_.backup_info) throw RunFailure{kNoBackup, backup};
@@ -200,14 +202,18 @@ RunOutcome Run::RestoreWhereFileIsGone() {
       throw RunFailure{kBackupIsNoFile, backup};
     }
     RefuseBackupThatIsNoFile();
-    // Only a restore like this one leaves a temporary file beside no file: a copy of the backup.
-    std::optional<FileInfo> temp;
-    ThrowIfFailed(fs_.Identify(claimed_.names.temp, temp), kCannotCheck);
-    if (temp) {
-      ThrowIfFailed(fs_.Remove(claimed_.names.temp), kCannotClear);
-      progress_.AddLogLine(std::string(kFoundTemp) + claimed_.names.temp);
+    // The copy is made under the name a set-aside backup takes: beside a backup and no file,
+    // a temporary file is what a swap cut off between its two steps leaves, and the repair of
+    // that moves the backup to the file's name. So only a restore like this one leaves that name
+    // beside a backup and no file: a copy of the backup, which is removed.
+    const WorkNames copy_names{claimed_.names.aside, claimed_.names.temp};
+    std::optional<FileInfo> copy;
+    ThrowIfFailed(fs_.Identify(copy_names.temp, copy), kCannotCheck);
+    if (copy) {
+      ThrowIfFailed(fs_.Remove(copy_names.temp), kCannotClear);
+      progress_.AddLogLine(std::string(kFoundTemp) + copy_names.temp);
     }
-    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, claimed_.names, nullptr);
+    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, copy_names, nullptr);
     FileInfo backup_opened;
     CopyInto(backup, *claimed_.backup_info, backup_opened);
     swap_->MoveInAtFreeName();
@@ -216,7 +222,7 @@ RunOutcome Run::RestoreWhereFileIsGone() {
 }
 
 RunOutcome Run::RestoreKept(const std::string& which) {
-  return Carry(OldBackup::kKept, [this, &which] {
+  return Carry(OldBackup::kKept, WhereGone::kNotFound, [this, &which] {
     KeptCopy copy;
     if (const FsStatus found = FindKeptCopy(claimed_.file, which, fs_, copy); !found.ok()) {
       throw RunFailure{kNoKeptCopy, found.errc == FsErrc::kNotFound ? which : found.message};
