@@ -42,7 +42,9 @@ inline std::string FooterText() {
          "capitals: a name holding a small letter a-z is a usage error.\n"
          "Where another file shares the backup (world.cfg beside world.scp: both keep world.bak),\n"
          "--restore refuses, as the backup may hold the other file's content; --force restores\n"
-         "anyway.\n"
+         "anyway. Where a run replaces a backup, that backup is kept in the folder \"NAME backups\"\n"
+         "beside the file (its first copy, the original, and the newest 5); --restore where the\n"
+         "file is gone copies the backup to its name.\n"
          "\n"
          "Exit status (with several files, the worst of them):\n"
          "  0  success\n"
@@ -66,6 +68,13 @@ inline std::string FooterText() {
          saves +
          "world.scp\n"
          "      undo the last run on world.scp\n"
+         "  tervane-line-changer-cli --kept " +
+         saves +
+         "world.scp\n"
+         "  tervane-line-changer-cli --restore-kept 1 " +
+         saves +
+         "world.scp\n"
+         "      list the backups that runs replaced, and put back the first: the original\n"
          "  tervane-line-changer-cli -q -k GOLD -a 0 -s 999 - < a.scp > b.scp\n"
          "      rewrite a.scp into b.scp, silently\n"
          "\n" +
@@ -88,9 +97,16 @@ inline constexpr char kRestoreHelp[] =
     "Put the backup back: the file and its backup swap\ntheir contents, so a second --restore "
     "undoes the\nfirst. Takes no other option but -q and --force:\nthere is no --restore "
     "--dry-run";
+inline constexpr char kRestoreKeptHelp[] =
+    "Put back the kept copy N (its number or its file name,\nas --kept lists it): the file takes "
+    "its content and\nbecomes the backup, the former backup is kept, the\ncopy stays. Takes no "
+    "other option but -q and --force";
+inline constexpr char kListKeptHelp[] =
+    "List the kept copies of each file (the backups that\nlater runs replaced, in the folder "
+    "\"NAME backups\"\nbeside it), oldest first, one path a line";
 inline constexpr char kForceHelp[] =
-    "With --restore: restore even where another file\nshares the backup (world.cfg beside "
-    "world.scp)";
+    "With --restore or --restore-kept: restore even where\nanother file shares the backup "
+    "(world.cfg beside\nworld.scp)";
 inline constexpr char kQuietHelp[] =
     "Print no log lines and no count; errors and warnings\nstill go to standard error";
 inline constexpr char kHelpHelp[] = "Print this help and exit";
@@ -102,9 +118,12 @@ inline constexpr char kMoreInformation[] = "Run with --help for more information
 inline constexpr char kNoSaveFile[] = "no save file given";
 inline constexpr char kRestoreTakesNoOption[] =
     "--restore takes no other option but --quiet and --force";
-inline constexpr char kForceWithoutRestore[] = "--force goes with --restore only";
+inline constexpr char kKeptTakesNoOption[] =
+    "--restore-kept takes no other option but --quiet and --force, --kept none but --quiet";
+inline constexpr char kOneWayBack[] = "--restore, --restore-kept and --kept go one at a time";
+inline constexpr char kForceWithoutRestore[] = "--force goes with --restore or --restore-kept only";
 inline constexpr char kRestoreNeedsAFile[] =
-    "--restore needs a file: standard input (-) has no backup";
+    "--restore, --restore-kept and --kept need a file: standard input (-) has no backup";
 inline constexpr char kStandardInputOnce[] = "standard input (-) can be read once only";
 
 // Usage errors about one option's text.

@@ -16,6 +16,7 @@
 #include "file_patterns.h"
 #include "file_system.h"
 #include "int_convert.h"
+#include "kept_copies.h"
 #include "rewrite_run.h"
 #include "run_texts.h"
 #include "settings_check.h"
@@ -135,6 +136,25 @@ class Runs {
     return status;
   }
 
+  // Prints the paths of each file's kept copies, oldest first.
+  int ListKept() {
+    int status = kExitSuccess;
+    for (const FileToRun& file : files_) {
+      if (file.unmatched_pattern) {
+        status = Worse(status, NoMatch(file.path));
+        continue;
+      }
+      std::vector<KeptCopy> copies;
+      if (const FsStatus listed = ListKeptCopies(file.path, *system_, copies); !listed.ok()) {
+        FileError(file.path, listed.message);
+        status = Worse(status, kExitRunFailed);
+        continue;
+      }
+      for (const KeptCopy& copy : copies) WriteLog(log_, ShowableUtf8(copy.path) + "\n");
+    }
+    return status;
+  }
+
  private:
   // A pattern that names no file is a file not found.
   static int NoMatch(const std::string& pattern) {
@@ -190,7 +210,9 @@ class Runs {
     WarnOfSharedBackup(path, *system_);
     WarnOfOtherNames(path, *system_);
     try {
-      const RunOutcome outcome = RestoreBackup(path, progress, *system_);
+      const RunOutcome outcome =
+          options_.restore_kept ? RestoreKeptCopy(path, *options_.restore_kept, progress, *system_)
+                                : RestoreBackup(path, progress, *system_);
       progress.EndRun(outcome);
       if (outcome.kind == RunOutcome::Kind::kDone) return kExitSuccess;
       FileError(path, outcome.text);
@@ -232,7 +254,8 @@ int Execute(const std::vector<std::string>& args) {
     }
     const Options& options = command_line.options;
     Runs runs(options);
-    if (options.restore) return runs.Restore();
+    if (options.restore || options.restore_kept) return runs.Restore();
+    if (options.list_kept) return runs.ListKept();
     const std::optional<RunSettings> settings = SettingsFor(options);
     if (!settings) return kExitUsage;
     return runs.Rewrite(*settings);

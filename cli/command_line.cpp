@@ -33,7 +33,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    ->allow_extra_args(false)
                                    ->group(kWhatGroup);
   CLI::Option* const dry_run = app.add_flag("--dry-run", o.dry_run, kDryRunHelp)->group(kHowGroup);
-  app.add_flag("--restore", o.restore, kRestoreHelp)->group(kHowGroup);
+  CLI::Option* const restore = app.add_flag("--restore", o.restore, kRestoreHelp)->group(kHowGroup);
+  std::string restore_kept;
+  CLI::Option* const kept_restore = app.add_option("--restore-kept", restore_kept, kRestoreKeptHelp)
+                                        ->type_name("N")
+                                        ->group(kHowGroup);
+  CLI::Option* const list_kept =
+      app.add_flag("--kept", o.list_kept, kListKeptHelp)->group(kHowGroup);
   CLI::Option* const force = app.add_flag("--force", o.force, kForceHelp)->group(kHowGroup);
   app.add_flag("-q,--quiet", o.quiet, kQuietHelp)->group(kHowGroup);
   app.set_help_flag("-h,--help", kHelpHelp)->group(kInfoGroup);
@@ -52,13 +58,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here rather than declared to the parser, which would list it under every option.
-    if (o.restore &&
-        (key->count() + above->count() + set->count() + section->count() + dry_run->count() > 0)) {
-      throw CLI::ValidationError(kRestoreTakesNoOption);
+    if (kept_restore->count() > 0) o.restore_kept = restore_kept;
+    const bool settings_given =
+        key->count() + above->count() + set->count() + section->count() + dry_run->count() > 0;
+    if (restore->count() + kept_restore->count() + list_kept->count() > 1) {
+      throw CLI::ValidationError(kOneWayBack);
     }
-    if (!o.restore && force->count() > 0) throw CLI::ValidationError(kForceWithoutRestore);
+    if (o.restore && settings_given) throw CLI::ValidationError(kRestoreTakesNoOption);
+    if ((o.restore_kept && settings_given) || (o.list_kept && (settings_given || o.force))) {
+      throw CLI::ValidationError(kKeptTakesNoOption);
+    }
+    if (!o.restore && !o.restore_kept && force->count() > 0) {
+      throw CLI::ValidationError(kForceWithoutRestore);
+    }
     const auto streams = std::count(o.paths.begin(), o.paths.end(), kStandardStreams);
-    if (streams > 0 && o.restore) {
+    if (streams > 0 && (o.restore || o.restore_kept || o.list_kept)) {
       throw CLI::ValidationError(kRestoreNeedsAFile);
     }
     if (streams > 1) throw CLI::ValidationError(kStandardInputOnce);

@@ -27,6 +27,8 @@ struct Options {
   std::vector<std::string> sections;
   bool dry_run = false;
   bool restore = false;
+  std::optional<std::string> restore_kept;  // the kept copy to put back: its number or name
+  bool list_kept = false;
   bool force = false;  // restore even from a backup that another file shares
   bool quiet = false;
 };

@@ -17,8 +17,10 @@ struct CliResult {
 // The program's line end in redirected output.
 #ifdef _WIN32
 inline constexpr char kEol[] = "\r\n";
+inline constexpr char kSeparator[] = "\\";
 #else
 inline constexpr char kEol[] = "\n";
+inline constexpr char kSeparator[] = "/";
 #endif
 
 // Runs the program with args (UTF-8, without the program's name) in the folder work_dir (UTF-8);

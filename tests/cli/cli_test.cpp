@@ -18,11 +18,13 @@
 
 #include "cli_runner.h"
 #include "file_bytes.h"
+#include "sample_save.h"
 #include "temp_folder.h"
 
 namespace tervane::cli_test {
 namespace {
 
+using test::KeptContents;
 using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
@@ -96,6 +98,7 @@ struct CliCase {
   std::string err;  // the whole of standard error
   int exit_status;
   std::optional<Sharing> sharing = std::nullopt;  // run as kUser in a shared folder
+  Lines kept = {};  // the contents of the kept copies afterwards, oldest first
 };
 
 void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
@@ -167,8 +170,10 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
       EXPECT_EQ(ReadBytes(backup), *c.backup);
     }
   }
+  if (!c.kept.empty()) names.push_back("world backups");
   std::sort(names.begin(), names.end());
   EXPECT_EQ(dir.Names(), names) << "files left in the folder";
+  EXPECT_EQ(KeptContents(dir), c.kept);
 }
 
 // "[WORLD 1]", "TIMER=500" in UTF-16 LE with its byte-order mark, as some games write saves.
@@ -203,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                 With(kSaveLog, "Всего изменено: 1"),
                 "",
                 0},
-        CliCase{"ReplacesTheOldBackup",
+        CliCase{"ReplacesTheOldBackupAndKeepsIt",
                 {"world.scp"},
                 kSave,
                 "old",
@@ -211,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 With(kSaveLog, "Всего изменено: 1"),
                 "",
-                0},
+                0,
+                std::nullopt,
+                {"old"}},
         CliCase{"ShortOptions",
                 {"-k", "LIMIT", "-a", "10", "-s", "0", "world.scp"},
                 "LIMIT=11\nLIMIT=10\nTIMER=500\n",
@@ -535,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 "old",
                 {},
-                "tervane-line-changer-cli: --force goes with --restore only\n"
+                "tervane-line-changer-cli: --force goes with --restore or --restore-kept only\n"
                 "Run with --help for more information.\n",
                 2},
         CliCase{"RestoreWithoutBackup",
@@ -549,15 +556,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "{dir}world.scp: Резервная копия не найдена ({dir}world.bak). Файл оставлен "
                     "без изменений.\n",
                 1},
-        CliCase{"RestoreWithoutFile",
+        CliCase{"RestoreWithoutFileCopiesTheBackup",
                 {"--restore", "world.scp"},
                 std::nullopt,
                 "old",
-                std::nullopt,
                 "old",
+                "old",
+                {"Восстановление из резервной копии: world.bak...",
+                 "Файла не было: на его место записана копия резервной копии, резервная копия "
+                 "осталась."},
+                "",
+                0},
+        CliCase{"RestoreWithoutFileOrBackup",
+                {"--restore", "world.scp"},
+                std::nullopt,
+                std::nullopt,
+                std::nullopt,
+                std::nullopt,
                 {},
                 kProgram + "world.scp: Файл не найден\n",
                 1},
+        CliCase{"RestoreOfAKeptCopyThatIsNotThere",
+                {"--restore-kept", "1", "{dir}world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                kProgram +
+                    "{dir}world.scp: Сохранённая копия не найдена (1). Файл оставлен без "
+                    "изменений.\n",
+                1},
+        CliCase{"KeptTakesNoSettings",
+                {"--kept", "-k", "GOLD", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --restore-kept takes no other option but --quiet and "
+                "--force, --kept none but --quiet\n"
+                "Run with --help for more information.\n",
+                2},
+        CliCase{"OneWayBackAtATime",
+                {"--restore", "--restore-kept", "1", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --restore, --restore-kept and --kept go one at a time\n"
+                "Run with --help for more information.\n",
+                2},
         CliCase{
             "RestoreTakesNoSettings",
             {"--restore", "-s", "2", "world.scp"},
@@ -669,8 +719,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 std::nullopt,
                 {},
-                "tervane-line-changer-cli: --restore needs a file: standard input (-) has no "
-                "backup\n"
+                "tervane-line-changer-cli: --restore, --restore-kept and --kept need a file: "
+                "standard input (-) has no backup\n"
                 "Run with --help for more information.\n",
                 2}),
     [](const testing::TestParamInfo<CliCase>& param_info) { return param_info.param.name; });
@@ -756,7 +806,8 @@ INSTANTIATE_TEST_SUITE_P(
                             With(kSaveLog, "Всего изменено: 1"),
                             "",
                             0,
-                            Sharing{0777, kUser, kSharedGroup}},
+                            Sharing{0777, kUser, kSharedGroup},
+                            {"old"}},
                     CliCase{"FolderNotWritable",
                             {"world.scp"},
                             kSave,
@@ -1251,7 +1302,40 @@ TEST(CliRestoreTest, RefusesABackupThatAnotherFileShares) {
   EXPECT_EQ(forced.exit_status, 0);
   EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=900\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=1\r\n");
-  EXPECT_EQ(dir.Names(), (Lines{"world.bak", "world.cfg", "world.scp"}));
+  // The run on world.cfg kept world.scp's original, which its backup held.
+  EXPECT_EQ(dir.Names(), (Lines{"world backups", "world.bak", "world.cfg", "world.scp"}));
+  EXPECT_EQ(KeptContents(dir), (Lines{"TIMER=500\n"}));
+}
+
+// After two runs with other settings, --kept lists the original, and --restore-kept puts it back
+// with a restore's rules: refused where another file shares the backup, unless forced.
+TEST(CliKeptTest, ListsTheOriginalAndPutsItBack) {
+  TempFolder dir;
+  WriteBytes(dir.File("world.scp"), kSave);
+  ASSERT_EQ(RunCli({"world.scp"}, dir.File("")).exit_status, 0);
+  ASSERT_EQ(RunCli({"-k", "A", "-a", "0", "-s", "2", "world.scp"}, dir.File("")).exit_status, 0);
+
+  const CliResult listed = RunCli({"--kept", "world.scp"}, dir.File(""));
+
+  EXPECT_EQ(listed.exit_status, 0);
+  EXPECT_EQ(listed.err, "");
+  const std::string prefix = std::string("world backups") + kSeparator + "0001 ";
+  EXPECT_EQ(listed.out.rfind(prefix, 0), 0u) << listed.out;
+  EXPECT_EQ(listed.out.size(), prefix.size() + std::string("2026-12-18 05.10.33.bak").size() +
+                                   std::string(kEol).size())
+      << listed.out;
+
+  WriteBytes(dir.File("world.cfg"), "other\n");
+  const CliResult refused = RunCli({"--restore-kept", "1", "world.scp"}, dir.File(""));
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), "A=2\r\nTIMER=1\r\nTIMER=100\r\n");
+
+  const CliResult forced = RunCli({"--restore-kept", "1", "--force", "world.scp"}, dir.File(""));
+
+  EXPECT_EQ(forced.exit_status, 0) << forced.err;
+  EXPECT_EQ(ReadBytes(dir.File("world.scp")), kSave);
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "A=2\r\nTIMER=1\r\nTIMER=100\r\n");
+  EXPECT_EQ(KeptContents(dir), (Lines{kSave, kSaveRewritten}));
 }
 
 TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
