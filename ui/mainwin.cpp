@@ -1,5 +1,6 @@
 #include "mainwin.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "backup_sharers.h"
@@ -25,6 +26,22 @@ constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
 constexpr DWORD kFieldStyle = WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kLabelStyle = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
 constexpr DWORD kLogStyle = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+
+// The system menu's restore. Its low four bits are the system's own, so it is a multiple of 16,
+// and below the system's commands (0xF000 and up).
+constexpr UINT kRestoreCommand = 0x0010;
+
+// Whether the key name holds a letter a-z, which no upper-cased key can equal.
+bool HoldsSmallLetter(std::wstring_view text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'a' && c <= L'z'; });
+}
+
+std::wstring InCapitals(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return text;
+}
 
 enum ControlId : int {
   kStartBId = 101,
@@ -111,6 +128,8 @@ LRESULT TMain::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lp
       return OnCreate();
     case WM_COMMAND:
       return OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+    case WM_SYSCOMMAND:
+      return OnSysCommand(window, wparam, lparam);
     case WM_ACTIVATE:
       return OnActivate(LOWORD(wparam), HIWORD(wparam) != 0);
     case WM_NEXTDLGCTL:
@@ -158,6 +177,11 @@ LRESULT TMain::OnCreate() {
     ApplyDpi(DpiOfWindow(Handle()));
     // A save dropped anywhere on the window fills FilePath.
     ::DragAcceptFiles(Handle(), TRUE);
+    HMENU system_menu = ::GetSystemMenu(Handle(), FALSE);
+    if (!system_menu || !::AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr) ||
+        !::AppendMenuW(system_menu, MF_STRING, kRestoreCommand, kRestoreMenuText)) {
+      ThrowSystemError(::GetLastError(), "AppendMenuW");
+    }
     return 0;
   } catch (...) {
     create_error_ = std::current_exception();
@@ -207,6 +231,14 @@ LRESULT TMain::OnCommand(WORD id, WORD code, HWND control) {
     ShowAsDefaultButton(control, code == BN_SETFOCUS);
   }
   return 0;
+}
+
+LRESULT TMain::OnSysCommand(HWND window, WPARAM command, LPARAM lparam) {
+  if ((command & 0xFFF0) == kRestoreCommand) {
+    RestoreClick();
+    return 0;
+  }
+  return ::DefWindowProcW(window, WM_SYSCOMMAND, command, lparam);
 }
 
 LRESULT TMain::OnActivate(WORD state, bool minimized) {
@@ -326,10 +358,53 @@ std::optional<RunSettings> TMain::SettingsFromFields() {
   return settings;
 }
 
+void TMain::RestoreClick() {
+  // A run looks at the queue now and then, where a command sent by another program may arrive.
+  if (running_) return;
+  const int answer =
+      ::MessageBoxW(nullptr, kRestoreConfirmText, kConfirmCaption, MB_YESNO | MB_DEFBUTTON1);
+  if (answer != IDYES || !Handle()) return;
+  const std::string path = WideToUtf8(WindowText(FilePath));
+  // A backup that other files share may hold one of their contents: the command line refuses it
+  // too, unless forced.
+  if (const BackupSharers sharers = FindBackupSharers(path, *MakeSystemFileSystem());
+      !sharers.others.empty()) {
+    std::wstring others;
+    for (const std::string& other : sharers.others) {
+      if (!others.empty()) others += L", ";
+      others += Utf8ToWide(other);
+    }
+    const std::wstring message = SharedBackupRestoreRefusal(Utf8ToWide(sharers.backup), others);
+    ::MessageBoxW(nullptr, message.c_str(), kErrorCaption, MB_OK);
+    return;
+  }
+  try {
+    static_cast<void>(RunOnFile([this](const std::string& file) {
+      return RestoreBackup(file, progress_);
+    }));
+  } catch (const RunStopped&) {
+    // The file is as it was, and the window closes.
+  }
+}
+
 // Disables the run controls, runs on the file in FilePath with settings, and ends the run in the
 // window: its count, its message box, its controls. An exception that leaves the run goes on, with
 // the count put back and the controls enabled.
 RunOutcome TMain::RunFromFields(const RunSettings& settings) {
+  const std::wstring key_name = WindowText(ChLineOn);
+  return RunOnFile([&](const std::string& path) {
+    if (HoldsSmallLetter(key_name)) {
+      progress_.AddLogLine(WideToUtf8(SmallLettersKeyLine(key_name, InCapitals(key_name))));
+    }
+    if (const std::string warning = SharedBackupWarning(path); !warning.empty()) {
+      progress_.AddLogLine(warning);
+    }
+    return FileExecute(path, settings, progress_);
+  });
+}
+
+template <typename Body>
+RunOutcome TMain::RunOnFile(Body body) {
   running_ = true;
   const ScopeExit run_ended([this] {
     running_ = false;
@@ -348,16 +423,13 @@ RunOutcome TMain::RunFromFields(const RunSettings& settings) {
     }
   });
   const std::string path = WideToUtf8(WindowText(FilePath));
-  if (const std::string warning = SharedBackupWarning(path); !warning.empty()) {
-    progress_.AddLogLine(warning);
-  }
   in_file_execute_ = true;
   RunOutcome outcome = [&] {
     const ScopeExit file_safe([this] {
       in_file_execute_ = false;
       StopBlockingShutdown();
     });
-    return FileExecute(path, settings, progress_);
+    return body(path);
   }();
   on_exception.Release();
   EndRun(outcome);

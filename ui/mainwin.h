@@ -1,6 +1,6 @@
 // The program's main window TMain: the four settings of a run, Start and Quit, the progress log and
-// the count of replaced lines. TMain creates the window, dispatches its messages and handles the
-// two clicks; the layout (layout.h, window_placement.h), the keyboard focus (dialog_focus.h) and
+// the count of replaced lines, and in its system menu the command that puts the backup back. TMain
+// creates the window, dispatches its messages and handles the two clicks and that command; the layout (layout.h, window_placement.h), the keyboard focus (dialog_focus.h) and
 // the run's progress (run_progress.h) live beside it.
 //
 // Error policy: ui/ is the one layer that shows errors. A run returns how it ended: the window
@@ -51,12 +51,18 @@ class TMain final {
   // Closes the window, which ends the program.
   void QuitBClick() const;
 
+  // The system menu's restore: asks for confirmation, then swaps the file named in FilePath and
+  // its backup (RestoreBackup), with a run's log lines, counter and message box; refused, with a
+  // box, where another file shares the backup.
+  void RestoreClick();
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   LRESULT OnCreate();
   LRESULT OnCommand(WORD id, WORD code, HWND control);
+  LRESULT OnSysCommand(HWND window, WPARAM command, LPARAM lparam);
   LRESULT OnActivate(WORD state, bool minimized);
   LRESULT OnNextDialogControl(WPARAM wparam, LPARAM lparam);
   LRESULT OnDpiChanged(UINT dpi, const RECT& suggested);
@@ -73,6 +79,10 @@ class TMain final {
   void ApplyDpi(UINT dpi);
   std::optional<RunSettings> SettingsFromFields();
   RunOutcome RunFromFields(const RunSettings& settings);
+  // Runs body on the file in FilePath as a run of the window: the run controls disabled, the log
+  // and the counter its sink's, the end shown by EndRun.
+  template <typename Body>
+  RunOutcome RunOnFile(Body body);
   void EndRun(const RunOutcome& outcome);
   void EnableRunControls();
   // Lets Windows end the program again, where a run kept it from doing so.

@@ -27,6 +27,33 @@ inline constexpr wchar_t kCopyright[] = L"\u00A9 Tervane team";
 inline constexpr wchar_t kConfirmText[] = L"Вы уверенны что хотите начать процесс?";
 inline constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
 
+// The system menu's command that puts the backup back, and the question before it.
+inline constexpr wchar_t kRestoreMenuText[] = L"Вернуть файл из резервной копии...";
+inline constexpr wchar_t kRestoreConfirmText[] =
+    L"Файл и его резервная копия поменяются местами: файл снова станет таким, каким был до "
+    L"последнего запуска, а его нынешнее содержимое станет резервной копией. Повторное "
+    L"возвращение отменит это. Продолжить?";
+// The restore refused, as the backup is another file's too: "Резервную копию world.bak ведёт и
+// другой файл рядом: world.cfg. ...".
+inline std::wstring SharedBackupRestoreRefusal(std::wstring_view backup, std::wstring_view others) {
+  return std::wstring(L"Резервную копию ")
+      .append(backup)
+      .append(L" ведёт и другой файл рядом: ")
+      .append(others)
+      .append(L". В ней может быть его содержимое, поэтому файл не возвращён. Файл оставлен без "
+              L"изменений.");
+}
+
+// The log line before a run whose key name holds a small letter: keys are compared in capitals,
+// so "timer" matches no line; the run goes on as asked.
+inline std::wstring SmallLettersKeyLine(std::wstring_view typed, std::wstring_view capitals) {
+  return std::wstring(L"Внимание: ключи сравниваются заглавными буквами, поэтому «")
+      .append(typed)
+      .append(L"» не совпадёт ни с одной строкой; наберите «")
+      .append(capitals)
+      .append(L"».");
+}
+
 // Why the program keeps Windows from logging off or shutting down: the list of programs that do
 // shows it, while a run finishes or puts back its swap, for moments.
 inline constexpr wchar_t kShutdownBlockReason[] =

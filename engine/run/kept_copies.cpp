@@ -1,8 +1,6 @@
 #include "kept_copies.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <optional>
 
 #include "file_names.h"
@@ -46,30 +44,9 @@ std::optional<std::uint64_t> CopyNumber(std::string_view name) {
   return number;
 }
 
-std::string Padded(std::uint64_t value, std::size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), '0');
-  return text;
-}
-
-// The name of copy number, kept now: "0001 2026-12-18 05.10.33.bak", in local time, as the
-// player's clock shows it.
+// The name of copy number, kept now: "0001 2026-12-18 05.10.33.bak".
 std::string CopyName(std::uint64_t number) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  // A run uses the calendar from one thread only.
-  const std::tm* local = std::localtime(&now);  // NOLINT(concurrency-mt-unsafe)
-  std::string name = Padded(number, kNumberDigits);
-  if (local) {
-    name += ' ' + Padded(static_cast<std::uint64_t>(local->tm_year) + 1900, 4) + '-' +
-            Padded(static_cast<std::uint64_t>(local->tm_mon) + 1, 2) + '-' +
-            Padded(static_cast<std::uint64_t>(local->tm_mday), 2) + ' ' +
-            Padded(static_cast<std::uint64_t>(local->tm_hour), 2) + '.' +
-            Padded(static_cast<std::uint64_t>(local->tm_min), 2) + '.' +
-            Padded(static_cast<std::uint64_t>(local->tm_sec), 2);
-  } else {
-    name += " 0000-00-00 00.00.00";
-  }
-  return name + std::string(kCopyExtension);
+  return Padded(number, kNumberDigits) + ' ' + LocalTimeInName() + std::string(kCopyExtension);
 }
 
 std::string FolderPrefix(std::string_view folder) {
@@ -97,6 +74,12 @@ FsStatus ListFolderCopies(const std::string& folder, FileSystem& fs, std::vector
 }
 
 }  // namespace
+
+std::string Padded(std::uint64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
 
 std::string KeptFolder(std::string_view file) {
   std::string folder, base_name;

@@ -49,6 +49,13 @@ FsStatus ListKeptCopies(const std::string& path, FileSystem& fs, std::vector<Kep
 FsStatus FindKeptCopy(const std::string& path, std::string_view which, FileSystem& fs,
                       KeptCopy& copy);
 
+// value in decimal, with zeros before it up to width digits. Never fails.
+std::string Padded(std::uint64_t value, std::size_t width);
+
+// The local time now as a copy's name shows it, "2026-12-18 05.10.33", as the player's clock
+// reads (kept_copies_posix.cpp, kept_copies_win.cpp). Never fails.
+std::string LocalTimeInName();
+
 // Puts the former backups of one file into its folder of kept copies. Used while the run holds
 // the file's claim.
 class KeptCopies {
