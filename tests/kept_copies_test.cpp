@@ -55,13 +55,13 @@ TEST_F(KeptCopiesTest, TwoChangingRunsKeepTheOriginalWhichCanBePutBack) {
   RunSettings gold;
   gold.key_name = "GOLD";
   ASSERT_EQ(Run(gold), RunOutcome::Done(1));
-  EXPECT_TRUE(HoldsSaveAndBackup(dir_, "TIMER=1\r\nGOLD=1\r\n", "TIMER=1\r\nGOLD=900\r\n",
-                                 {original}));
+  EXPECT_TRUE(
+      HoldsSaveAndBackup(dir_, "TIMER=1\r\nGOLD=1\r\n", "TIMER=1\r\nGOLD=900\r\n", {original}));
   const std::vector<KeptCopy> copies = Listed();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(copies[0].number, 1u);
-  EXPECT_TRUE(std::regex_match(copies[0].name,
-                               std::regex(R"(0001 \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.bak)")))
+  EXPECT_TRUE(
+      std::regex_match(copies[0].name, std::regex(R"(0001 \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.bak)")))
       << copies[0].name;
 
   RecordingProgress progress;

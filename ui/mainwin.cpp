@@ -379,9 +379,8 @@ void TMain::RestoreClick() {
     return;
   }
   try {
-    static_cast<void>(RunOnFile([this](const std::string& file) {
-      return RestoreBackup(file, progress_);
-    }));
+    static_cast<void>(
+        RunOnFile([this](const std::string& file) { return RestoreBackup(file, progress_); }));
   } catch (const RunStopped&) {
     // The file is as it was, and the window closes.
   }

@@ -1,7 +1,8 @@
 // The program's main window TMain: the four settings of a run, Start and Quit, the progress log and
 // the count of replaced lines, and in its system menu the command that puts the backup back. TMain
-// creates the window, dispatches its messages and handles the two clicks and that command; the layout (layout.h, window_placement.h), the keyboard focus (dialog_focus.h) and
-// the run's progress (run_progress.h) live beside it.
+// creates the window, dispatches its messages and handles the two clicks and that command; the
+// layout (layout.h, window_placement.h), the keyboard focus (dialog_focus.h) and the run's progress
+// (run_progress.h) live beside it.
 //
 // Error policy: ui/ is the one layer that shows errors. A run returns how it ended: the window
 // shows a failure in a message box of its own and a conversion error in the default error

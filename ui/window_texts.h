@@ -40,8 +40,9 @@ inline std::wstring SharedBackupRestoreRefusal(std::wstring_view backup, std::ws
       .append(backup)
       .append(L" ведёт и другой файл рядом: ")
       .append(others)
-      .append(L". В ней может быть его содержимое, поэтому файл не возвращён. Файл оставлен без "
-              L"изменений.");
+      .append(
+          L". В ней может быть его содержимое, поэтому файл не возвращён. Файл оставлен без "
+          L"изменений.");
 }
 
 // The log line before a run whose key name holds a small letter: keys are compared in capitals,

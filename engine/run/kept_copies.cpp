@@ -54,7 +54,8 @@ std::string FolderPrefix(std::string_view folder) {
 }
 
 // The copies in folder, oldest first.
-FsStatus ListFolderCopies(const std::string& folder, FileSystem& fs, std::vector<KeptCopy>& copies) {
+FsStatus ListFolderCopies(const std::string& folder, FileSystem& fs,
+                          std::vector<KeptCopy>& copies) {
   copies.clear();
   std::optional<FileInfo> info;
   if (FsStatus status = fs.Identify(folder, info); !status.ok()) return status;

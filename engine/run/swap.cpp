@@ -96,7 +96,8 @@ void Swap::RemoveAside() {
     progress_.AddLogLine(std::string(kLeftover) + aside_name);
   } else if (kept_ && aside_.kind == FileKind::kRegular) {
     std::string kept;
-    if (!kept_->Keep(aside_name, kept).ok()) progress_.AddLogLine(std::string(kNotKept) + aside_name);
+    if (!kept_->Keep(aside_name, kept).ok())
+      progress_.AddLogLine(std::string(kNotKept) + aside_name);
   } else if (!fs_.Remove(aside_name).ok()) {
     progress_.AddLogLine(std::string(kLeftover) + aside_name);
   }
@@ -109,7 +110,8 @@ void Swap::MoveInAtFreeName() {
   ThrowIfFailed(fs_.Identify(file_, file), kCannotCheck);
   if (file) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   if (const FsStatus moved = fs_.Rename(names_.temp, file_); !moved.ok()) {
-    if (moved.errc == FsErrc::kAlreadyExists) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+    if (moved.errc == FsErrc::kAlreadyExists)
+      throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
     ThrowIfFailed(moved, kCannotSwap);
   }
   temp_made_ = false;

@@ -43,8 +43,9 @@ class Swap {
   // they were read. Where another program holds the file, the swap waits for it, and checks before
   // every try that the file is still the one read (and, where check_content is given, after a
   // wait, that its content is too). Where an old backup is to be kept, its folder is made ready
-  // first, and the run fails there with nothing changed if it cannot be. Throws RunFailure, with where the file is when the system left
-  // it under the backup name; lets a stop from the sink through until the file has its new content.
+  // first, and the run fails there with nothing changed if it cannot be. Throws RunFailure, with
+  // where the file is when the system left it under the backup name; lets a stop from the sink
+  // through until the file has its new content.
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
               const std::function<void()>& check_content);
 

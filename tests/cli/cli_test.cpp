@@ -583,9 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 "old",
                 {},
-                kProgram +
-                    "{dir}world.scp: Сохранённая копия не найдена (1). Файл оставлен без "
-                    "изменений.\n",
+                kProgram + "{dir}world.scp: Сохранённая копия не найдена (1). Файл оставлен без "
+                           "изменений.\n",
                 1},
         CliCase{"KeptTakesNoSettings",
                 {"--kept", "-k", "GOLD", "world.scp"},

@@ -85,8 +85,8 @@ TEST(RestoreTest, PutsTheBackupBackAndASecondTimeUndoesIt) {
   EXPECT_EQ(ReadBytes(backup), kSave);
   const Lines log = app.LogLines();
   ASSERT_GE(log.size(), 5u);
-  EXPECT_EQ(Lines(log.end() - 5, log.end()),
-            (Lines{RestoringLine(backup), kRestoredLine, RestoringLine(backup), kRestoredLine, L""}));
+  EXPECT_EQ(Lines(log.end() - 5, log.end()), (Lines{RestoringLine(backup), kRestoredLine,
+                                                    RestoringLine(backup), kRestoredLine, L""}));
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
 
   // No leaves everything as it is.
@@ -134,8 +134,7 @@ TEST(RunTest, TwoRunsWithOtherSettingsKeepTheOriginal) {
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nGOLD=1\r\n");
   EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), kRewritten);
   WIN32_FIND_DATAW found{};
-  const HANDLE search =
-      ::FindFirstFileW(folder.File(L"world backups\\0001 *.bak").c_str(), &found);
+  const HANDLE search = ::FindFirstFileW(folder.File(L"world backups\\0001 *.bak").c_str(), &found);
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   ::FindClose(search);
   EXPECT_EQ(ReadBytes(folder.File(L"world backups\\") + found.cFileName), kSave);
