@@ -691,7 +691,8 @@ TEST(RunTest, OldBackupHeldForAMomentIsWaitedFor) {
   EXPECT_TRUE(app.OpenBoxes().empty());
   EXPECT_EQ(ReadBytes(path), kSaveRewritten);
   EXPECT_EQ(ReadBytes(backup), kSave);
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
+  // The old backup it waited for is kept.
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"world backups", "world.bak", "world.scp"}));
 }
 
 }  // namespace
