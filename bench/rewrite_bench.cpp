@@ -285,6 +285,7 @@ class Bench {
   void MeasureFloor();
   void MeasureEngine(Written written, std::vector<Sample>& samples);
   void MeasureEngineWithoutMatch();
+  void MeasureEngineKeeping();
   void MeasureEnginePhases(const std::string& key_name, std::vector<Sample>& samples);
   void MeasureCli();
   void MeasureCliSection();
@@ -301,7 +302,7 @@ class Bench {
   long floor_kib_ = 0;
   std::string cache_not_dropped_;  // why the page cache was not dropped, or empty
   Checks checks_;
-  std::vector<Sample> floor_, engine_, just_written_, no_match_, cli_, cli_section_;
+  std::vector<Sample> floor_, engine_, just_written_, no_match_, keeping_, cli_, cli_section_;
   std::vector<Sample> phases_, no_match_phases_;  // the runs timed by phase
   std::vector<Peer> peers_;
 };
@@ -426,6 +427,35 @@ void Bench::MeasureEngineWithoutMatch() {
   no_match_.push_back(sample);
 }
 
+// FileExecute where an old backup stands, as large as the save: the run replaces it and keeps it
+// among the kept copies, by a rename (a copy would take as long as the floor's copy).
+void Bench::MeasureEngineKeeping() {
+  const std::string input = folder_ + "/save.scp";
+  const std::string backup = folder_ + "/save.bak";
+  const std::string kept_folder = folder_ + "/save backups";
+  CopyFile(original_, backup);
+  Sample sample = TimeOnFreshCopy({self_, kEngineChildFlag}, input, "");
+  sample.figures = ParseFigures(sample.measure.output);
+  auto text = [&sample](const std::string& name) { return sample.Text(name); };
+  checks_.Expect(sample.measure.exit_code == 0 && text("error").empty() &&
+                     text("outcome") == "done",
+                 "FileExecute keeping the old backup ends done; it ended " + text("outcome") +
+                     ": " + text("message") + text("error"));
+  std::vector<std::filesystem::path> kept;
+  if (std::filesystem::is_directory(kept_folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kept_folder)) {
+      kept.push_back(entry.path());
+    }
+  }
+  checks_.Expect(kept.size() == 1, "the old backup is kept, as one copy");
+  if (kept.size() == 1) ExpectSameFile(checks_, kept[0].string(), original_, "the kept copy");
+  ExpectSameFile(checks_, backup, original_, "the new backup holds the original file");
+  std::filesystem::remove(input);
+  std::filesystem::remove(backup);
+  std::filesystem::remove_all(kept_folder);
+  keeping_.push_back(sample);
+}
+
 // FileExecute once more, through the wrapper that times each phase: where its time goes.
 void Bench::MeasureEnginePhases(const std::string& key_name, std::vector<Sample>& samples) {
   const std::string input = folder_ + "/save.scp";
@@ -480,6 +510,7 @@ void Bench::MeasureRound() {
   MeasureEngine(Written::kLongBefore, engine_);
   MeasureEngine(Written::kJustBefore, just_written_);
   MeasureEngineWithoutMatch();
+  MeasureEngineKeeping();
   MeasureEnginePhases(std::string(kDefaultKeyName), phases_);
   MeasureEnginePhases(kAbsentKey, no_match_phases_);
   if (!options_.cli.empty()) {
@@ -537,6 +568,7 @@ void Bench::Print() {
   PrintRow("FileExecute", engine);
   PrintRow("  the same, just written", Median(just_written_));
   PrintRow("FileExecute, nothing to change", Median(no_match_));
+  PrintRow("FileExecute, keeping a backup", Median(keeping_));
   if (!cli_.empty()) PrintRow("command line > /dev/null", Median(cli_));
   if (!cli_section_.empty()) PrintRow("  the same, --section", Median(cli_section_));
   PrintRow("FileExecute timed by phase", Median(phases_));
@@ -551,6 +583,7 @@ void Bench::Print() {
   range("FileExecute", engine_);
   range("just written", just_written_);
   range("no match", no_match_);
+  range("keeping", keeping_);
   if (!cli_.empty()) range("command line", cli_);
   for (const Peer& peer : peers_) range(peer.name.c_str(), peer.samples);
   std::printf("  (a child that does nothing peaks at %.1f MiB: what every child inherits)\n\n",
@@ -561,6 +594,10 @@ void Bench::Print() {
       "times every call; the figures above without it are those of the programs.\n");
   PrintEngineInside("FileExecute timed by phase", Median(phases_));
   PrintEngineInside("the same with nothing to change", Median(no_match_phases_));
+  std::printf(
+      "Keeping the replaced backup (as large as the save) costs %+.3f s of wall time beside\n"
+      "FileExecute with no backup to replace: it is moved into the kept copies, not copied.\n\n",
+      Median(keeping_).measure.wall_seconds - engine.measure.wall_seconds);
 
   const double wall = engine.measure.wall_seconds;
   const double floor_ratio = wall / floor.measure.wall_seconds;

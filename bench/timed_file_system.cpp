@@ -90,6 +90,11 @@ FsStatus TimedFileSystem::ResolveLink(const std::string& path, std::string& targ
   return next().ResolveLink(path, target);
 }
 
+FsStatus TimedFileSystem::CreateFolder(const std::string& path) {
+  const PhaseTimer timer(times_.swap);
+  return next().CreateFolder(path);
+}
+
 FsStatus TimedFileSystem::Rename(const std::string& from, const std::string& to) {
   const PhaseTimer timer(times_.swap);
   return next().Rename(from, to);

@@ -15,7 +15,8 @@ struct PhaseTimes {
   double read = 0;   // InputFile::Read
   double write = 0;  // OutputFile::Write
   double flush = 0;  // OutputFile::Commit: to stable storage, then closed
-  double swap = 0;   // Rename and Replace: the old backup aside, the new file in
+  // Rename, Replace and CreateFolder: the old backup aside, the new file in, the old backup kept
+  double swap = 0;
   double other = 0;  // opening, creating, identifying, removing files and checks
   std::uint64_t bytes_read = 0;
   std::uint64_t bytes_written = 0;
@@ -33,6 +34,7 @@ class TimedFileSystem final : public ForwardingFileSystem {
                      std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
+  FsStatus CreateFolder(const std::string& path) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
