@@ -25,6 +25,7 @@
 #include "file_bytes.h"
 #include "file_names.h"
 #include "rewrite_run.h"
+#include "sample_save.h"
 #include "temp_folder.h"
 
 namespace tervane {
@@ -326,7 +327,8 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
     // Kept out: the run goes on with the file it read.
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::kDone) << outcome.text;
     EXPECT_TRUE(ReadBytes(dir.File("world.bak")) == original);
-    EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+    EXPECT_EQ(dir.Names(), (Names{"world backups", "world.bak", "world.scp"}));
+    EXPECT_EQ(test::KeptContents(dir), Names{"old backup"});
     return;
   }
 #else

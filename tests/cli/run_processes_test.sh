@@ -89,9 +89,9 @@ if [ "$mode" = native ] && command -v strace >/dev/null; then
     -e inject=rename,renameat,renameat2,link,linkat,unlink,unlinkat:delay_enter=200000)
 fi
 
-check_folder() {  # check_folder FOLDER NAMES...: exactly these names, nothing stray
+check_folder() {  # check_folder FOLDER NAMES...: exactly these names and their kept copies, nothing stray
   local expected actual
-  expected=$(printf '%s\n' "${@:2}" | sort | tr '\n' ' ')
+  expected=$( (printf '%s\n' "${@:2}"; kept_folders "$@") | sort | tr '\n' ' ')
   actual=$(ls -A "$1" | sort | tr '\n' ' ')
   [ "$actual" = "$expected" ] || fail "$context: the folder holds [$actual], not [$expected]"
 }

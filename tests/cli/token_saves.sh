@@ -58,3 +58,17 @@ args_of() {  # args_of OPERATION SAVE
     R) echo "--restore $2" ;;
   esac
 }
+
+# The folders of kept copies in FOLDER of the saves among NAMES (world backups for world.scp)
+# that stand there holding kept copies only, one a line: the runs' own, not something stray.
+kept_folders() {  # kept_folders FOLDER NAMES...
+  local name kept
+  for name in "${@:2}"; do
+    [[ $name == *.scp ]] || continue
+    kept="${name%%.*} backups"
+    [ -d "$1/$kept" ] || continue
+    ls -A "$1/$kept" |
+      grep -qvE '^[0-9]{4,} [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}\.bak$' ||
+      echo "$kept"
+  done
+}

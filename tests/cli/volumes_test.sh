@@ -120,11 +120,11 @@ fresh_save() {
   make_content OLD "$save_folder/world.bak"
   owner_before=$(stat -c '%u:%g %a' "$save_folder/world.scp")
 }
-# Exactly these names in the save folder, nothing stray; on a volume that folds case the names are
-# compared so too, as the volume may keep either spelling.
+# Exactly these names in the save folder and their kept copies, nothing stray; on a volume that
+# folds case the names are compared so too, as the volume may keep either spelling.
 check_folder() {  # check_folder NAMES...
   local expected actual
-  expected=$(printf '%s\n' "$@" | sort -f | tr '\n' ' ')
+  expected=$( (printf '%s\n' "$@"; kept_folders "$save_folder" "$@") | sort -f | tr '\n' ' ')
   actual=$(ls -A "$save_folder" | sort -f | tr '\n' ' ')
   if volume_folds_case; then
     expected=${expected,,}
