@@ -186,7 +186,7 @@ def recover(case: Case, crash: Crash, folder: str, program: str, cut: int, kind:
         refusal_allowed = None in expected and NO_BACKUP_TEXT in output
         unchanged = any(outcome.save == state.save for state in crash.states)
         if not (refusal_allowed and unchanged):
-            problems.append(f"{label} refused (exit status {status}): a lockout")
+            problems.append(f"{label} refused (exit status {status})")
         return problems, output
     if crash.states and outcome not in expected:
         problems.append(f"{label} left {outcome}; expected " +
