@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The ordering-model power-cut harness (ordering_model.py) as a test of the command-line program:
 #   ordering_model_test.sh PROGRAM           every state a power cut may leave in every case is
-#                                            good, and the next run puts it right;
+#                                            good, and the next run puts it right, with hard
+#                                            links and with every link failing (as on FAT);
 #   ordering_model_test.sh PROGRAM control   the negative control: the same with the program's
 #                                            flushes made no-ops from outside (eatmydata) must
 #                                            find failing states, or the harness sees nothing.
@@ -25,4 +26,9 @@ if [ "$mode" = control ]; then
   exec python3 "$here/ordering_model.py" --program "$program" --wrapper eatmydata \
     --expect-failures --show 1 --case run-with-backup --case restore
 fi
-exec python3 "$here/ordering_model.py" --program "$program"
+# On a file system with hard links, and once more with every link failing, as on FAT and exFAT,
+# where the program renames instead.
+status=0
+python3 "$here/ordering_model.py" --program "$program" || status=1
+python3 "$here/ordering_model.py" --program "$program" --without-links || status=1
+exit $status
