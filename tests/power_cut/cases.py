@@ -161,6 +161,8 @@ CASES = {case.name: case for case in [
          "a --restore: the save and its backup swap contents"),
     Case("two-runs", State("A500B500", "OLD"), ["A", "B"],
          "two runs in a row, the second replacing the backup the first made"),
+    Case("unchanged", State("A1B500", "OLD"), ["A"],
+         "a run that changes nothing: it must write and flush nothing"),
     Case("repair", State("A500B500", "OLD"), ["A"],
          "a run after one cut off inside its swap: it repairs what that one left, then runs",
          cut_off_first=True),

@@ -423,6 +423,13 @@ def run_case(case, program: str, wrapper: List[str], limit: int, seed: int, work
             if key not in seen:
                 seen[key] = (cut, marks, names, files, runs_done, running)
     failures = []
+    if case.states[-1] == case.states[0] and model.ops:
+        # Nothing to change: not even a flush, so that a second click costs the disk nothing.
+        crashed = os.path.join(work, "run")
+        failures.append((len(model.ops), {}, len(case.operations), check_state.Report(
+            ["a run that changes nothing wrote or flushed: " +
+             "; ".join(op.text for op in model.ops)],
+            "The folder after the runs:\n" + check_state.describe(check_state.read_folder(crashed)))))
     for number, (cut, marks, names, files, runs_done, running) in enumerate(seen.values()):
         state_work = os.path.join(work, f"state-{number}")
         os.makedirs(state_work)
