@@ -280,13 +280,6 @@ def read_trace(model: Model, trace: str, command: int) -> None:
     model.command_ends.append(len(model.ops))
 
 
-class Choice:
-    """What one state kept of each uncovered operation."""
-
-    def __init__(self):
-        self.marks = {}  # op index -> "kept", "lost", "cut short"
-
-
 def covered_before(ops: List[Op], cut: int, target, data: bool) -> int:
     """The number of leading ops that a flush of target ended before the cut covers."""
     covered = 0
