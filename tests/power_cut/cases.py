@@ -27,6 +27,8 @@ Contract (Python 3, standard library only; used by every power-cut harness):
   apply(operation, state) the state that an operation carried out alone gives from state.
   CONTENT[token]          the bytes of each token; token_of(data) names the token of some bytes.
   SAVE, BACKUP, SAVE_MODE the names in the folder and the save's permissions.
+  KEPT, is_kept_copy(name) the folder of kept copies beside the save, and whether a name in it
+                          is a kept copy's ("0001 2026-12-18 05.10.33.bak").
 
 Operations: "A" (KEYA above 100 becomes 1), "B" (KEYB above 100 becomes 2), "R" (--restore).
 Contents: "OLD" is the precious earlier backup; "A500B500" a save with KEYA=500 and KEYB=500, and
@@ -34,11 +36,19 @@ so on. Every content is distinct, so a file's token tells where its content came
 """
 
 import os
+import re
 import subprocess
 from typing import NamedTuple, Optional
 
 SAVE = "world.scp"
 BACKUP = "world.bak"
+# Where a run keeps the backups it replaces.
+KEPT = "world backups"
+_KEPT_COPY = re.compile(r"^[0-9]{4,} [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}\.bak$")
+
+
+def is_kept_copy(name: str) -> bool:
+    return _KEPT_COPY.match(name) is not None
 # Distinct from the program's temporary file (0600) and from the usual umask's 0644, so a new save
 # that did not get the save's permissions shows.
 SAVE_MODE = 0o640
@@ -160,7 +170,7 @@ CASES = {case.name: case for case in [
     Case("restore", State("A1B500", "A500B500"), ["R"],
          "a --restore: the save and its backup swap contents"),
     Case("two-runs", State("A500B500", "OLD"), ["A", "B"],
-         "two runs in a row, the second replacing the backup the first made"),
+         "two runs in a row, each keeping the backup it replaces"),
     Case("unchanged", State("A1B500", "OLD"), ["A"],
          "a run that changes nothing: it must write and flush nothing"),
     Case("repair", State("A500B500", "OLD"), ["A"],

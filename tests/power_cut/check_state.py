@@ -13,7 +13,10 @@ Contract (Python 3, standard library only; used by every power-cut harness):
         - or the save's name holds the next state's save content and the backup name its backup
           (the original), the step done; an earlier backup may still be set aside.
       The save and the backup keep the save's permissions (cases.SAVE_MODE). Nothing else is in
-      the folder but the program's own ~tervane-*.tmp and ~tervane-*.old. runs_done is the number
+      the folder but the program's own ~tervane-*.tmp and ~tervane-*.old, and the folder of kept
+      copies (cases.KEPT) holding kept copies only. No content that a state up to runs_done held at
+      the save's or the backup's name is lost: it stands at one of the names above, or among the
+      kept copies. runs_done is the number
       of the case's commands that reported success before the cut: their results must be on the
       disk ("done means on the disk"). Crash.problems is empty when good; Crash.states holds the
       states the folder stands for (what a recovery starts from).
@@ -23,8 +26,9 @@ Contract (Python 3, standard library only; used by every power-cut harness):
       kind "same" runs the command that was cut (case command cut) again, "other" the other
       command (a --restore after a run, a run after a --restore). Good when the program succeeds
       and leaves the state that the command gives from a state the crash stood for, with the
-      save's permissions, and nothing else in the folder: no ~tervane-* name, no lockout (a
-      refusal). A --restore where no backup is left may refuse ("Резервная копия не найдена") and
+      save's permissions, and nothing else in the folder but the kept copies: no ~tervane-* name,
+      no lockout (a refusal); no content that the crash held at the save's or the backup's name,
+      set aside or among the kept copies, nor any that a state up to runs_done held, is lost. A --restore where no backup is left may refuse ("Резервная копия не найдена") and
       must leave the save's content as it was.
 
   check_and_recover(case, folder, program, runs_done, cut, work) -> Report
@@ -54,7 +58,8 @@ from typing import List, NamedTuple, Optional
 # The tests write nothing into the source tree, not even Python's caches.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import BACKUP, CASES, SAVE, SAVE_MODE, Case, State, apply, token_of  # noqa: E402
+from cases import (BACKUP, CASES, KEPT, SAVE, SAVE_MODE, Case, State, apply,  # noqa: E402
+                   is_kept_copy, token_of)
 
 WORK_PREFIX = "~tervane-"
 NO_BACKUP_TEXT = "Резервная копия не найдена"
@@ -70,15 +75,21 @@ class Entry(NamedTuple):
 
 
 def read_folder(folder: str) -> dict:
-    """Every name in folder, with its content's token, permissions and identity."""
+    """Every name in folder, and in its folder of kept copies ("KEPT/NAME"), with its content's
+    token, permissions and identity."""
     entries = {}
-    for name in sorted(os.listdir(folder)):
+    names = sorted(os.listdir(folder))
+    if os.path.isdir(os.path.join(folder, KEPT)) and not os.path.islink(os.path.join(folder, KEPT)):
+        names += sorted(KEPT + "/" + name for name in os.listdir(os.path.join(folder, KEPT)))
+    for name in names:
         path = os.path.join(folder, name)
         status = os.lstat(path)
         if stat.S_ISREG(status.st_mode):
             with open(path, "rb") as file:
                 token = token_of(file.read())
             kind = "file"
+        elif stat.S_ISDIR(status.st_mode):
+            token, kind = None, "folder"
         else:
             token, kind = None, "link" if stat.S_ISLNK(status.st_mode) else "other"
         entries[name] = Entry(token, stat.S_IMODE(status.st_mode), status.st_ino,
@@ -103,10 +114,37 @@ def is_work_name(name: str) -> bool:
     return name.startswith(WORK_PREFIX) and (name.endswith(".tmp") or name.endswith(".old"))
 
 
+def kept_problems(entries: dict) -> List[str]:
+    """What is wrong with the folder of kept copies: a name in it that is no kept copy, or a copy
+    of no known content (a copy is moved in whole, never written)."""
+    problems = []
+    folder = entries.get(KEPT)
+    if folder and folder.kind != "folder":
+        problems.append(f"{KEPT} is a {folder.kind}, not a folder")
+    for name, entry in entries.items():
+        if not name.startswith(KEPT + "/"):
+            continue
+        if not is_kept_copy(name[len(KEPT) + 1:]) or entry.kind != "file":
+            problems.append(f"a name the program never makes among the kept copies: {name}")
+        elif entry.token == "?":
+            problems.append(f"the kept copy {name} holds bytes of no known content")
+    return problems
+
+
+def kept_tokens(entries: dict) -> set:
+    return {e.token for name, e in entries.items() if name.startswith(KEPT + "/")}
+
+
+def held_tokens(states) -> set:
+    """The contents the states held at the save's and the backup's names."""
+    return {token for state in states if state for token in (state.save, state.backup) if token}
+
+
 class Crash(NamedTuple):
     problems: List[str]
     states: List[State]
     entries: dict
+    required: set  # the contents that must not be lost
 
 
 def _token(entries: dict, name: str) -> Optional[str]:
@@ -121,7 +159,8 @@ def _stands_for(case: Case, entries: dict, index: int) -> Optional[State]:
     save, backup = _token(entries, SAVE), _token(entries, BACKUP)
     aside = {e.token for name, e in entries.items() if is_work_name(name) and name.endswith(".old")}
     temp = any(is_work_name(name) and name.endswith(".tmp") for name in entries)
-    earlier_kept = current.backup is None or current.backup == backup or current.backup in aside
+    earlier_kept = (current.backup is None or current.backup == backup or current.backup in aside
+                    or current.backup in kept_tokens(entries))
     if save == current.save and earlier_kept and backup in (current.backup, current.save, None):
         return current  # not begun, or cut before the new content took the save's name
     if save is None and backup == current.save and temp and (
@@ -138,10 +177,18 @@ def check_crash(case: Case, folder: str, runs_done: int = 0) -> Crash:
     entries = read_folder(folder)
     problems = []
     for name, entry in entries.items():
-        if name not in (SAVE, BACKUP) and not is_work_name(name):
+        if name not in (SAVE, BACKUP, KEPT) and not is_work_name(name) and not name.startswith(
+                KEPT + "/"):
             problems.append(f"a name the program never makes: {name}")
         if name in (SAVE, BACKUP) and entry.kind != "file":
             problems.append(f"{name} is a {entry.kind}, not a file")
+    problems += kept_problems(entries)
+    # What the runs that reported success left, and what they started from, is never lost.
+    required = held_tokens(case.states[:runs_done + 1])
+    present = {e.token for name, e in entries.items() if name not in (KEPT,) and not (
+        is_work_name(name) and name.endswith(".tmp"))}
+    for token in sorted(required - present):
+        problems.append(f"the content {token} is lost: at no name, set aside or kept")
     states = []
     for index in range(runs_done, len(case.states)):
         state = _stands_for(case, entries, index)
@@ -158,7 +205,8 @@ def check_crash(case: Case, folder: str, runs_done: int = 0) -> Crash:
         entry = entries.get(name)
         if entry and entry.kind == "file" and entry.token != "?" and entry.mode != SAVE_MODE:
             problems.append(f"{name} has mode {entry.mode:04o}, not the save's {SAVE_MODE:04o}")
-    return Crash(problems, states, entries)
+    return Crash(problems, states, entries,
+                 required | held_tokens(states) | (present - {None, "?"}))
 
 
 def recovery_command(case: Case, cut: int, kind: str, program: str) -> tuple:
@@ -193,7 +241,13 @@ def recover(case: Case, crash: Crash, folder: str, program: str, cut: int, kind:
     if crash.states and outcome not in expected:
         problems.append(f"{label} left {outcome}; expected " +
                         " or ".join(str(state) for state in expected if state))
+    problems += [f"{label}: {problem}" for problem in kept_problems(entries)]
+    present = {_token(entries, SAVE), _token(entries, BACKUP)} | kept_tokens(entries)
+    for token in sorted(crash.required - present):
+        problems.append(f"{label} lost the content {token}: at no name and not kept")
     for name, entry in entries.items():
+        if name == KEPT or name.startswith(KEPT + "/"):
+            continue
         if name not in (SAVE, BACKUP):
             problems.append(f"{label} left {name} behind")
         elif entry.kind != "file" or entry.token == "?":

@@ -5,10 +5,12 @@ Each case of cases.py runs once under strace. From the file-related system calls
 opens that create, the writes, the flushes, links, removals, renames, changes of mode and owner,
 truncations), the harness builds every state a power cut at any moment may leave on a file system
 that keeps no order of its own, the conservative model:
-  - a folder operation (create, link, unlink, rename) is on the disk only once a later flush of
-    its folder (fsync on the folder, begun after the operation ended) covers it; uncovered ones
-    may each persist or not, so two of them may persist in either order, or one without the other
-    (a rename is one change: its two names change together);
+  - a folder operation (create, make a folder, link, unlink, rename) is on the disk only once a
+    later flush of its folder (fsync on the folder, begun after the operation ended) covers it;
+    uncovered ones may each persist or not, so two of them may persist in either order, or one
+    without the other (a rename is one change: its two names change together, and one from the
+    save's folder into the folder of kept copies is covered once both folders are flushed);
+    what stands in the folder of kept copies is lost with it where its making is;
   - a write (or truncation) is on the disk only once a later fsync or fdatasync of its file
     covers it; an uncovered one may persist whole, not at all, or cut in its middle;
   - a file's mode and owner are on the disk only once a later fsync of that file covers them.
@@ -47,9 +49,9 @@ from typing import List, Optional
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_state  # noqa: E402
-from cases import CASES, WITHOUT_LINKS  # noqa: E402
+from cases import CASES, KEPT, WITHOUT_LINKS  # noqa: E402
 
-TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,"
+TRACED = ("open,openat,creat,mkdir,mkdirat,write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,"
           "sync_file_range,link,linkat,unlink,unlinkat,rename,renameat,renameat2,chmod,fchmod,"
           "fchmodat,chown,fchown,fchownat,lchown,truncate,ftruncate")
 AT_FDCWD = "AT_FDCWD"
@@ -100,8 +102,15 @@ class Op:
         self.__dict__.update(fields)
 
 
+def folder_of(name: str) -> str:
+    """The folder a name of the model stands in: the save's ("") or the kept copies' (KEPT)."""
+    return KEPT if name.startswith(KEPT + "/") else ""
+
+
 class Model:
-    """The folder as the running program sees it, and the list of what it did to it."""
+    """The folder as the running program sees it, with its folder of kept copies, and the list
+    of what it did to them. Names in the kept copies' folder are "KEPT/NAME"; a folder's object
+    has the content None."""
 
     def __init__(self, folder: str):
         self.folder = os.path.realpath(folder)
@@ -110,32 +119,47 @@ class Model:
         self.ops: List[Op] = []
         self.command_ends = []  # number of ops when each command had ended
         self.next_object = 0
-        for name in sorted(os.listdir(self.folder)):
+        listed = sorted(os.listdir(self.folder))
+        if os.path.isdir(os.path.join(self.folder, KEPT)):
+            listed += sorted(KEPT + "/" + name
+                             for name in os.listdir(os.path.join(self.folder, KEPT)))
+        for name in listed:
             path = os.path.join(self.folder, name)
             identity = os.lstat(path).st_ino
             same = [obj for obj, (_, _, ino) in self.objects.items() if ino == identity]
             if same:
                 self.names[name] = same[0]
                 continue
-            with open(path, "rb") as file:
-                self.objects[self.next_object] = (file.read(), os.lstat(path).st_mode & 0o7777,
-                                                  identity)
+            if os.path.isdir(path):
+                content = None
+            else:
+                with open(path, "rb") as file:
+                    content = file.read()
+            self.objects[self.next_object] = (content, os.lstat(path).st_mode & 0o7777, identity)
             self.names[name] = self.next_object
             self.next_object += 1
         self.initial_names = dict(self.names)
 
     def name_in_folder(self, path: str, base: Optional[str]) -> Optional[str]:
-        """The name in the folder that path (relative to base) is, or None for elsewhere."""
+        """The name in the folder, or in its folder of kept copies, that path (relative to base)
+        is, or None for elsewhere."""
         full = os.path.normpath(os.path.join(base or self.folder, path))
-        return os.path.basename(full) if os.path.dirname(full) == self.folder else None
+        if os.path.dirname(full) == self.folder:
+            return os.path.basename(full)
+        if os.path.dirname(full) == os.path.join(self.folder, KEPT):
+            return KEPT + "/" + os.path.basename(full)
+        return None
 
     def object_of(self, fd_text: str):
-        """("folder", None), ("file", object) or (None, None) for a descriptor strace showed."""
+        """("folder", "" or KEPT), ("file", object) or (None, None) for a descriptor strace
+        showed."""
         path = decoration(fd_text)
         if path is None:
             return None, None
         if os.path.normpath(path) == self.folder:
-            return "folder", None
+            return "folder", ""
+        if os.path.normpath(path) == os.path.join(self.folder, KEPT):
+            return "folder", KEPT
         name = self.name_in_folder(path, None)
         if name is None or name not in self.names:
             return None, None
@@ -150,7 +174,8 @@ class Model:
                 self.names.pop(name, None)
             else:
                 self.names[name] = obj
-        self.add(command, "folder", text, changes=changes)
+        self.add(command, "folder", text, changes=changes,
+                 folders={folder_of(name) for name, _ in changes})
 
     def call(self, command: int, name: str, arguments: List[str], result: str,
              started: int) -> None:
@@ -164,7 +189,15 @@ class Model:
             return self.name_in_folder(
                 string_argument(args[path_index]).decode("utf-8", "surrogateescape"), base)
 
-        if name in ("open", "openat", "creat"):
+        if name in ("mkdir", "mkdirat"):
+            target = at_path(0, 1) if name == "mkdirat" else at_path(-1, 0)
+            if target is None or target in self.names:
+                return
+            obj = self.next_object
+            self.next_object += 1
+            self.objects[obj] = (None, int(args[-1], 8) & ~UMASK, None)
+            self.folder_change(command, text, [(target, obj)])
+        elif name in ("open", "openat", "creat"):
             path_at = 0 if name != "openat" else 1
             flags = "O_CREAT|O_WRONLY|O_TRUNC" if name == "creat" else args[path_at + 1]
             target = at_path(0 if name == "openat" else -1, path_at)
@@ -208,7 +241,7 @@ class Model:
             kind, obj = self.object_of(args[0])
             if kind is None or name == "sync_file_range":
                 return  # sync_file_range makes nothing durable
-            self.add(command, "flush", text, target=obj if kind == "file" else "folder",
+            self.add(command, "flush", text, target=obj if kind == "file" else ("folder", obj),
                      data_only=name == "fdatasync", covers_before=started)
         elif name in ("chmod", "fchmod", "fchmodat", "chown", "fchown", "fchownat", "lchown"):
             if name in ("fchmod", "fchown"):
@@ -244,6 +277,8 @@ class Model:
         """An argument as a person reads it: names instead of hex."""
         path = decoration(argument)
         if path is not None:
+            if path == os.path.join(self.folder, KEPT):
+                return "<the kept copies' folder>"
             return os.path.basename(path) if path != self.folder else "<the folder>"
         if argument.startswith('"'):
             return '"' + os.path.basename(string_argument(argument).decode("utf-8", "replace")) + '"'
@@ -294,10 +329,11 @@ def covered_before(ops: List[Op], cut: int, target, data: bool) -> int:
 def states_at(model: Model, cut: int, limit: int, rng: random.Random):
     """Every (names, files, marks) a power cut after the first cut ops may leave."""
     ops = model.ops[:cut]
-    folder_covered = covered_before(ops, cut, "folder", True)
+    folder_covered = {folder: covered_before(ops, cut, ("folder", folder), True)
+                      for folder in ("", KEPT)}
     uncovered = []  # (op, choices)
     for op in ops:
-        if op.kind == "folder" and op.index >= folder_covered:
+        if op.kind == "folder" and any(op.index >= folder_covered[f] for f in op.folders):
             uncovered.append((op, ("kept", "lost")))
         elif op.kind in ("data", "meta"):
             covered = covered_before(ops, cut, op.obj, op.kind == "data")
@@ -320,7 +356,8 @@ def states_at(model: Model, cut: int, limit: int, rng: random.Random):
 
 def build(model: Model, ops: List[Op], marks: dict):
     names = dict(model.initial_names)
-    contents = {obj: bytearray(content) for obj, (content, _, _) in model.objects.items()}
+    contents = {obj: None if content is None else bytearray(content)
+                for obj, (content, _, _) in model.objects.items()}
     modes = {obj: mode for obj, (_, mode, _) in model.objects.items()}
     positions = {}
     for op in ops:
@@ -349,7 +386,10 @@ def build(model: Model, ops: List[Op], marks: dict):
                 content[offset:offset + len(data)] = data
         elif op.kind == "meta" and op.mode is not None and mark != "lost":
             modes[op.obj] = op.mode & 0o7777
-    files = {obj: (bytes(contents[obj]), modes[obj]) for obj in set(names.values())}
+    if KEPT not in names:  # its making lost: what was put in it is lost with it
+        names = {name: obj for name, obj in names.items() if not name.startswith(KEPT + "/")}
+    files = {obj: (None if contents[obj] is None else bytes(contents[obj]), modes[obj])
+             for obj in set(names.values())}
     return names, files
 
 
@@ -357,6 +397,11 @@ def make_folder(folder: str, names: dict, files: dict) -> None:
     os.makedirs(folder)
     made = {}
     for name, obj in sorted(names.items()):
+        if files[obj][0] is None:
+            os.mkdir(os.path.join(folder, name), files[obj][1])
+    for name, obj in sorted(names.items()):
+        if files[obj][0] is None:
+            continue
         path = os.path.join(folder, name)
         if obj in made:
             os.link(made[obj], path)
