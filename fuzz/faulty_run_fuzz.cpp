@@ -2,7 +2,8 @@
 // save, old backup, settings, and one or two file-system calls made to fail. Whatever fails, the
 // save and the old backup keep their content and nothing stray is left unnamed; a run that
 // succeeds writes what the plain model of the rewrite writes, and keeps the former content as
-// backup, or, where that is the save's own content, leaves the save and its backup alone.
+// backup and the old backup among the kept copies (or named in its log), or, where that is the
+// save's own content, leaves the save and its backup alone.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -102,8 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   FUZZ_CHECK(present("world.scp"));
   bool old_backup_kept = false;
+  bool old_backup_among_copies = false;
+  if (present("world backups")) {
+    // The one thing a run puts there is the old backup it replaced.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "world backups")) {
+      FUZZ_CHECK(old_backup && ReadBytes(entry.path().string()) == *old_backup);
+      old_backup_among_copies = true;
+    }
+  }
   for (const std::string& name : names) {
-    if (name == "world.scp" || name == "world.bak") continue;
+    if (name == "world.scp" || name == "world.bak" || name == "world backups") continue;
     // Anything else is a file the run could not remove or put back, and says so.
     FUZZ_CHECK(outcome.Names(dir.File(name)));
     if (old_backup && ReadBytes(dir.File(name)) == *old_backup) old_backup_kept = true;
@@ -126,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             : !present("world.bak"));
     } else {
       FUZZ_CHECK(ReadBytes(backup) == original);
+      FUZZ_CHECK(!old_backup || old_backup_among_copies || old_backup_kept);
     }
   }
   return 0;
