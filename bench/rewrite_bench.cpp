@@ -437,10 +437,10 @@ void Bench::MeasureEngineKeeping() {
   Sample sample = TimeOnFreshCopy({self_, kEngineChildFlag}, input, "");
   sample.figures = ParseFigures(sample.measure.output);
   auto text = [&sample](const std::string& name) { return sample.Text(name); };
-  checks_.Expect(sample.measure.exit_code == 0 && text("error").empty() &&
-                     text("outcome") == "done",
-                 "FileExecute keeping the old backup ends done; it ended " + text("outcome") +
-                     ": " + text("message") + text("error"));
+  checks_.Expect(
+      sample.measure.exit_code == 0 && text("error").empty() && text("outcome") == "done",
+      "FileExecute keeping the old backup ends done; it ended " + text("outcome") + ": " +
+          text("message") + text("error"));
   std::vector<std::filesystem::path> kept;
   if (std::filesystem::is_directory(kept_folder)) {
     for (const auto& entry : std::filesystem::directory_iterator(kept_folder)) {

@@ -21,7 +21,6 @@ namespace tervane {
 namespace {
 
 using test::HoldsSaveAndBackup;
-using test::KeptContents;
 using test::ReadBytes;
 using test::RecordingProgress;
 using test::TempFolder;

@@ -60,7 +60,7 @@ std::string LocalTimeInName();
 // the file's claim.
 class KeptCopies {
  public:
-  KeptCopies(FileSystem& fs, std::string file) : fs_(fs), folder_(KeptFolder(file)) {}
+  KeptCopies(FileSystem& fs, const std::string& file) : fs_(fs), folder_(KeptFolder(file)) {}
 
   // Before a swap that replaces a backup: checks that the folder is there, or can be made, and
   // that a copy can be put in it. Throws RunFailure (kCannotKeep) where not. Changes nothing.

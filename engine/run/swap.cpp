@@ -92,13 +92,15 @@ void Swap::RemoveAside() {
   const bool looked = fs_.Identify(aside_name, aside).ok();
   // Gone, or another run's by now: nothing of this run's is left there.
   if (looked && !(aside && aside->MaybeSameFileAs(aside_))) return;
-  if (!looked || !claim.ok()) {
-    progress_.AddLogLine(std::string(kLeftover) + aside_name);
-  } else if (kept_ && aside_.kind == FileKind::kRegular) {
+  // A link at the backup name is removed: the file it leads to stays where it is.
+  if (looked && claim.ok() && kept_ && aside_.kind == FileKind::kRegular) {
     std::string kept;
-    if (!kept_->Keep(aside_name, kept).ok())
+    if (!kept_->Keep(aside_name, kept).ok()) {
       progress_.AddLogLine(std::string(kNotKept) + aside_name);
-  } else if (!fs_.Remove(aside_name).ok()) {
+    }
+    return;
+  }
+  if (!looked || !claim.ok() || !fs_.Remove(aside_name).ok()) {
     progress_.AddLogLine(std::string(kLeftover) + aside_name);
   }
 }

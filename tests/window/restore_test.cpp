@@ -42,7 +42,7 @@ TEST(RestoreTest, SystemMenuOffersTheRestoreAsItsLastItem) {
   ASSERT_TRUE(app.BringToForeground());
   ::PostMessageW(app.main(), WM_SYSCOMMAND, SC_KEYMENU, L' ');
   ASSERT_TRUE(WaitUntil([] {
-    const HWND menu = ::FindWindowW(L"#32768", nullptr);
+    HWND menu = ::FindWindowW(L"#32768", nullptr);
     return menu && ::IsWindowVisible(menu);
   })) << "the system menu did not open";
   TypeKey(VK_UP);
@@ -134,7 +134,7 @@ TEST(RunTest, TwoRunsWithOtherSettingsKeepTheOriginal) {
   EXPECT_EQ(ReadBytes(path), "TIMER=1\r\nGOLD=1\r\n");
   EXPECT_EQ(ReadBytes(folder.File(L"world.bak")), kRewritten);
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(folder.File(L"world backups\\0001 *.bak").c_str(), &found);
+  HANDLE search = ::FindFirstFileW(folder.File(L"world backups\\0001 *.bak").c_str(), &found);
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   ::FindClose(search);
   EXPECT_EQ(ReadBytes(folder.File(L"world backups\\") + found.cFileName), kSave);
