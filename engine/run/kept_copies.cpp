@@ -16,6 +16,8 @@ constexpr std::string_view kCopyExtension = ".bak";
 // A copy's number has at least this many digits, so that Explorer's order by name is the order
 // in which copies were kept.
 constexpr std::size_t kNumberDigits = 4;
+// Any number of this many digits fits 64 bits.
+constexpr std::size_t kMaxNumberDigits = 18;
 // " YYYY-MM-DD HH.MM.SS", the time part of a copy's name after its number.
 constexpr std::string_view kTimePattern = " dddd-dd-dd dd.dd.dd";
 // Two runs on files that share the folder (world.scp and world.cfg) may take one number at the
@@ -28,7 +30,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::optional<std::uint64_t> CopyNumber(std::string_view name) {
   std::size_t digits = 0;
   while (digits < name.size() && IsDigit(name[digits])) ++digits;
-  if (digits < kNumberDigits || digits > 18) return std::nullopt;
+  if (digits < kNumberDigits || digits > kMaxNumberDigits) return std::nullopt;
   const std::string_view rest = name.substr(digits);
   if (rest.size() != kTimePattern.size() + kCopyExtension.size() ||
       rest.substr(kTimePattern.size()) != kCopyExtension) {
@@ -105,8 +107,8 @@ FsStatus FindKeptCopy(const std::string& path, std::string_view which, FileSyste
                       KeptCopy& copy) {
   std::vector<KeptCopy> copies;
   if (FsStatus status = ListKeptCopies(path, fs, copies); !status.ok()) return status;
-  const bool by_number =
-      !which.empty() && which.size() <= 18 && std::all_of(which.begin(), which.end(), IsDigit);
+  const bool by_number = !which.empty() && which.size() <= kMaxNumberDigits &&
+                         std::all_of(which.begin(), which.end(), IsDigit);
   std::uint64_t number = 0;
   for (const char c : which) number = by_number ? number * 10 + static_cast<unsigned>(c - '0') : 0;
   for (const KeptCopy& candidate : copies) {
