@@ -23,12 +23,14 @@ esac
 
 if $quick; then
   bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev strace \
-    dosfstools fusefat exfatprogs exfat-fuse ntfs-3g
+    dosfstools fusefat exfatprogs exfat-fuse ntfs-3g python3 pkg-config libfuse3-dev fuse3 xfsprogs \
+    btrfs-progs eatmydata
 else
   # All that any stage needs, before any runs: two stages run at once below, and two installs at
   # once would find the package system locked.
   bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev \
-    strace dosfstools fusefat exfatprogs exfat-fuse ntfs-3g clang libclang-rt-14-dev clang-tidy \
+    strace dosfstools fusefat exfatprogs exfat-fuse ntfs-3g pkg-config libfuse3-dev fuse3 xfsprogs \
+    btrfs-progs eatmydata clang libclang-rt-14-dev clang-tidy \
     clang-format python3 g++-mingw-w64-x86-64-posix \
     help2man dpkg-dev file wine wine64 xvfb fonts-wine locales unzip man-db bash-completion lintian
   bash scripts/make-locales.sh ru_RU en_US
@@ -46,6 +48,13 @@ summary() {
   printf '%s\n' "${timings[@]}"
   printf '%-44s %4d s\n' "The stages, added up" "$staged"
   printf '%-44s %4d s\n' "All of it, installs included" "$SECONDS"
+  # Tests that could not run on this machine say why in build/PRESET/skipped/.
+  local skipped
+  skipped=$(cat build/*/skipped/*.txt 2>/dev/null || true)
+  if [ -n "$skipped" ]; then
+    echo "== Skipped, as this machine cannot run them:"
+    printf '%s\n' "$skipped" | sed 's/^/  /'
+  fi
   local second_tries=build/windows/second-tries.txt
   if [ -s "$second_tries" ]; then
     echo "== Windows tests that failed once and passed when run again:"

@@ -1,0 +1,563 @@
+#!/usr/bin/env python3
+"""Power cuts at the level of the disk: every state a power cut can leave on a real file system.
+
+For each file system (ext4 in several modes, xfs and btrfs where their tools are installed) and
+each case of cases.py, the case's commands run on a file system whose disk records, in order,
+each write and each flush (write_logger, a FUSE file, under a loop device). The log is then
+replayed into images of the disk as a power cut could leave it:
+  - every prefix that ends at a flush (all before the flush was on the disk);
+  - prefixes of the writes, every one or evenly spaced up to --write-prefixes;
+  - random subsets (fixed seed) of the writes between two flushes, on top of all before the first
+    (the disk may keep any of the writes it was not told to flush, in any order).
+Each image is mounted (the file system replays its journal) and checked with check_state.py: a
+state the case's commands pass through, and, past the last flush of a command that reported
+success, that command's result ("done means on the disk"). Then it is recovered by the command
+that was cut and, on a second copy, by the other command (a --restore after a run, a run after a
+--restore), checked again, unmounted and the file system checked (e2fsck -fn, xfs_repair -n,
+btrfs check --readonly).
+
+  block_test.py --program CLI --logger WRITE_LOGGER --work DIR [options]
+    --fs NAME          a file system of FILE_SYSTEMS (default: all whose tools are here)
+    --case NAME        a case of cases.py (default: all)
+    --state N          only the state numbered N (as a failure names it), for one case
+    --seed N           the seed of the random subsets (default 1; printed)
+    --subsets N        random subsets per stretch between two flushes (default 2)
+    --write-prefixes N at most this many write prefixes per case (default 12)
+    --jobs N           states checked at once (default 4)
+    --control          the negative control: the commands run under eatmydata, their flushes made
+                       no-ops; exits 0 when the harness finds a lost result or save, 1 when not
+    --skip-note FILE   where a skip is noted, for the test command's summary
+
+Exit status: 0 when every state is good (with --control: when some state is not), 1 when not,
+77 when the test cannot run here (not root, no /dev/fuse, no loop device), 2 on wrong use.
+Mounts, loop devices and the logger are undone on every way out, a signal included.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+from typing import List, NamedTuple, Optional
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cases import CASES, Case  # noqa: E402
+from check_state import check_crash, describe, read_folder, recover  # noqa: E402
+
+SKIPPED = 77
+FOLDER = "saves"  # the case's folder, inside the file system
+COMMAND_TIMEOUT = 60
+
+
+class FileSystem(NamedTuple):
+    name: str
+    size_mib: int
+    mkfs: List[str]  # the image's path is appended
+    mount_options: str
+    fsck: List[str]  # the device's path is appended
+    tool: str  # the program whose presence says the file system can be made here
+    module: str  # its name in /proc/filesystems
+    # What is run on the device before it is mounted after a power cut: a file system without a
+    # journal is checked at boot and, where the check finds what it may not fix alone (an inode
+    # that no name holds), put right by the answers yes of its owner. Exit statuses below 4 mean
+    # that it is right.
+    repair: List[str] = []
+    # Mounted one copy at a time: btrfs finds its devices by the file system's id, which every
+    # image of one recording shares.
+    one_at_a_time: bool = False
+
+
+EXT4 = ["mkfs.ext4", "-q", "-F", "-b", "4096"]
+E2FSCK = ["e2fsck", "-fn"]
+FILE_SYSTEMS = {fs.name: fs for fs in [
+    FileSystem("ext4", 64, EXT4, "", E2FSCK, "mkfs.ext4", "ext4"),
+    FileSystem("ext4-noauto_da_alloc", 64, EXT4, "noauto_da_alloc", E2FSCK, "mkfs.ext4", "ext4"),
+    FileSystem("ext4-writeback", 64, EXT4, "data=writeback", E2FSCK, "mkfs.ext4", "ext4"),
+    FileSystem("ext4-nodelalloc", 64, EXT4, "nodelalloc", E2FSCK, "mkfs.ext4", "ext4"),
+    FileSystem("ext4-nojournal", 64, [*EXT4, "-O", "^has_journal"], "", E2FSCK, "mkfs.ext4",
+               "ext4", repair=["e2fsck", "-fy"]),
+    # 300 MiB is the least mkfs.xfs makes; the image is sparse, so it costs what it holds. Every
+    # image of one recording has the same id, which xfs refuses twice unless told.
+    FileSystem("xfs", 300, ["mkfs.xfs", "-q", "-f", "-K"], "nouuid", ["xfs_repair", "-n"],
+               "mkfs.xfs", "xfs"),
+    FileSystem("btrfs", 256, ["mkfs.btrfs", "-q", "-f", "-K"], "",
+               ["btrfs", "check", "--readonly"], "mkfs.btrfs", "btrfs", one_at_a_time=True),
+]}
+
+
+def kernel_has(module: str) -> bool:
+    with open("/proc/filesystems") as listing:
+        if any(line.split()[-1] == module for line in listing if line.strip()):
+            return True
+    # Not loaded yet: a module the kernel can load counts.
+    return subprocess.run(["modprobe", "-n", module], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def run(command: List[str], timeout: int = COMMAND_TIMEOUT, **options) -> str:
+    """Runs a command that must succeed; returns its output."""
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=timeout, **options)
+    output = done.stdout.decode("utf-8", "replace")
+    if done.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} failed ({done.returncode}):\n{output}")
+    return output
+
+
+# What must be undone on the way out, the last first: mounts, loop devices, the logger.
+class Cleanup:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._undo = {}  # key -> (order, function)
+        self._count = 0
+
+    def add(self, key, function) -> None:
+        with self._lock:
+            self._count += 1
+            self._undo[key] = (self._count, function)
+
+    def done(self, key) -> None:
+        with self._lock:
+            self._undo.pop(key, None)
+
+    def run_all(self) -> None:
+        with self._lock:
+            pending = sorted(self._undo.values(), key=lambda item: -item[0])
+            self._undo.clear()
+        for _, function in pending:
+            try:
+                function()
+            except Exception as error:  # noqa: BLE001 - each undo is tried, whatever failed before
+                print(f"cleanup: {error}", file=sys.stderr)
+
+
+CLEANUP = Cleanup()
+
+
+def unmount(point: str) -> None:
+    """Unmounts point; a busy mount is retried for a few seconds, then detached lazily, so that no
+    mount outlives the test."""
+    for _ in range(50):
+        if subprocess.run(["umount", point], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return
+        if not os.path.ismount(point):
+            return
+        time.sleep(0.1)
+    subprocess.run(["umount", "-l", point], check=False)
+    raise RuntimeError(f"{point} stayed busy and was detached lazily")
+
+
+class Mounted:
+    """An image on a loop device, mounted at point; unmounted and detached on leaving."""
+
+    def __init__(self, image: str, point: str, fs: FileSystem, after_cut: bool = False):
+        self.image, self.point, self.fs, self.after_cut = image, point, fs, after_cut
+        self.device = None
+        self.repair_output = ""  # what the repair before the mount printed, if there was one
+
+    def __enter__(self):
+        if self.fs.one_at_a_time:
+            ONE_AT_A_TIME.acquire()
+        try:
+            return self._attach()
+        except BaseException:
+            self.__exit__()
+            raise
+
+    def _attach(self):
+        self.device = run(["losetup", "--find", "--show", self.image]).strip()
+        CLEANUP.add(("loop", self.device), lambda device=self.device: detach(device))
+        os.makedirs(self.point, exist_ok=True)
+        if self.after_cut and self.fs.repair:
+            repair = subprocess.run([*self.fs.repair, self.device], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    timeout=COMMAND_TIMEOUT)
+            self.repair_output = repair.stdout.decode("utf-8", "replace")
+            if repair.returncode >= 4:
+                raise RuntimeError(f"{' '.join(self.fs.repair)} could not put the file system "
+                                   f"right (status {repair.returncode}):\n{self.repair_output}")
+        options = ["-o", self.fs.mount_options] if self.fs.mount_options else []
+        run(["mount", "-t", self.fs.module, *options, self.device, self.point])
+        CLEANUP.add(("mount", self.point), lambda point=self.point: unmount(point))
+        return self
+
+    def unmount(self) -> None:
+        unmount(self.point)
+        CLEANUP.done(("mount", self.point))
+
+    def __exit__(self, *_):
+        try:
+            if os.path.ismount(self.point):
+                self.unmount()
+            if self.device:
+                detach(self.device)
+                CLEANUP.done(("loop", self.device))
+        finally:
+            if self.fs.one_at_a_time:
+                ONE_AT_A_TIME.release()
+
+
+ONE_AT_A_TIME = threading.Lock()
+
+
+def detach(device: str) -> None:
+    subprocess.run(["losetup", "-d", device], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+
+
+# The log that write_logger keeps: records of a kind byte, offset, length and data.
+class Record(NamedTuple):
+    kind: str  # "W" a write, "F" a flush, "M" a mark
+    offset: int
+    data: bytes
+
+
+def read_log(path: str) -> List[Record]:
+    with open(path, "rb") as log:
+        data = log.read()
+    records, at = [], 0
+    while at < len(data):
+        kind = chr(data[at])
+        offset, length = struct.unpack_from("<QI", data, at + 1)
+        records.append(Record(kind, offset, data[at + 13:at + 13 + length]))
+        at += 13 + length
+    return records
+
+
+class Recording(NamedTuple):
+    base: str  # the image before the logged part
+    records: List[Record]
+    writes: List[int]  # the records' positions of the writes, in order
+    flushes: List[int]  # the positions of the flushes
+    ends: List[int]  # per command: the position of the mark after it ended
+    statuses: List[int]  # per command: its exit status
+
+
+def record_case(case: Case, fs: FileSystem, program: str, logger: str, work: str,
+                control: bool) -> Recording:
+    """Makes the case's file system, then runs its commands on the logged disk."""
+    base = os.path.join(work, "base.img")
+    with open(base, "wb") as image:
+        image.truncate(fs.size_mib << 20)
+    run([*fs.mkfs, base])
+    with Mounted(base, os.path.join(work, "setup"), fs) as mounted:
+        folder = os.path.join(mounted.point, FOLDER)
+        os.mkdir(folder)
+        case.setup(folder)
+    live = os.path.join(work, "live.img")
+    run(["cp", "--sparse=always", base, live])
+    log = os.path.join(work, "log.bin")
+    fuse_point = os.path.join(work, "logger")
+    os.makedirs(fuse_point, exist_ok=True)
+    process = subprocess.Popen([logger, live, log, fuse_point], stdin=subprocess.DEVNULL)
+    CLEANUP.add(("logger", fuse_point), lambda: stop_logger(process, fuse_point))
+    disk = os.path.join(fuse_point, "disk")
+    deadline = time.monotonic() + 20
+    while not os.path.exists(disk):
+        if process.poll() is not None or time.monotonic() > deadline:
+            raise RuntimeError("write_logger did not come up")
+        time.sleep(0.02)
+
+    def mark(text: str) -> None:
+        with open(os.path.join(fuse_point, "marks"), "w") as marks:
+            marks.write(text + "\n")
+
+    statuses, ends = [], []
+    with Mounted(disk, os.path.join(work, "logged"), fs) as mounted:
+        folder = os.path.join(mounted.point, FOLDER)
+        for index in range(len(case.operations)):
+            mark(f"command {index} begins")
+            command = case.command(index, program)
+            if control:
+                command = ["eatmydata", *command]
+            statuses.append(subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           timeout=COMMAND_TIMEOUT).returncode)
+            mark(f"command {index} ended")
+    mark("unmounted")
+    stop_logger(process, fuse_point)
+    CLEANUP.done(("logger", fuse_point))
+    records = read_log(log)
+    ends = [i for i, r in enumerate(records) if r.kind == "M" and r.data.endswith(b" ended")]
+    return Recording(base, records, [i for i, r in enumerate(records) if r.kind == "W"],
+                     [i for i, r in enumerate(records) if r.kind == "F"], ends, statuses)
+
+
+def stop_logger(process: subprocess.Popen, point: str) -> None:
+    if os.path.ismount(point):
+        unmount(point)
+    try:
+        process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class CrashState(NamedTuple):
+    label: str  # how it was made, for the failure output
+    writes: tuple  # the positions (in the log) of the writes it holds, in order
+
+
+def crash_states(recording: Recording, rng: random.Random, subsets: int,
+                 write_prefixes: int) -> List[CrashState]:
+    """The states to check, each once, in the order of the log."""
+    writes, flushes = recording.writes, recording.flushes
+    states, seen = [], set()
+
+    def add(label: str, chosen) -> None:
+        chosen = tuple(chosen)
+        if chosen not in seen:
+            seen.add(chosen)
+            states.append(CrashState(label, chosen))
+
+    for number, flush in enumerate(flushes):
+        add(f"every write before flush {number + 1} of {len(flushes)}",
+            (w for w in writes if w < flush))
+    add("every write", writes)
+    count = len(writes)
+    steps = range(1, count) if count - 1 <= write_prefixes else sorted(
+        {round(k * count / (write_prefixes + 1)) for k in range(1, write_prefixes + 1)})
+    for k in steps:
+        add(f"the first {k} of {count} writes", writes[:k])
+    bounds = [-1, *flushes, len(recording.records)]
+    for number in range(len(bounds) - 1):
+        before = [w for w in writes if w < bounds[number]]
+        stretch = [w for w in writes if bounds[number] < w < bounds[number + 1]]
+        if len(stretch) < 2:
+            continue
+        for _ in range(subsets):
+            kept = sorted(rng.sample(stretch, rng.randint(1, len(stretch) - 1)))
+            add(f"every write before flush {number} and {len(kept)} of the {len(stretch)} "
+                f"after it (log records {', '.join(map(str, kept))})", before + kept)
+    return states
+
+
+def runs_done(recording: Recording, state: CrashState) -> int:
+    """How many commands reported success with all they flushed inside the state: the commands
+    whose every write before their last flush the state holds."""
+    held = set(state.writes)
+    done = 0
+    for index, end in enumerate(recording.ends):
+        if recording.statuses[index] != 0:
+            break
+        last_flush = max((f for f in recording.flushes if f < end), default=-1)
+        if any(w not in held for w in recording.writes if w < last_flush):
+            break
+        done += 1
+    return done
+
+
+def build_image(recording: Recording, state: CrashState, path: str) -> None:
+    run(["cp", "--sparse=always", recording.base, path])
+    with open(path, "r+b") as image:
+        for position in state.writes:
+            record = recording.records[position]
+            image.seek(record.offset)
+            image.write(record.data)
+
+
+def operations_text(recording: Recording, state: CrashState) -> str:
+    """The log up to the state's last write: what was in the image and what was not."""
+    held, lines = set(state.writes), []
+    last = max(state.writes, default=-1)
+    for position, record in enumerate(recording.records[:max(last + 2, 1)]):
+        if record.kind == "W":
+            lines.append(f"    {position:5d} write {len(record.data):7d} bytes at "
+                         f"{record.offset:#010x}  {'in the image' if position in held else 'LOST'}")
+        elif record.kind == "F":
+            lines.append(f"    {position:5d} flush")
+        else:
+            lines.append(f"    {position:5d} mark: {record.data.decode()}")
+    return "\n".join(lines)
+
+
+def check_state_image(case: Case, fs: FileSystem, recording: Recording, state: CrashState,
+                      program: str, work: str) -> List[str]:
+    """The crash state checked, recovered both ways and the file system checked; returns the
+    failure's text, empty when good."""
+    done = runs_done(recording, state)
+    cut = min(done, len(case.operations) - 1)
+    text, bad = [], False
+    for kind in ("same", "other"):
+        image = os.path.join(work, f"{kind}.img")
+        build_image(recording, state, image)
+        with Mounted(image, os.path.join(work, kind), fs, after_cut=True) as mounted:
+            folder = os.path.join(mounted.point, FOLDER)
+            if not os.path.isdir(folder):
+                return [f"the folder {FOLDER} is gone after the cut"]
+            crash = check_crash(case, folder, done)
+            if kind == "same":
+                if mounted.repair_output:
+                    text.append(f"{' '.join(fs.repair)} before the mount printed:")
+                    text.append(mounted.repair_output)
+                text.append("The folder after the cut (the journal replayed):")
+                text.append(describe(crash.entries))
+                bad |= bool(crash.problems)
+                text += [f"PROBLEM: after the cut: {problem}" for problem in crash.problems]
+            problems, output = recover(case, crash, folder, program, cut, kind)
+            text.append(f"Recovery ({kind}) printed:")
+            text.append("\n".join("  | " + line for line in output.splitlines()) or "  | -")
+            text.append("  and left:")
+            text.append(describe(read_folder(folder)))
+            bad |= bool(problems)
+            text += [f"PROBLEM: {problem}" for problem in problems]
+            mounted.unmount()
+            fsck = subprocess.run([*fs.fsck, mounted.device], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=COMMAND_TIMEOUT)
+            if fsck.returncode != 0:
+                bad = True
+                text.append(f"PROBLEM: {' '.join(fs.fsck)} after the recovery ({kind}) "
+                            f"found errors (status {fsck.returncode}):")
+                text.append(fsck.stdout.decode("utf-8", "replace"))
+        os.unlink(image)
+    if not bad:
+        return []
+    return [f"commands reported success before the cut: {done}; the cut is in command {cut}",
+            *text, "The log (writes, flushes, marks) up to the state's last write:",
+            operations_text(recording, state)]
+
+
+def missing_requirement(logger: str) -> Optional[str]:
+    if not logger:
+        return "write_logger was not built, as the build found no libfuse3 (libfuse3-dev)"
+    if os.geteuid() != 0:
+        return "it must run as root (to mount file systems and set up loop devices)"
+    if not os.path.exists("/dev/fuse"):
+        return "there is no /dev/fuse"
+    if not os.path.exists("/dev/loop-control") and not os.path.exists("/dev/loop0"):
+        return "the kernel gives no loop device"
+    for tool in ("losetup", "eatmydata"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed"
+    return None
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--logger", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--fs", action="append", choices=sorted(FILE_SYSTEMS))
+    parser.add_argument("--case", action="append", choices=sorted(CASES))
+    parser.add_argument("--state", type=int)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--subsets", type=int, default=2)
+    parser.add_argument("--write-prefixes", type=int, default=12)
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--control", action="store_true")
+    parser.add_argument("--skip-note")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+
+    def skip(reason: str) -> int:
+        print(f"SKIPPED: the block-level power-cut test did not run: {reason}.")
+        if args.skip_note:
+            os.makedirs(os.path.dirname(args.skip_note), exist_ok=True)
+            with open(args.skip_note, "a") as note:
+                note.write(f"power cuts at block level{' (control)' if args.control else ''}: "
+                           f"{reason}\n")
+        return SKIPPED
+
+    if args.skip_note and os.path.exists(args.skip_note):
+        os.unlink(args.skip_note)
+    reason = missing_requirement(args.logger)
+    if reason:
+        return skip(reason)
+    systems = [FILE_SYSTEMS[name] for name in (args.fs or FILE_SYSTEMS)]
+    absent = [fs.name for fs in systems
+              if shutil.which(fs.tool) is None or shutil.which(fs.fsck[0]) is None
+              or not kernel_has(fs.module)]
+    for name in absent:
+        print(f"Not tested: {name} (its tools or the kernel's driver are missing).")
+    systems = [fs for fs in systems if fs.name not in absent]
+    if not systems:
+        return skip("none of the file systems can be made here")
+    cases = [CASES[name] for name in (args.case or CASES)]
+    print(f"Seed {args.seed}; {args.subsets} random subsets per stretch between two flushes; at "
+          f"most {args.write_prefixes} write prefixes per case; {args.jobs} states at once.")
+
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    failures, total, started = 0, 0, time.monotonic()
+    uncaught = []  # with --control: the file systems where no state was bad
+    try:
+        for fs in systems:
+            for case in cases:
+                case_started = time.monotonic()
+                work = os.path.join(args.work, f"{fs.name}-{case.name}")
+                os.makedirs(work)
+                recording = record_case(case, fs, program, args.logger, work, args.control)
+                rng = random.Random(f"{args.seed}-{fs.name}-{case.name}")
+                states = crash_states(recording, rng, args.subsets, args.write_prefixes)
+                numbered = list(enumerate(states))
+                if args.state is not None:
+                    numbered = [numbered[args.state]]
+
+                def trial(item, work=work, case=case, fs=fs, recording=recording):
+                    number, state = item
+                    folder = os.path.join(work, f"state-{number}")
+                    os.makedirs(folder)
+                    try:
+                        return check_state_image(case, fs, recording, state, program, folder)
+                    except (OSError, RuntimeError, subprocess.SubprocessError) as error:
+                        # A file that cannot be read, a mount that fails: the state is bad.
+                        return [f"the state could not be checked: {error}", "The log (writes, "
+                                "flushes, marks) up to the state's last write:",
+                                operations_text(recording, state)]
+                    finally:
+                        shutil.rmtree(folder, ignore_errors=True)
+
+                with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+                    results = list(pool.map(trial, numbered))
+                bad = 0
+                for (number, state), failure in zip(numbered, results):
+                    if failure:
+                        bad += 1
+                        if bad <= 3 or not args.control:
+                            print(f"FAILED: {fs.name}, {case.name}, state {number}: "
+                                  f"{state.label}")
+                            print("\n".join("  " + line for text in failure
+                                             for line in text.splitlines()))
+                failures += bad
+                if args.control and not bad:
+                    uncaught.append(f"{fs.name}, {case.name}")
+                total += len(numbered)
+                print(f"{fs.name:22} {case.name:20} {len(recording.writes):4d} writes "
+                      f"{len(recording.flushes):3d} flushes  {len(numbered):4d} states "
+                      f"{bad:4d} bad  {time.monotonic() - case_started:5.1f} s "
+                      f"(exit statuses {recording.statuses})")
+                os.unlink(recording.base)
+    finally:
+        CLEANUP.run_all()
+    print(f"{total} states, {failures} bad, in {time.monotonic() - started:.0f} s.")
+    if args.control:
+        if not uncaught:
+            print("The control, with the program's flushes made no-ops, was caught on every file "
+                  "system and case, as it must be.")
+            shutil.rmtree(args.work, ignore_errors=True)
+            return 0
+        print("FAILED: with the program's flushes made no-ops no state was bad on: " +
+              "; ".join(uncaught) + ". This harness would not see a missing flush there.")
+        return 1
+    if failures:
+        return 1
+    shutil.rmtree(args.work, ignore_errors=True)
+    return 0
+
+
+def leave_on_signal(number, _frame):
+    raise SystemExit(128 + number)
+
+
+if __name__ == "__main__":
+    for caught in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(caught, leave_on_signal)
+    sys.exit(main())
