@@ -30,7 +30,8 @@ btrfs check --readonly).
 
 Exit status: 0 when every state is good (with --control: when some state is not), 1 when not,
 77 when the test cannot run here (not root, no /dev/fuse, no loop device), 2 on wrong use.
-Mounts, loop devices and the logger are undone on every way out, a signal included.
+Mounts, loop devices and the logger are undone on every way out, a signal included; after
+TIME_LIMIT_SECONDS the test ends itself so (CTest's time-out, later, would kill it outright).
 """
 
 import argparse
@@ -53,6 +54,7 @@ from check_state import check_crash, describe, read_folder, recover  # noqa: E40
 SKIPPED = 77
 FOLDER = "saves"  # the case's folder, inside the file system
 COMMAND_TIMEOUT = 60
+TIME_LIMIT_SECONDS = 240
 
 
 class FileSystem(NamedTuple):
@@ -515,8 +517,13 @@ def main() -> int:
                     finally:
                         shutil.rmtree(folder, ignore_errors=True)
 
-                with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+                pool = concurrent.futures.ThreadPoolExecutor(args.jobs)
+                try:
                     results = list(pool.map(trial, numbered))
+                finally:
+                    # On a signal the states under way end (each undoing its own mounts), and
+                    # no other begins.
+                    pool.shutdown(wait=True, cancel_futures=True)
                 bad = 0
                 for (number, state), failure in zip(numbered, results):
                     if failure:
@@ -558,6 +565,8 @@ def leave_on_signal(number, _frame):
 
 
 if __name__ == "__main__":
-    for caught in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    for caught in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
         signal.signal(caught, leave_on_signal)
+    # Ends itself, undoing its mounts, well before CTest's time-out would kill it where it stands.
+    signal.alarm(TIME_LIMIT_SECONDS)
     sys.exit(main())
