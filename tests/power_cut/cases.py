@@ -6,7 +6,14 @@ commands; check_state.py then says whether what is left is good.
 
 Contract (Python 3, standard library only; used by every power-cut harness):
   CASES                   the cases by name.
-  case.setup(folder)      lays out the starting folder (an empty folder that exists).
+  case.setup(folder, program)
+                          lays out the starting folder (an empty folder that exists). Where
+                          case.cut_off_first is set, it does so by running the case's first
+                          command under strace, killed just before its swap's rename (its save
+                          then has its backup name as a second name, beside its temporary file
+                          and its set-aside old backup): the case's run is then the repair of a
+                          cut-off run, whose own steps the harnesses cut. Needs the program and
+                          strace; the other cases need neither.
   case.command(i, program, folder)
                           the argument list of the case's command i (0-based), the program given
                           by path; run it with the folder as the current folder.
@@ -25,6 +32,7 @@ so on. Every content is distinct, so a file's token tells where its content came
 """
 
 import os
+import subprocess
 from typing import NamedTuple, Optional
 
 SAVE = "world.scp"
@@ -92,15 +100,17 @@ def apply(operation: str, state: State) -> Optional[State]:
 
 
 class Case:
-    def __init__(self, name: str, start: State, operations: list, description: str):
+    def __init__(self, name: str, start: State, operations: list, description: str,
+                 cut_off_first: bool = False):
         self.name = name
+        self.cut_off_first = cut_off_first
         self.operations = operations
         self.description = description
         self.states = [start]
         for operation in operations:
             self.states.append(apply(operation, self.states[-1]))
 
-    def setup(self, folder: str) -> None:
+    def setup(self, folder: str, program: Optional[str] = None) -> None:
         start = self.states[0]
         for name, token in ((SAVE, start.save), (BACKUP, start.backup)):
             if token is None:
@@ -109,6 +119,18 @@ class Case:
             with open(path, "wb") as file:
                 file.write(CONTENT[token])
             os.chmod(path, SAVE_MODE)
+        if self.cut_off_first:
+            # Killed as it asks for the rename that gives the new content the save's name: the
+            # steps before it are done, the rename is not.
+            killed = subprocess.run(
+                ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=rename,renameat,renameat2",
+                 "-e", "inject=rename,renameat,renameat2:signal=SIGKILL:when=1",
+                 *self.command(0, program)], cwd=folder, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            names = sorted(os.listdir(folder))
+            if killed.returncode == 0 or len(names) != (4 if start.backup else 3):
+                raise RuntimeError(f"the run to be cut off was not cut off inside its swap: "
+                                   f"exit status {killed.returncode}, names {names}")
 
     def command(self, index: int, program: str, folder: str = ".") -> list:
         del folder  # the commands name the save relative to the current folder
@@ -130,4 +152,9 @@ CASES = {case.name: case for case in [
          "a --restore: the save and its backup swap contents"),
     Case("two-runs", State("A500B500", "OLD"), ["A", "B"],
          "two runs in a row, the second replacing the backup the first made"),
+    Case("repair", State("A500B500", "OLD"), ["A"],
+         "a run after one cut off inside its swap: it repairs what that one left, then runs",
+         cut_off_first=True),
+    Case("repair-without-backup", State("A500B500", None), ["A"],
+         "the same where the save had no backup before the cut-off run", cut_off_first=True),
 ]}

@@ -373,7 +373,7 @@ def make_folder(folder: str, names: dict, files: dict) -> None:
 def trace_case(case, program: str, wrapper: List[str], work: str) -> Model:
     folder = os.path.join(work, "run")
     os.makedirs(folder)
-    case.setup(folder)
+    case.setup(folder, program)
     model = Model(folder)
     for index in range(len(case.operations)):
         trace = os.path.join(work, f"trace-{index}.txt")
