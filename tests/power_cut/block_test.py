@@ -55,6 +55,7 @@ SKIPPED = 77
 FOLDER = "saves"  # the case's folder, inside the file system
 COMMAND_TIMEOUT = 60
 TIME_LIMIT_SECONDS = 240
+WORK_MIB = 2048  # the most the images may hold at once; they hold a few MiB each
 
 
 class FileSystem(NamedTuple):
@@ -62,7 +63,7 @@ class FileSystem(NamedTuple):
     size_mib: int
     mkfs: List[str]  # the image's path is appended
     mount_options: str
-    fsck: List[str]  # the device's path is appended
+    fsck: List[str]  # the image's path is appended
     tool: str  # the program whose presence says the file system can be made here
     module: str  # its name in /proc/filesystems
     # What is run on the device before it is mounted after a power cut: a file system without a
@@ -70,9 +71,9 @@ class FileSystem(NamedTuple):
     # that no name holds), put right by the answers yes of its owner. Exit statuses below 4 mean
     # that it is right.
     repair: List[str] = []
-    # Mounted one copy at a time: btrfs finds its devices by the file system's id, which every
-    # image of one recording shares.
-    one_at_a_time: bool = False
+    # Every image of one recording carries the same id, by which btrfs finds its devices: before
+    # Linux 6.7 (its feature temp_fsid) it mounts only one of them at a time.
+    one_by_id: bool = False
 
 
 EXT4 = ["mkfs.ext4", "-q", "-F", "-b", "4096"]
@@ -86,10 +87,10 @@ FILE_SYSTEMS = {fs.name: fs for fs in [
                "ext4", repair=["e2fsck", "-fy"]),
     # 300 MiB is the least mkfs.xfs makes; the image is sparse, so it costs what it holds. Every
     # image of one recording has the same id, which xfs refuses twice unless told.
-    FileSystem("xfs", 300, ["mkfs.xfs", "-q", "-f", "-K"], "nouuid", ["xfs_repair", "-n"],
+    FileSystem("xfs", 300, ["mkfs.xfs", "-q", "-f", "-K"], "nouuid", ["xfs_repair", "-n", "-f"],
                "mkfs.xfs", "xfs"),
-    FileSystem("btrfs", 256, ["mkfs.btrfs", "-q", "-f", "-K"], "",
-               ["btrfs", "check", "--readonly"], "mkfs.btrfs", "btrfs", one_at_a_time=True),
+    FileSystem("btrfs", 256, ["mkfs.btrfs", "-q", "-f", "-K"], "nodiscard",
+               ["btrfs", "check", "--readonly"], "mkfs.btrfs", "btrfs", one_by_id=True),
 ]}
 
 
@@ -159,13 +160,13 @@ def unmount(point: str) -> None:
 class Mounted:
     """An image on a loop device, mounted at point; unmounted and detached on leaving."""
 
-    def __init__(self, image: str, point: str, fs: FileSystem, after_cut: bool = False):
-        self.image, self.point, self.fs, self.after_cut = image, point, fs, after_cut
+    def __init__(self, image: str, point: str, fs: FileSystem):
+        self.image, self.point, self.fs = image, point, fs
         self.device = None
-        self.repair_output = ""  # what the repair before the mount printed, if there was one
+        self.alone = fs.one_by_id and not os.path.exists("/sys/fs/btrfs/features/temp_fsid")
 
     def __enter__(self):
-        if self.fs.one_at_a_time:
+        if self.alone:
             ONE_AT_A_TIME.acquire()
         try:
             return self._attach()
@@ -177,14 +178,6 @@ class Mounted:
         self.device = run(["losetup", "--find", "--show", self.image]).strip()
         CLEANUP.add(("loop", self.device), lambda device=self.device: detach(device))
         os.makedirs(self.point, exist_ok=True)
-        if self.after_cut and self.fs.repair:
-            repair = subprocess.run([*self.fs.repair, self.device], stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    timeout=COMMAND_TIMEOUT)
-            self.repair_output = repair.stdout.decode("utf-8", "replace")
-            if repair.returncode >= 4:
-                raise RuntimeError(f"{' '.join(self.fs.repair)} could not put the file system "
-                                   f"right (status {repair.returncode}):\n{self.repair_output}")
         options = ["-o", self.fs.mount_options] if self.fs.mount_options else []
         run(["mount", "-t", self.fs.module, *options, self.device, self.point])
         CLEANUP.add(("mount", self.point), lambda point=self.point: unmount(point))
@@ -202,7 +195,7 @@ class Mounted:
                 detach(self.device)
                 CLEANUP.done(("loop", self.device))
         finally:
-            if self.fs.one_at_a_time:
+            if self.alone:
                 ONE_AT_A_TIME.release()
 
 
@@ -252,7 +245,7 @@ def record_case(case: Case, fs: FileSystem, program: str, logger: str, work: str
     with Mounted(base, os.path.join(work, "setup"), fs) as mounted:
         folder = os.path.join(mounted.point, FOLDER)
         os.mkdir(folder)
-        case.setup(folder)
+        case.setup(folder, program)
     live = os.path.join(work, "live.img")
     run(["cp", "--sparse=always", base, live])
     log = os.path.join(work, "log.bin")
@@ -309,8 +302,14 @@ class CrashState(NamedTuple):
 
 def crash_states(recording: Recording, rng: random.Random, subsets: int,
                  write_prefixes: int) -> List[CrashState]:
-    """The states to check, each once, in the order of the log."""
-    writes, flushes = recording.writes, recording.flushes
+    """The states to check, each once, in the order of the log. The states before the first
+    command and after the last are alike (the mount's and the unmount's writes): of them only the
+    last flush before the first command and the first and the last after the last count."""
+    writes, flushes, records = recording.writes, recording.flushes, recording.records
+    begin = min(i for i, r in enumerate(records) if r.kind == "M" and r.data.endswith(b"begins"))
+    end = recording.ends[-1]
+    low = max((f for f in flushes if f < begin), default=-1)
+    high = min((f for f in flushes if f > end), default=len(records))
     states, seen = [], set()
 
     def add(label: str, chosen) -> None:
@@ -320,16 +319,20 @@ def crash_states(recording: Recording, rng: random.Random, subsets: int,
             states.append(CrashState(label, chosen))
 
     for number, flush in enumerate(flushes):
-        add(f"every write before flush {number + 1} of {len(flushes)}",
-            (w for w in writes if w < flush))
+        if low <= flush <= high or number == len(flushes) - 1:
+            add(f"every write before flush {number + 1} of {len(flushes)}",
+                (w for w in writes if w < flush))
     add("every write", writes)
-    count = len(writes)
-    steps = range(1, count) if count - 1 <= write_prefixes else sorted(
-        {round(k * count / (write_prefixes + 1)) for k in range(1, write_prefixes + 1)})
-    for k in steps:
-        add(f"the first {k} of {count} writes", writes[:k])
-    bounds = [-1, *flushes, len(recording.records)]
+    inside = [k + 1 for k, w in enumerate(writes) if low < w < high]
+    if len(inside) > write_prefixes:
+        inside = [inside[round(j * (len(inside) - 1) / (write_prefixes - 1))]
+                  for j in range(write_prefixes)]
+    for k in inside:
+        add(f"the first {k} of {len(writes)} writes", writes[:k])
+    bounds = [-1, *flushes, len(records)]
     for number in range(len(bounds) - 1):
+        if not low <= bounds[number] < high:
+            continue
         before = [w for w in writes if w < bounds[number]]
         stretch = [w for w in writes if bounds[number] < w < bounds[number + 1]]
         if len(stretch) < 2:
@@ -390,15 +393,23 @@ def check_state_image(case: Case, fs: FileSystem, recording: Recording, state: C
     for kind in ("same", "other"):
         image = os.path.join(work, f"{kind}.img")
         build_image(recording, state, image)
-        with Mounted(image, os.path.join(work, kind), fs, after_cut=True) as mounted:
+        if fs.repair:
+            repair = subprocess.run([*fs.repair, image], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    timeout=COMMAND_TIMEOUT)
+            repair_output = repair.stdout.decode("utf-8", "replace")
+            if repair.returncode >= 4:
+                raise RuntimeError(f"{' '.join(fs.repair)} could not put the file system right "
+                                   f"(status {repair.returncode}):\n{repair_output}")
+            if kind == "same":
+                text.append(f"{' '.join(fs.repair)} before the mount printed:")
+                text.append(repair_output)
+        with Mounted(image, os.path.join(work, kind), fs) as mounted:
             folder = os.path.join(mounted.point, FOLDER)
             if not os.path.isdir(folder):
                 return [f"the folder {FOLDER} is gone after the cut"]
             crash = check_crash(case, folder, done)
             if kind == "same":
-                if mounted.repair_output:
-                    text.append(f"{' '.join(fs.repair)} before the mount printed:")
-                    text.append(mounted.repair_output)
                 text.append("The folder after the cut (the journal replayed):")
                 text.append(describe(crash.entries))
                 bad |= bool(crash.problems)
@@ -410,15 +421,15 @@ def check_state_image(case: Case, fs: FileSystem, recording: Recording, state: C
             text.append(describe(read_folder(folder)))
             bad |= bool(problems)
             text += [f"PROBLEM: {problem}" for problem in problems]
-            mounted.unmount()
-            fsck = subprocess.run([*fs.fsck, mounted.device], stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  timeout=COMMAND_TIMEOUT)
-            if fsck.returncode != 0:
-                bad = True
-                text.append(f"PROBLEM: {' '.join(fs.fsck)} after the recovery ({kind}) "
-                            f"found errors (status {fsck.returncode}):")
-                text.append(fsck.stdout.decode("utf-8", "replace"))
+        # Checked detached, beside the other states' mounts.
+        fsck = subprocess.run([*fs.fsck, image], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=COMMAND_TIMEOUT)
+        if fsck.returncode != 0:
+            bad = True
+            text.append(f"PROBLEM: {' '.join(fs.fsck)} after the recovery ({kind}) "
+                        f"found errors (status {fsck.returncode}):")
+            text.append(fsck.stdout.decode("utf-8", "replace"))
         os.unlink(image)
     if not bad:
         return []
@@ -486,8 +497,15 @@ def main() -> int:
     print(f"Seed {args.seed}; {args.subsets} random subsets per stretch between two flushes; at "
           f"most {args.write_prefixes} write prefixes per case; {args.jobs} states at once.")
 
+    if os.path.ismount(args.work):
+        unmount(args.work)
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
+    # The images live in memory: a flush of a loop device then costs nothing, where on a disk
+    # every flush that a mount, a run and an unmount ask for would wait for the disk.
+    run(["mount", "-t", "tmpfs", "-o", f"size={WORK_MIB}m,mode=0700", "tervane-power-cut",
+         args.work])
+    CLEANUP.add(("mount", args.work), lambda: unmount(args.work))
     failures, total, started = 0, 0, time.monotonic()
     uncaught = []  # with --control: the file systems where no state was bad
     try:
