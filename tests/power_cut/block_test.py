@@ -17,7 +17,8 @@ that was cut and, on a second copy, by the other command (a --restore after a ru
 btrfs check --readonly).
 
   block_test.py --program CLI --logger WRITE_LOGGER --work DIR [options]
-    --fs NAME          a file system of FILE_SYSTEMS (default: all whose tools are here)
+    --fs NAME          a file system of FILE_SYSTEMS (default: all but ntfs-3g whose tools are
+                       here)
     --case NAME        a case of cases.py (default: all)
     --state N          only the state numbered N (as a failure names it), for one case
     --seed N           the seed of the random subsets (default 1; printed)
@@ -65,7 +66,7 @@ class FileSystem(NamedTuple):
     mount_options: str
     fsck: List[str]  # the image's path is appended
     tool: str  # the program whose presence says the file system can be made here
-    module: str  # its name in /proc/filesystems
+    module: str  # its name in /proc/filesystems (fuseblk for a FUSE driver)
     # What is run on the device before it is mounted after a power cut: a file system without a
     # journal is checked at boot and, where the check finds what it may not fix alone (an inode
     # that no name holds), put right by the answers yes of its owner. Exit statuses below 4 mean
@@ -74,6 +75,13 @@ class FileSystem(NamedTuple):
     # Every image of one recording carries the same id, by which btrfs finds its devices: before
     # Linux 6.7 (its feature temp_fsid) it mounts only one of them at a time.
     one_by_id: bool = False
+    # A FUSE driver's command, the device and the mount point appended; the kernel's mount if none.
+    driver: List[str] = []
+    # Without hard links the program's swap is two renames; the cases that begin with a run cut
+    # off inside a swap of hard links cannot be laid out there.
+    hard_links: bool = True
+    # Tested unless --fs names others.
+    by_default: bool = True
 
 
 EXT4 = ["mkfs.ext4", "-q", "-F", "-b", "4096"]
@@ -91,6 +99,19 @@ FILE_SYSTEMS = {fs.name: fs for fs in [
                "mkfs.xfs", "xfs"),
     FileSystem("btrfs", 256, ["mkfs.btrfs", "-q", "-f", "-K"], "nodiscard",
                ["btrfs", "check", "--readonly"], "mkfs.btrfs", "btrfs", one_by_id=True),
+    # The FUSE drivers that Debian mounts a player's card or Windows partition with, as the
+    # volume tests mount them, here on the logged device. Neither keeps a file's permissions:
+    # every file shows the mount's, here the save's own (0640), as the checks expect.
+    FileSystem("exfat-fuse", 32, ["mkfs.exfat"], "fmask=0137", ["fsck.exfat", "-n"],
+               "mount.exfat-fuse", "fuseblk", driver=["mount.exfat-fuse"], hard_links=False),
+    # Only when named: ntfs-3g writes NTFS's metadata in place, without the journal that Windows
+    # keeps, so a cut inside its own updates leaves a volume that answers "Input/output error",
+    # "No such file or directory" for a listed name or "File exists", until Windows' chkdsk puts
+    # it right; and where a file is renamed over while open (the save, as the swap gives its
+    # name to the new content) the FUSE library keeps it as a .fuse_hidden* name until it is
+    # closed, which a cut may leave behind.
+    FileSystem("ntfs-3g", 32, ["mkntfs", "-F", "-f", "-q"], "fmask=0137", ["ntfsfix", "-n"],
+               "ntfs-3g", "fuseblk", driver=["ntfs-3g"], by_default=False),
 ]}
 
 
@@ -99,6 +120,8 @@ def kernel_has(module: str) -> bool:
         if any(line.split()[-1] == module for line in listing if line.strip()):
             return True
     # Not loaded yet: a module the kernel can load counts.
+    if shutil.which("modprobe") is None:
+        return False
     return subprocess.run(["modprobe", "-n", module], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
 
@@ -179,7 +202,10 @@ class Mounted:
         CLEANUP.add(("loop", self.device), lambda device=self.device: detach(device))
         os.makedirs(self.point, exist_ok=True)
         options = ["-o", self.fs.mount_options] if self.fs.mount_options else []
-        run(["mount", "-t", self.fs.module, *options, self.device, self.point])
+        if self.fs.driver:
+            run([*self.fs.driver, *options, self.device, self.point])
+        else:
+            run(["mount", "-t", self.fs.module, *options, self.device, self.point])
         CLEANUP.add(("mount", self.point), lambda point=self.point: unmount(point))
         return self
 
@@ -203,8 +229,14 @@ ONE_AT_A_TIME = threading.Lock()
 
 
 def detach(device: str) -> None:
+    """Detaches device once its last user has closed it, and waits for that: a FUSE driver may
+    still write what it kept in memory as it ends, after its unmount."""
     subprocess.run(["losetup", "-d", device], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=False)
+    held = f"/sys/block/{os.path.basename(device)}/loop/backing_file"
+    deadline = time.monotonic() + 30
+    while os.path.exists(held) and time.monotonic() < deadline:
+        time.sleep(0.01)
 
 
 # The log that write_logger keeps: records of a kind byte, offset, length and data.
@@ -484,7 +516,8 @@ def main() -> int:
     reason = missing_requirement(args.logger)
     if reason:
         return skip(reason)
-    systems = [FILE_SYSTEMS[name] for name in (args.fs or FILE_SYSTEMS)]
+    systems = [FILE_SYSTEMS[name] for name in args.fs] if args.fs else [
+        fs for fs in FILE_SYSTEMS.values() if fs.by_default]
     absent = [fs.name for fs in systems
               if shutil.which(fs.tool) is None or shutil.which(fs.fsck[0]) is None
               or not kernel_has(fs.module)]
@@ -511,6 +544,10 @@ def main() -> int:
     try:
         for fs in systems:
             for case in cases:
+                if case.cut_off_first and not fs.hard_links:
+                    print(f"Not tested: {fs.name}, {case.name} (its first run is cut off inside "
+                          "a swap by hard links, which this file system has not).")
+                    continue
                 case_started = time.monotonic()
                 work = os.path.join(args.work, f"{fs.name}-{case.name}")
                 os.makedirs(work)
