@@ -6,14 +6,16 @@ commands; check_state.py then says whether what is left is good.
 
 Contract (Python 3, standard library only; used by every power-cut harness):
   CASES                   the cases by name.
-  case.setup(folder, program)
+  case.setup(folder, program, without_links)
                           lays out the starting folder (an empty folder that exists). Where
                           case.cut_off_first is set, it does so by running the case's first
                           command under strace, killed just before its swap's rename (its save
                           then has its backup name as a second name, beside its temporary file
                           and its set-aside old backup): the case's run is then the repair of a
                           cut-off run, whose own steps the harnesses cut. Needs the program and
-                          strace; the other cases need neither.
+                          strace; the other cases need neither. without_links: the cut-off run
+                          finds hard links failing, as on FAT (WITHOUT_LINKS), and renames.
+  WITHOUT_LINKS           what strace is given to make every hard link fail.
   case.command(i, program, folder)
                           the argument list of the case's command i (0-based), the program given
                           by path; run it with the folder as the current folder.
@@ -76,6 +78,8 @@ class State(NamedTuple):
         return f"save={self.save or '-'} backup={self.backup or '-'}"
 
 
+WITHOUT_LINKS = ["-e", "inject=link,linkat:error=EPERM"]
+
 ARGUMENTS = {
     "A": ["-k", "KEYA", "-s", "1"],
     "B": ["-k", "KEYB", "-s", "2"],
@@ -110,7 +114,8 @@ class Case:
         for operation in operations:
             self.states.append(apply(operation, self.states[-1]))
 
-    def setup(self, folder: str, program: Optional[str] = None) -> None:
+    def setup(self, folder: str, program: Optional[str] = None,
+              without_links: bool = False) -> None:
         start = self.states[0]
         for name, token in ((SAVE, start.save), (BACKUP, start.backup)):
             if token is None:
@@ -120,15 +125,19 @@ class Case:
                 file.write(CONTENT[token])
             os.chmod(path, SAVE_MODE)
         if self.cut_off_first:
-            # Killed as it asks for the rename that gives the new content the save's name: the
-            # steps before it are done, the rename is not.
+            # Killed as it asks for the rename that gives the new content the save's name, the
+            # program's only plain rename(2) (the others refuse to replace: renameat2): the steps
+            # before it are done, the rename is not.
             killed = subprocess.run(
-                ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=rename,renameat,renameat2",
-                 "-e", "inject=rename,renameat,renameat2:signal=SIGKILL:when=1",
-                 *self.command(0, program)], cwd=folder, stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=rename,link,linkat",
+                 "-e", "inject=rename:signal=SIGKILL:when=1",
+                 *(WITHOUT_LINKS if without_links else []), *self.command(0, program)],
+                cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
             names = sorted(os.listdir(folder))
-            if killed.returncode == 0 or len(names) != (4 if start.backup else 3):
+            expected = [BACKUP, "a temporary file"] + ([] if without_links else [SAVE]) + (
+                ["the old backup set aside"] if start.backup else [])
+            if killed.returncode == 0 or len(names) != len(expected):
                 raise RuntimeError(f"the run to be cut off was not cut off inside its swap: "
                                    f"exit status {killed.returncode}, names {names}")
 
@@ -152,6 +161,8 @@ CASES = {case.name: case for case in [
          "a --restore: the save and its backup swap contents"),
     Case("two-runs", State("A500B500", "OLD"), ["A", "B"],
          "two runs in a row, the second replacing the backup the first made"),
+    Case("unchanged", State("A1B500", "OLD"), ["A"],
+         "a run that changes nothing: it must write and flush nothing"),
     Case("repair", State("A500B500", "OLD"), ["A"],
          "a run after one cut off inside its swap: it repairs what that one left, then runs",
          cut_off_first=True),

@@ -7,7 +7,8 @@ truncations), the harness builds every state a power cut at any moment may leave
 that keeps no order of its own, the conservative model:
   - a folder operation (create, link, unlink, rename) is on the disk only once a later flush of
     its folder (fsync on the folder, begun after the operation ended) covers it; uncovered ones
-    may each persist or not, so two of them may persist in either order, or one without the other;
+    may each persist or not, so two of them may persist in either order, or one without the other
+    (a rename is one change: its two names change together);
   - a write (or truncation) is on the disk only once a later fsync or fdatasync of its file
     covers it; an uncovered one may persist whole, not at all, or cut in its middle;
   - a file's mode and owner are on the disk only once a later fsync of that file covers them.
@@ -15,8 +16,10 @@ A cut may fall after any call; where the choices at one moment are more than --l
 them with a fixed seed is taken. Every distinct state is made as a folder, checked, recovered
 (the same command again, and the other command) and checked again with check_state.py.
 
-Usage: ordering_model.py --program PROGRAM [--case NAME]... [--wrapper COMMAND]
+Usage: ordering_model.py --program PROGRAM [--case NAME]... [--wrapper COMMAND] [--without-links]
                          [--expect-failures] [--limit N] [--seed N] [--show N] [--work DIR]
+  --without-links     makes every hard link fail (strace injects EPERM), as on FAT and exFAT:
+                      the program then renames instead (the cases' setup too).
   --wrapper COMMAND   runs the program through COMMAND (e.g. eatmydata, which makes its flushes
                       no-ops): the negative control.
   --expect-failures   succeeds only when some state fails (the negative control must fail).
@@ -42,7 +45,7 @@ from typing import List, Optional
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_state  # noqa: E402
-from cases import CASES  # noqa: E402
+from cases import CASES, WITHOUT_LINKS  # noqa: E402
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync,"
           "sync_file_range,link,linkat,unlink,unlinkat,rename,renameat,renameat2,chmod,fchmod,"
@@ -168,7 +171,7 @@ class Model:
             if target not in self.names:
                 if O_CREAT_FLAG not in flags:
                     return
-                mode = int(args[path_at + 2], 8) & ~UMASK
+                mode = int(args[1 if name == "creat" else path_at + 2], 8) & ~UMASK
                 obj = self.next_object
                 self.next_object += 1
                 self.objects[obj] = (b"", mode, None)
@@ -277,13 +280,6 @@ def read_trace(model: Model, trace: str, command: int) -> None:
     model.command_ends.append(len(model.ops))
 
 
-class Choice:
-    """What one state kept of each uncovered operation."""
-
-    def __init__(self):
-        self.marks = {}  # op index -> "kept", "lost", "cut short"
-
-
 def covered_before(ops: List[Op], cut: int, target, data: bool) -> int:
     """The number of leading ops that a flush of target ended before the cut covers."""
     covered = 0
@@ -370,16 +366,18 @@ def make_folder(folder: str, names: dict, files: dict) -> None:
         made[obj] = path
 
 
-def trace_case(case, program: str, wrapper: List[str], work: str) -> Model:
+def trace_case(case, program: str, wrapper: List[str], work: str, without_links: bool) -> Model:
     folder = os.path.join(work, "run")
     os.makedirs(folder)
-    case.setup(folder, program)
+    case.setup(folder, program, without_links)
     model = Model(folder)
     for index in range(len(case.operations)):
         trace = os.path.join(work, f"trace-{index}.txt")
         command = case.command(index, program)
+        injected = WITHOUT_LINKS if without_links else []
         ran = subprocess.run(["strace", "-f", "-qq", "-y", "-xx", "-s", "16777216",
-                              "-e", "trace=" + TRACED, "-o", trace, *wrapper, *command],
+                              "-e", "trace=" + TRACED, *injected, "-o", trace, *wrapper,
+                              *command],
                              cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT)
         if ran.returncode != 0:
@@ -400,8 +398,9 @@ def operations_text(model: Model, cut: int, marks: dict) -> str:
     return "\n".join(lines) or "  (none: the cut came before the first)"
 
 
-def run_case(case, program: str, wrapper: List[str], limit: int, seed: int, work: str):
-    model = trace_case(case, program, wrapper, work)
+def run_case(case, program: str, wrapper: List[str], limit: int, seed: int, work: str,
+             without_links: bool):
+    model = trace_case(case, program, wrapper, work, without_links)
     rng = random.Random(seed)
     seen = {}
     for cut in range(len(model.ops) + 1):
@@ -417,6 +416,13 @@ def run_case(case, program: str, wrapper: List[str], limit: int, seed: int, work
             if key not in seen:
                 seen[key] = (cut, marks, names, files, runs_done, running)
     failures = []
+    if case.states[-1] == case.states[0] and model.ops:
+        # Nothing to change: not even a flush, so that a second click costs the disk nothing.
+        crashed = os.path.join(work, "run")
+        failures.append((len(model.ops), {}, len(case.operations), check_state.Report(
+            ["a run that changes nothing wrote or flushed: " +
+             "; ".join(op.text for op in model.ops)],
+            "The folder after the runs:\n" + check_state.describe(check_state.read_folder(crashed)))))
     for number, (cut, marks, names, files, runs_done, running) in enumerate(seen.values()):
         state_work = os.path.join(work, f"state-{number}")
         os.makedirs(state_work)
@@ -435,6 +441,7 @@ def main() -> int:
     parser.add_argument("--program", required=True)
     parser.add_argument("--case", action="append", choices=sorted(CASES))
     parser.add_argument("--wrapper", default="")
+    parser.add_argument("--without-links", action="store_true")
     parser.add_argument("--expect-failures", action="store_true")
     parser.add_argument("--limit", type=int, default=512)
     parser.add_argument("--seed", type=int, default=1)
@@ -450,7 +457,7 @@ def main() -> int:
             case = CASES[name]
             case_work = os.path.join(work, name)
             model, states, failures = run_case(case, program, wrapper, args.limit, args.seed,
-                                               case_work)
+                                               case_work, args.without_links)
             total_states += states
             total_failures += len(failures)
             flushes = sum(1 for op in model.ops if op.kind == "flush")
@@ -470,6 +477,7 @@ def main() -> int:
                     print("  ----")
     took = time.monotonic() - started
     print(f"{total_states} states, {total_failures} failing, in {took:.1f} s"
+          + (" without hard links" if args.without_links else "")
           + (f" (the program run through: {args.wrapper})" if wrapper else ""))
     if args.expect_failures:
         if total_failures:
