@@ -48,13 +48,6 @@ summary() {
   printf '%s\n' "${timings[@]}"
   printf '%-44s %4d s\n' "The stages, added up" "$staged"
   printf '%-44s %4d s\n' "All of it, installs included" "$SECONDS"
-  # Tests that could not run on this machine say why in build/PRESET/skipped/.
-  local skipped
-  skipped=$(cat build/*/skipped/*.txt 2>/dev/null || true)
-  if [ -n "$skipped" ]; then
-    echo "== Skipped, as this machine cannot run them:"
-    printf '%s\n' "$skipped" | sed 's/^/  /'
-  fi
   local second_tries=build/windows/second-tries.txt
   if [ -s "$second_tries" ]; then
     echo "== Windows tests that failed once and passed when run again:"

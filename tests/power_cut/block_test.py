@@ -26,8 +26,8 @@ btrfs check --readonly).
     --write-prefixes N at most this many write prefixes per case (default 12)
     --jobs N           states checked at once (default 4)
     --control          the negative control: the commands run under eatmydata, their flushes made
-                       no-ops; exits 0 when the harness finds a lost result or save, 1 when not
-    --skip-note FILE   where a skip is noted, for the test command's summary
+                       no-ops; exits 0 when the harness finds a bad state on every file system in
+                       every case (but those whose run changes nothing), 1 when not
 
 Exit status: 0 when every state is good (with --control: when some state is not), 1 when not,
 77 when the test cannot run here (not root, no /dev/fuse, no loop device), 2 on wrong use.
@@ -498,21 +498,14 @@ def main() -> int:
     parser.add_argument("--write-prefixes", type=int, default=12)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--control", action="store_true")
-    parser.add_argument("--skip-note")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
 
     def skip(reason: str) -> int:
+        # The first line: the test command's summary shows it beside the skipped test's name.
         print(f"SKIPPED: the block-level power-cut test did not run: {reason}.")
-        if args.skip_note:
-            os.makedirs(os.path.dirname(args.skip_note), exist_ok=True)
-            with open(args.skip_note, "a") as note:
-                note.write(f"power cuts at block level{' (control)' if args.control else ''}: "
-                           f"{reason}\n")
         return SKIPPED
 
-    if args.skip_note and os.path.exists(args.skip_note):
-        os.unlink(args.skip_note)
     reason = missing_requirement(args.logger)
     if reason:
         return skip(reason)
@@ -527,6 +520,9 @@ def main() -> int:
     if not systems:
         return skip("none of the file systems can be made here")
     cases = [CASES[name] for name in (args.case or CASES)]
+    if args.control:
+        # A run that changes nothing flushes nothing: the control has nothing to take away there.
+        cases = [case for case in cases if case.states[-1] != case.states[0]]
     print(f"Seed {args.seed}; {args.subsets} random subsets per stretch between two flushes; at "
           f"most {args.write_prefixes} write prefixes per case; {args.jobs} states at once.")
 
