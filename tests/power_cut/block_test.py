@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
 """Power cuts at the level of the disk: every state a power cut can leave on a real file system.
 
-For each file system (ext4 in several modes, xfs and btrfs where their tools are installed) and
-each case of cases.py, the case's commands run on a file system whose disk records, in order,
-each write and each flush (write_logger, a FUSE file, under a loop device). The log is then
-replayed into images of the disk as a power cut could leave it:
+For each file system (ext4 in five modes, xfs, btrfs and exFAT through exfat-fuse, where their
+tools are installed) and each case of cases.py, the case's commands run on a file system whose
+disk records, in order, each write and each flush (write_logger, a FUSE file, under a loop
+device). The log is then replayed into images of the disk as a power cut could leave it:
   - every prefix that ends at a flush (all before the flush was on the disk);
   - prefixes of the writes, every one or evenly spaced up to --write-prefixes;
   - random subsets (fixed seed) of the writes between two flushes, on top of all before the first
     (the disk may keep any of the writes it was not told to flush, in any order).
-Each image is mounted (the file system replays its journal) and checked with check_state.py: a
+Each image (in memory, on a tmpfs the test mounts at --work) is mounted (the file system replays
+its journal; an ext4 without one is first put right by e2fsck) and checked with check_state.py: a
 state the case's commands pass through, and, past the last flush of a command that reported
 success, that command's result ("done means on the disk"). Then it is recovered by the command
 that was cut and, on a second copy, by the other command (a --restore after a run, a run after a
 --restore), checked again, unmounted and the file system checked (e2fsck -fn, xfs_repair -n,
-btrfs check --readonly).
+btrfs check --readonly, fsck.exfat -n).
 
   block_test.py --program CLI --logger WRITE_LOGGER --work DIR [options]
     --fs NAME          a file system of FILE_SYSTEMS (default: all but ntfs-3g whose tools are
@@ -29,8 +30,9 @@ btrfs check --readonly).
                        no-ops; exits 0 when the harness finds a bad state on every file system in
                        every case (but those whose run changes nothing), 1 when not
 
-Exit status: 0 when every state is good (with --control: when some state is not), 1 when not,
-77 when the test cannot run here (not root, no /dev/fuse, no loop device), 2 on wrong use.
+Exit status: 0 when every state is good (with --control: when each file system and case has a
+bad state), 1 when not, 77 when the test cannot run here (not root, no /dev/fuse, no loop device,
+no write_logger), 2 on wrong use.
 Mounts, loop devices and the logger are undone on every way out, a signal included; after
 TIME_LIMIT_SECONDS the test ends itself so (CTest's time-out, later, would kill it outright).
 """
@@ -296,7 +298,7 @@ def record_case(case: Case, fs: FileSystem, program: str, logger: str, work: str
         with open(os.path.join(fuse_point, "marks"), "w") as marks:
             marks.write(text + "\n")
 
-    statuses, ends = [], []
+    statuses = []
     with Mounted(disk, os.path.join(work, "logged"), fs) as mounted:
         folder = os.path.join(mounted.point, FOLDER)
         for index in range(len(case.operations)):
@@ -548,6 +550,12 @@ def main() -> int:
                 work = os.path.join(args.work, f"{fs.name}-{case.name}")
                 os.makedirs(work)
                 recording = record_case(case, fs, program, args.logger, work, args.control)
+                if not args.control and any(recording.statuses):
+                    # Every state's expectations stand on the commands' success.
+                    print(f"FAILED: {fs.name}, {case.name}: the commands ended with the exit "
+                          f"statuses {recording.statuses} on the logged disk, not all 0")
+                    failures += 1
+                    continue
                 rng = random.Random(f"{args.seed}-{fs.name}-{case.name}")
                 states = crash_states(recording, rng, args.subsets, args.write_prefixes)
                 numbered = list(enumerate(states))
