@@ -51,6 +51,8 @@ import sys
 import tempfile
 from typing import List, NamedTuple, Optional
 
+# The tests write nothing into the source tree, not even Python's caches.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import BACKUP, CASES, SAVE, SAVE_MODE, Case, State, apply, token_of  # noqa: E402
 

@@ -43,6 +43,8 @@ import tempfile
 import time
 from typing import List, Optional
 
+# The tests write nothing into the source tree, not even Python's caches.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_state  # noqa: E402
 from cases import CASES, WITHOUT_LINKS  # noqa: E402

@@ -12,6 +12,7 @@ set -uo pipefail
 program=$1
 mode=${2:-model}
 here=$(cd "$(dirname "$0")" && pwd)
+export PYTHONDONTWRITEBYTECODE=1  # nothing written into the source tree
 
 skip() {
   echo "Skipped: $*"
