@@ -50,6 +50,8 @@ import threading
 import time
 from typing import List, NamedTuple, Optional
 
+# The tests write nothing into the source tree, not even Python's caches.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import CASES, Case  # noqa: E402
 from check_state import check_crash, describe, read_folder, recover  # noqa: E402
@@ -79,8 +81,8 @@ class FileSystem(NamedTuple):
     one_by_id: bool = False
     # A FUSE driver's command, the device and the mount point appended; the kernel's mount if none.
     driver: List[str] = []
-    # Without hard links the program's swap is two renames; the cases that begin with a run cut
-    # off inside a swap of hard links cannot be laid out there.
+    # Without hard links the program's swap is two renames, and so is the swap of the run that
+    # some cases cut off before they begin.
     hard_links: bool = True
     # Tested unless --fs names others.
     by_default: bool = True
@@ -279,7 +281,7 @@ def record_case(case: Case, fs: FileSystem, program: str, logger: str, work: str
     with Mounted(base, os.path.join(work, "setup"), fs) as mounted:
         folder = os.path.join(mounted.point, FOLDER)
         os.mkdir(folder)
-        case.setup(folder, program)
+        case.setup(folder, program, without_links=not fs.hard_links)
     live = os.path.join(work, "live.img")
     run(["cp", "--sparse=always", base, live])
     log = os.path.join(work, "log.bin")
@@ -542,10 +544,6 @@ def main() -> int:
     try:
         for fs in systems:
             for case in cases:
-                if case.cut_off_first and not fs.hard_links:
-                    print(f"Not tested: {fs.name}, {case.name} (its first run is cut off inside "
-                          "a swap by hard links, which this file system has not).")
-                    continue
                 case_started = time.monotonic()
                 work = os.path.join(args.work, f"{fs.name}-{case.name}")
                 os.makedirs(work)
