@@ -8,7 +8,8 @@ device). The log is then replayed into images of the disk as a power cut could l
   - every prefix that ends at a flush (all before the flush was on the disk);
   - prefixes of the writes, every one or evenly spaced up to --write-prefixes;
   - random subsets (fixed seed) of the writes between two flushes, on top of all before the first
-    (the disk may keep any of the writes it was not told to flush, in any order).
+    (the disk may keep any of the writes it was not told to flush, in any order), and such
+    subsets in which a write of several 4 KiB blocks reached the disk only in part.
 Each image (in memory, on a tmpfs the test mounts at --work) is mounted (the file system replays
 its journal; an ext4 without one is first put right by e2fsck) and checked with check_state.py: a
 state the case's commands pass through, and, past the last flush of a command that reported
@@ -25,6 +26,8 @@ btrfs check --readonly, fsck.exfat -n).
     --seed N           the seed of the random subsets (default 1; printed)
     --subsets N        random subsets per stretch between two flushes (default 2)
     --write-prefixes N at most this many write prefixes per case (default 12)
+    --torn N           states per stretch between two flushes in which a write of several blocks
+                       reached the disk in part (default 1)
     --jobs N           states checked at once (default 4)
     --control          the negative control: the commands run under eatmydata, their flushes made
                        no-ops; exits 0 when the harness finds a bad state on every file system in
@@ -331,13 +334,21 @@ def stop_logger(process: subprocess.Popen, point: str) -> None:
         process.wait()
 
 
+BLOCK = 4096  # the unit a disk writes whole; a longer write may reach it in part
+
+
 class CrashState(NamedTuple):
     label: str  # how it was made, for the failure output
     writes: tuple  # the positions (in the log) of the writes it holds, in order
+    # A write that reached the disk in part: its position and the blocks of it that did.
+    torn: Optional[tuple] = None
+
+    def holds_whole(self) -> set:
+        return set(self.writes) - ({self.torn[0]} if self.torn else set())
 
 
-def crash_states(recording: Recording, rng: random.Random, subsets: int,
-                 write_prefixes: int) -> List[CrashState]:
+def crash_states(recording: Recording, rng: random.Random, subsets: int, write_prefixes: int,
+                 torn: int) -> List[CrashState]:
     """The states to check, each once, in the order of the log. The states before the first
     command and after the last are alike (the mount's and the unmount's writes): of them only the
     last flush before the first command and the first and the last after the last count."""
@@ -348,11 +359,11 @@ def crash_states(recording: Recording, rng: random.Random, subsets: int,
     high = min((f for f in flushes if f > end), default=len(records))
     states, seen = [], set()
 
-    def add(label: str, chosen) -> None:
+    def add(label: str, chosen, torn=None) -> None:
         chosen = tuple(chosen)
-        if chosen not in seen:
-            seen.add(chosen)
-            states.append(CrashState(label, chosen))
+        if (chosen, torn) not in seen:
+            seen.add((chosen, torn))
+            states.append(CrashState(label, chosen, torn))
 
     for number, flush in enumerate(flushes):
         if low <= flush <= high or number == len(flushes) - 1:
@@ -371,19 +382,31 @@ def crash_states(recording: Recording, rng: random.Random, subsets: int,
             continue
         before = [w for w in writes if w < bounds[number]]
         stretch = [w for w in writes if bounds[number] < w < bounds[number + 1]]
-        if len(stretch) < 2:
-            continue
-        for _ in range(subsets):
-            kept = sorted(rng.sample(stretch, rng.randint(1, len(stretch) - 1)))
+        if len(stretch) >= 2:
+            for _ in range(subsets):
+                kept = sorted(rng.sample(stretch, rng.randint(1, len(stretch) - 1)))
+                add(f"every write before flush {number} and {len(kept)} of the {len(stretch)} "
+                    f"after it (log records {', '.join(map(str, kept))})", before + kept)
+        # A write of several blocks cut: some of its blocks on the disk, beside a random subset
+        # of the stretch's other writes.
+        long_writes = [w for w in stretch if len(records[w].data) > BLOCK]
+        for _ in range(torn if long_writes else 0):
+            cut = rng.choice(long_writes)
+            blocks = -(-len(records[cut].data) // BLOCK)
+            reached = tuple(sorted(rng.sample(range(blocks), rng.randint(1, blocks - 1))))
+            others = [w for w in stretch if w != cut]
+            kept = sorted([cut, *rng.sample(others, rng.randint(0, len(others)))])
             add(f"every write before flush {number} and {len(kept)} of the {len(stretch)} "
-                f"after it (log records {', '.join(map(str, kept))})", before + kept)
+                f"after it (log records {', '.join(map(str, kept))}), of record {cut} only "
+                f"blocks {', '.join(map(str, reached))} of {blocks}", before + kept,
+                (cut, reached))
     return states
 
 
 def runs_done(recording: Recording, state: CrashState) -> int:
     """How many commands reported success with all they flushed inside the state: the commands
     whose every write before their last flush the state holds."""
-    held = set(state.writes)
+    held = state.holds_whole()
     done = 0
     for index, end in enumerate(recording.ends):
         if recording.statuses[index] != 0:
@@ -400,8 +423,13 @@ def build_image(recording: Recording, state: CrashState, path: str) -> None:
     with open(path, "r+b") as image:
         for position in state.writes:
             record = recording.records[position]
-            image.seek(record.offset)
-            image.write(record.data)
+            if state.torn and state.torn[0] == position:
+                for block in state.torn[1]:
+                    image.seek(record.offset + block * BLOCK)
+                    image.write(record.data[block * BLOCK:(block + 1) * BLOCK])
+            else:
+                image.seek(record.offset)
+                image.write(record.data)
 
 
 def operations_text(recording: Recording, state: CrashState) -> str:
@@ -410,8 +438,12 @@ def operations_text(recording: Recording, state: CrashState) -> str:
     last = max(state.writes, default=-1)
     for position, record in enumerate(recording.records[:max(last + 2, 1)]):
         if record.kind == "W":
+            if state.torn and state.torn[0] == position:
+                fate = f"CUT: only blocks {', '.join(map(str, state.torn[1]))} in the image"
+            else:
+                fate = "in the image" if position in held else "LOST"
             lines.append(f"    {position:5d} write {len(record.data):7d} bytes at "
-                         f"{record.offset:#010x}  {'in the image' if position in held else 'LOST'}")
+                         f"{record.offset:#010x}  {fate}")
         elif record.kind == "F":
             lines.append(f"    {position:5d} flush")
         else:
@@ -500,6 +532,7 @@ def main() -> int:
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--subsets", type=int, default=2)
     parser.add_argument("--write-prefixes", type=int, default=12)
+    parser.add_argument("--torn", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--control", action="store_true")
     args = parser.parse_args()
@@ -527,8 +560,9 @@ def main() -> int:
     if args.control:
         # A run that changes nothing flushes nothing: the control has nothing to take away there.
         cases = [case for case in cases if case.states[-1] != case.states[0]]
-    print(f"Seed {args.seed}; {args.subsets} random subsets per stretch between two flushes; at "
-          f"most {args.write_prefixes} write prefixes per case; {args.jobs} states at once.")
+    print(f"Seed {args.seed}; {args.subsets} random subsets and {args.torn} with a write cut per "
+          f"stretch between two flushes; at most {args.write_prefixes} write prefixes per case; "
+          f"{args.jobs} states at once.")
 
     if os.path.ismount(args.work):
         unmount(args.work)
@@ -555,7 +589,8 @@ def main() -> int:
                     failures += 1
                     continue
                 rng = random.Random(f"{args.seed}-{fs.name}-{case.name}")
-                states = crash_states(recording, rng, args.subsets, args.write_prefixes)
+                states = crash_states(recording, rng, args.subsets, args.write_prefixes,
+                                      args.torn)
                 numbered = list(enumerate(states))
                 if args.state is not None:
                     numbered = [numbered[args.state]]
