@@ -32,6 +32,9 @@ btrfs check --readonly, fsck.exfat -n).
     --control          the negative control: the commands run under eatmydata, their flushes made
                        no-ops; exits 0 when the harness finds a bad state on every file system in
                        every case (but those whose run changes nothing), 1 when not
+    --wrapper "CMD"    the commands run under CMD (split as a shell would; {folder} stands for the
+                       case's folder), e.g. strace taking away some of the program's flushes; with
+                       --control in place of eatmydata
 
 Exit status: 0 when every state is good (with --control: when each file system and case has a
 bad state), 1 when not, 77 when the test cannot run here (not root, no /dev/fuse, no loop device,
@@ -44,6 +47,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import shlex
 import shutil
 import signal
 import struct
@@ -275,7 +279,7 @@ class Recording(NamedTuple):
 
 
 def record_case(case: Case, fs: FileSystem, program: str, logger: str, work: str,
-                control: bool) -> Recording:
+                wrapper: List[str]) -> Recording:
     """Makes the case's file system, then runs its commands on the logged disk."""
     base = os.path.join(work, "base.img")
     with open(base, "wb") as image:
@@ -308,9 +312,8 @@ def record_case(case: Case, fs: FileSystem, program: str, logger: str, work: str
         folder = os.path.join(mounted.point, FOLDER)
         for index in range(len(case.operations)):
             mark(f"command {index} begins")
-            command = case.command(index, program)
-            if control:
-                command = ["eatmydata", *command]
+            command = [*(part.replace("{folder}", folder) for part in wrapper),
+                       *case.command(index, program)]
             statuses.append(subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            timeout=COMMAND_TIMEOUT).returncode)
@@ -535,6 +538,7 @@ def main() -> int:
     parser.add_argument("--torn", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--control", action="store_true")
+    parser.add_argument("--wrapper", default="")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
 
@@ -557,6 +561,8 @@ def main() -> int:
     if not systems:
         return skip("none of the file systems can be made here")
     cases = [CASES[name] for name in (args.case or CASES)]
+    # The control's wrapper makes every flush of the program a no-op.
+    wrapper = shlex.split(args.wrapper) or (["eatmydata"] if args.control else [])
     if args.control:
         # A run that changes nothing flushes nothing: the control has nothing to take away there.
         cases = [case for case in cases if case.states[-1] != case.states[0]]
@@ -581,7 +587,7 @@ def main() -> int:
                 case_started = time.monotonic()
                 work = os.path.join(args.work, f"{fs.name}-{case.name}")
                 os.makedirs(work)
-                recording = record_case(case, fs, program, args.logger, work, args.control)
+                recording = record_case(case, fs, program, args.logger, work, wrapper)
                 if not args.control and any(recording.statuses):
                     # Every state's expectations stand on the commands' success.
                     print(f"FAILED: {fs.name}, {case.name}: the commands ended with the exit "
