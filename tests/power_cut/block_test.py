@@ -478,7 +478,9 @@ def check_state_image(case: Case, fs: FileSystem, recording: Recording, state: C
         with Mounted(image, os.path.join(work, kind), fs) as mounted:
             folder = os.path.join(mounted.point, FOLDER)
             if not os.path.isdir(folder):
-                return [f"the folder {FOLDER} is gone after the cut"]
+                return [f"the folder {FOLDER} is gone after the cut", *text,
+                        "The log (writes, flushes, marks) up to the state's last write:",
+                        operations_text(recording, state)]
             crash = check_crash(case, folder, done)
             if kind == "same":
                 text.append("The folder after the cut (the journal replayed):")
