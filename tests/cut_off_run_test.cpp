@@ -44,7 +44,9 @@ enum class HalfStep {
   kNone,
   kBackupLinkedAside,   // moving the old backup aside: its new name made, its old one not yet gone
   kFileLinkedAsBackup,  // swapping in: the file's backup name made, the new content not yet in
-  kFileMovedToBackup    // swapping in where there are no hard links (Windows): the file renamed
+  kFileMovedToBackup,   // swapping in where there are no hard links (Windows): the file renamed
+  kOldLinkedIntoKept    // keeping the old backup: its name among the kept copies made, .old not
+                        // yet gone
 };
 
 struct CutCase {
@@ -94,6 +96,11 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
     if (c.half_step == HalfStep::kBackupLinkedAside)
       half_step = [this, names] { Link(backup_, names.aside); };
     if (c.half_step == HalfStep::kFileLinkedAsBackup) half_step = [this] { Link(path_, backup_); };
+    if (c.half_step == HalfStep::kOldLinkedIntoKept) {
+      half_step = [this, names] {
+        Link(names.aside, dir_.File("world backups/0001 2026-12-18 05.10.33.bak"));
+      };
+    }
     if (c.half_step == HalfStep::kFileMovedToBackup) {
       half_step = [this] {
         std::filesystem::rename(std::filesystem::u8path(path_), std::filesystem::u8path(backup_));
@@ -195,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
                 "перенесена в папку копий: ",
                 0},
+        CutCase{"WhileTheOldBackupIsKept", Step::kRename, 2, HalfStep::kOldLinkedIntoKept, true,
+                "Найдено лишнее имя старой резервной копии, уже перенесённой в папку копий", 0},
         CutCase{"AfterTheSwap", Step::kRename, 2, HalfStep::kNone, true,
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
                 "перенесена в папку копий: ",

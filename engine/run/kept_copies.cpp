@@ -163,6 +163,21 @@ FsStatus KeptCopies::Keep(const std::string& from, std::string& kept) {
   return FsStatus::Ok();
 }
 
+FsStatus KeptCopies::FindSecondName(const FileInfo& file, std::optional<std::string>& kept) {
+  kept.reset();
+  std::vector<KeptCopy> copies;
+  if (FsStatus status = ListFolderCopies(folder_, fs_, copies); !status.ok()) return status;
+  for (const KeptCopy& copy : copies) {
+    std::optional<FileInfo> info;
+    if (FsStatus status = fs_.Identify(copy.path, info); !status.ok()) return status;
+    if (info && info->SameFileAs(file)) {
+      kept = copy.path;
+      break;
+    }
+  }
+  return FsStatus::Ok();
+}
+
 void KeptCopies::RemoveBeyondBound() {
   std::vector<KeptCopy> copies;
   if (!ListFolderCopies(folder_, fs_, copies).ok() || copies.size() <= kKeptNewest + 1) return;

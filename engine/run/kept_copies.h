@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,10 @@ class KeptCopies {
   // stays until the next copy is kept). kept: where the copy now is. Fails where from could not
   // be moved; it then stays where it is.
   FsStatus Keep(const std::string& from, std::string& kept);
+
+  // Whether a kept copy is the file file describes (a second name of it): a move into the folder
+  // cut off between its two names leaves that. kept: that copy's path. Fails as ListFolder does.
+  FsStatus FindSecondName(const FileInfo& file, std::optional<std::string>& kept);
 
  private:
   // Makes the folder where nothing stands at its name; fails where something else than a folder

@@ -49,11 +49,19 @@ void ClearLeftovers(const std::string& path, FileSystem& fs, ProgressSink& progr
   } else if (aside && claimed.backup_info->kind == FileKind::kRegular) {
     // The backup that a run cut off after its swap had already replaced: kept, as that run would
     // have kept it; a link is removed, as the file it leads to stays where it is.
+    KeptCopies kept_copies(fs, claimed.file);
+    std::optional<std::string> second_name;
+    if (aside->kind == FileKind::kRegular) {
+      ThrowIfFailed(kept_copies.FindSecondName(*aside, second_name), kCannotClear);
+    }
     if (aside->kind != FileKind::kRegular) {
       remove(claimed.names.aside, kFoundReplaced);
+    } else if (second_name) {
+      // Cut off while it moved into the kept copies: it is kept already, under both names.
+      remove(claimed.names.aside, kFoundKeptSecondName);
     } else {
       std::string kept;
-      ThrowIfFailed(KeptCopies(fs, claimed.file).Keep(claimed.names.aside, kept), kCannotClear);
+      ThrowIfFailed(kept_copies.Keep(claimed.names.aside, kept), kCannotClear);
       progress.AddLogLine(std::string(kFoundReplacedKept) + kept);
     }
   }

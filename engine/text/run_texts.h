@@ -115,6 +115,8 @@ inline constexpr std::string_view kFoundAside =
     "Найдена резервная копия, отложенная прерванным запуском, возвращена на место: ";
 inline constexpr std::string_view kFoundReplaced =
     "Найдена старая резервная копия, которую прерванный запуск уже заменил, удалена: ";
+inline constexpr std::string_view kFoundKeptSecondName =
+    "Найдено лишнее имя старой резервной копии, уже перенесённой в папку копий, удалено: ";
 inline constexpr std::string_view kFoundReplacedKept =
     "Найдена старая резервная копия, которую прерванный запуск уже заменил, перенесена в папку "
     "копий: ";
