@@ -26,8 +26,6 @@ class RetryingFileSystem final : public ForwardingFileSystem {
  public:
   // How long a step is tried again.
   static constexpr std::chrono::seconds kRetryWait{5};
-  // How many pauses that makes, where each pause takes kRetryPause and the tries take no time.
-  static constexpr int kRetries = static_cast<int>(kRetryWait / kRetryPause);
 
   RetryingFileSystem(FileSystem& next, ProgressSink& progress)
       : ForwardingFileSystem(next), progress_(progress) {}
