@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dry_run_file_system.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
 #include "file_names.h"
@@ -130,6 +131,30 @@ TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
   ExpectFoundLine(next, c.found_start);
   // After a swap the next run changes no byte, so the backup keeps the original.
   EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
+}
+
+// The preview knows the repair: after each cut-off it ends as the run would, and writes nothing.
+TEST_P(CutOffRunTest, PreviewEndsAsTheRunWould) {
+  {
+    FaultyFileSystem cut = CutOff();
+    RecordingProgress progress;
+    static_cast<void>(FileExecute(path_, RunSettings{}, progress, cut));
+    ASSERT_TRUE(cut.fired());
+  }
+  const Names names_left = dir_.Names();
+  const std::vector<std::string> left = Contents(dir_);
+  const std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
+  DryRunFileSystem preview(*real);
+  RecordingProgress previewed;
+
+  const RunOutcome previewed_outcome = FileExecute(path_, RunSettings{}, previewed, preview);
+
+  EXPECT_EQ(dir_.Names(), names_left);
+  EXPECT_EQ(Contents(dir_), left);
+  RecordingProgress next;
+  const RunOutcome outcome = FileExecute(path_, RunSettings{}, next);
+  EXPECT_EQ(previewed_outcome, outcome) << previewed_outcome.text;
+  EXPECT_EQ(previewed.log, next.log);
 }
 
 TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
