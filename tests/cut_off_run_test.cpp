@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,10 @@
 #include "engine_fakes.h"
 #include "file_bytes.h"
 #include "file_names.h"
+#include "retrying_file_system.h"
 #include "rewrite_run.h"
+#include "run_claim.h"
+#include "run_files.h"
 #include "sample_save.h"
 #include "temp_folder.h"
 
@@ -55,6 +59,7 @@ struct CutCase {
   HalfStep half_step;
   bool swapped;             // the cut-off run had already swapped its new content in
   std::string found_start;  // how the next run's first log line begins, or "" for none
+  RunState left;            // the state the cut-off run left its files in
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -187,24 +192,70 @@ TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, CutOffRunTest,
     testing::Values(
-        CutCase{"BeforeTheTemporaryFile", Step::kCreateNew, 1, HalfStep::kNone, false, ""},
+        CutCase{"BeforeTheTemporaryFile", Step::kCreateNew, 1, HalfStep::kNone, false, "",
+                RunState::kNotBegun},
         CutCase{"WhileWriting", Step::kWrite, 1, HalfStep::kNone, false,
-                "Найден временный файл прерванного запуска"},
+                "Найден временный файл прерванного запуска", RunState::kTempMade},
         CutCase{"AfterTheFlush", Step::kDescribe, 2, HalfStep::kNone, false,
-                "Найден временный файл прерванного запуска"},
+                "Найден временный файл прерванного запуска", RunState::kTempMade},
         CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
-                false, "Найдено лишнее имя резервной копии"},
+                false, "Найдено лишнее имя резервной копии", RunState::kBackupHalfAside},
         CutCase{"OldBackupAside", Step::kIdentify, 6, HalfStep::kNone, false,
-                "Найдена резервная копия, отложенная прерванным запуском"},
+                "Найдена резервная копия, отложенная прерванным запуском", RunState::kBackupAside},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
-                "Резервная копия оказалась вторым именем самого файла"},
+                "Резервная копия оказалась вторым именем самого файла",
+                RunState::kSaveLinkedAtBackup},
         CutCase{"InsideTheSwapWithoutHardLinks", Step::kReplace, 1, HalfStep::kFileMovedToBackup,
-                false, "Файл стоял под именем резервной копии после прерванного запуска"},
+                false, "Файл стоял под именем резервной копии после прерванного запуска",
+                RunState::kSaveAtBackupName},
         CutCase{"AfterTheSwap", Step::kRemove, 1, HalfStep::kNone, true,
-                "Найдена старая резервная копия, которую прерванный запуск уже заменил"}),
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил",
+                RunState::kSwapped}),
     [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
 
 #ifndef _WIN32
+// What the next run sees after the claim is the state the cut-off run was in; the save under the
+// backup name is seen, and put right, before the claim, as the save's own name is free.
+TEST_P(CutOffRunTest, NextRunObservesTheStateItWasCutOffIn) {
+  const CutCase& c = GetParam();
+  if (c.left == RunState::kSaveAtBackupName) GTEST_SKIP() << "seen before the claim";
+  {
+    FaultyFileSystem cut = CutOff();
+    RecordingProgress progress;
+    static_cast<void>(FileExecute(path_, RunSettings{}, progress, cut));
+    ASSERT_TRUE(cut.fired());
+  }
+  const std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
+  RecordingProgress progress;
+  RetryingFileSystem fs(*real, progress);
+  std::unique_ptr<RunLock> lock;
+  ClaimedFile claimed;
+  ClaimFile(path_, fs, progress, lock, claimed);
+  RunFiles files(fs, progress, claimed);
+
+  EXPECT_EQ(files.ObserveCutOffRun(), c.left);
+  EXPECT_EQ(files.state(), RunState::kNotBegun);
+}
+
+// A move that the run's states do not have is this program's fault, and fails loudly.
+TEST(RunFilesTest, MoveTheStatesDoNotHaveThrows) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, kSave);
+  const std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
+  RecordingProgress progress;
+  RetryingFileSystem fs(*real, progress);
+  std::unique_ptr<RunLock> lock;
+  ClaimedFile claimed;
+  ClaimFile(path, fs, progress, lock, claimed);
+  RunFiles files(fs, progress, claimed);
+
+  EXPECT_THROW(files.Swapped(), std::logic_error);
+  EXPECT_THROW(static_cast<void>(files.Repair()), std::logic_error);
+  EXPECT_EQ(files.state(), RunState::kNotBegun);
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+}
+
 // A symbolic link at the backup name, cut off while stepping aside: its second name (a hard link
 // of the link itself) is a leftover like a regular file's, and the file the link leads to is left
 // alone.

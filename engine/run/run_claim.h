@@ -25,6 +25,12 @@ struct ClaimedFile {
   WorkNames names;
   std::optional<FileInfo> file_info;
   std::optional<FileInfo> backup_info;
+
+  // Whether the backup name is a second name (a hard link) of the file itself: a run cut off
+  // inside its swap leaves it so beside its temporary file; any other is the person's own.
+  bool BackupIsSecondNameOfFile() const {
+    return backup_info && file_info && backup_info->SameFileAs(*file_info);
+  }
 };
 
 // Opens the file at path for reading and closes it again: fails as FileSystem::OpenRead does,
