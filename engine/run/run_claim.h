@@ -10,6 +10,7 @@
 #include "file_names.h"
 #include "file_system.h"
 #include "progress_sink.h"
+#include "run_wait.h"
 
 namespace tervane {
 
@@ -32,6 +33,14 @@ struct ClaimedFile {
     return backup_info && file_info && backup_info->SameFileAs(*file_info);
   }
 };
+
+// What a try to claim a file tells the wait for it: another run holds it (kBusy), to be waited
+// for and told; the name is free for an instant inside another run's swap (kNotFound, Windows
+// swaps in two steps), to be waited for untold; anything else, done.
+Try ClaimTry(const FsStatus& status);
+
+// A wait for another run of this program, bounded by kRunWait, that tells the log it waits.
+RunWait WaitForRun(FileSystem& fs, ProgressSink& progress, StopDuringWait stop);
 
 // Opens the file at path for reading and closes it again: fails as FileSystem::OpenRead does,
 // with kNotFound for an empty path.

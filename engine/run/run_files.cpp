@@ -190,36 +190,43 @@ void RunFiles::MoveTo(RunState next) {
 
 bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSink& progress) {
   const std::string backup = BackupPath(path);
+  bool at_its_name = false;
   // Told nothing: a run inside its swap ends it within moments.
   RunWait wait(fs, progress, {}, kRunWait, StopDuringWait::kEndsTheRun);
-  for (;;) {
+  wait.Until([&] {
+    // The run inside its swap that was waited for has ended it.
+    if (wait.waited() && PassesOpenTest(path, fs)) {
+      at_its_name = true;
+      return Try::kDone;
+    }
     std::optional<FileInfo> file, at_backup, at_temp;
     if (backup == path || !fs.Identify(path, file).ok() || file ||
         !fs.Identify(backup, at_backup).ok() || !at_backup ||
         at_backup->kind != FileKind::kRegular) {
       // Another run may have ended its swap since the open test or between these looks.
-      return PassesOpenTest(path, fs);
+      at_its_name = PassesOpenTest(path, fs);
+      return Try::kDone;
     }
     // A run inside its swap holds the claim on the file under the backup name, whatever its work
     // names (another spelling of the path, the other system's program): it is waited for.
     std::unique_ptr<RunLock> lock;
     FileInfo locked;
     const FsStatus status = fs.LockRuns(backup, lock, locked);
-    if (status.ok()) {
-      // Unclaimed: a run cut off inside its swap left its temporary file beside it. Its work
-      // names come from the file's path as the system resolves it, which the backup's tells.
-      std::string resolved_backup;
-      if (!fs.ResolveLink(backup, resolved_backup).ok()) return PassesOpenTest(path, fs);
+    if (status.errc == FsErrc::kBusy) return Try::kAgain;
+    if (!status.ok()) return Try::kDone;
+    // Unclaimed: a run cut off inside its swap left its temporary file beside it. Its work names
+    // come from the file's path as the system resolves it, which the backup's tells.
+    std::string resolved_backup;
+    if (fs.ResolveLink(backup, resolved_backup).ok()) {
       const std::string temp = WorkNamesFor(InFolderOf(resolved_backup, path)).temp;
-      if (!fs.Identify(temp, at_temp).ok() || !at_temp || !fs.Rename(backup, path).ok()) {
-        return PassesOpenTest(path, fs);
+      if (fs.Identify(temp, at_temp).ok() && at_temp && fs.Rename(backup, path).ok()) {
+        progress.AddLogLine(std::string(kFoundFileAsBackup) + path);
       }
-      progress.AddLogLine(std::string(kFoundFileAsBackup) + path);
-      return PassesOpenTest(path, fs);
     }
-    if (status.errc != FsErrc::kBusy || !wait.Pause()) return false;
-    if (PassesOpenTest(path, fs)) return true;
-  }
+    at_its_name = PassesOpenTest(path, fs);
+    return Try::kDone;
+  });
+  return at_its_name;
 }
 
 }  // namespace tervane

@@ -3,7 +3,6 @@
 #include "run_claim.h"
 #include "run_failure.h"
 #include "run_texts.h"
-#include "run_wait.h"
 
 namespace tervane {
 
@@ -31,29 +30,26 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   // A game that saves, or a sync client, may hold the file meanwhile and write it before it lets
   // go: a try after a wait must not make that newer file the backup of content made from the old.
   RunWait wait = fs_.WaitForProgram(file);
-  for (;;) {
+  FsStatus swapped;
+  const bool done = wait.Until([&] {
     std::optional<FileInfo> now;
     ThrowIfFailed(fs_.Identify(file, now), kCannotCheck);
     if (!now || !now->UnchangedSince(file_as_read)) {
       throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
     }
     if (wait.waited() && check_content) check_content();
-    FsStatus swapped = fs_.Replace(file, claimed.names.temp, backup_name);
+    swapped = fs_.Replace(file, claimed.names.temp, backup_name);
     if (swapped.errc == FsErrc::kSwapHalfDone) {
-      files_.HalfSwapped();
-      const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-      if (!files_.Repair().ok()) {
-        // The file is whole under the backup name, its own name free: the temporary file stays,
-        // so that the next run knows this state and gives the file its name back.
-        throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
-                         backup_name + std::string(kNextRunPutsBack)};
-      }
+      PutBackHalfSwapped(swapped);
       // Back at its name, the file stands as before the try, which may then be made again.
-      swapped.errc = FsErrc::kTransient;
+      return Try::kAgain;
     }
-    if (swapped.ok()) break;
-    if (swapped.errc != FsErrc::kTransient || !wait.Pause()) ThrowIfFailed(swapped, kCannotSwap);
-  }
+    if (swapped.ok()) return Try::kDone;
+    if (swapped.errc == FsErrc::kTransient) return Try::kAgain;
+    ThrowIfFailed(swapped, kCannotSwap);
+    return Try::kDone;
+  });
+  if (!done) ThrowIfFailed(swapped, kCannotSwap);
   files_.Swapped();
   // The new content has the name: what is left is the clean-up, which a stop does not cut short.
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
@@ -66,6 +62,16 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     return;
   }
   RemoveAside();
+}
+
+void Swap::PutBackHalfSwapped(const FsStatus& swapped) {
+  files_.HalfSwapped();
+  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
+  if (files_.Repair().ok()) return;
+  // The file is whole under the backup name, its own name free: the temporary file stays, so that
+  // the next run knows this state and gives the file its name back.
+  throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
+                   files_.claimed().backup + std::string(kNextRunPutsBack)};
 }
 
 void Swap::RemoveAside() {
@@ -88,15 +94,12 @@ void Swap::RemoveAside() {
 
 FsStatus Swap::AwaitClaimOnNewFile(FileInfo& locked) {
   // A stop ends the wait: what the run did stands, and what it could not finish stays.
-  RunWait wait(fs_, progress_, std::string(kWaitingForRun), kRunWait, StopDuringWait::kEndsTheWait);
-  for (;;) {
-    FsStatus status = fs_.LockRuns(files_.claimed().file, new_file_lock_, locked);
-    // kNotFound: the name is free for an instant inside another run's swap.
-    if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound)) {
-      return status;
-    }
-    if (!wait.Pause(status.errc == FsErrc::kBusy)) return status;
-  }
+  FsStatus status;
+  WaitForRun(fs_, progress_, StopDuringWait::kEndsTheWait).Until([&] {
+    status = fs_.LockRuns(files_.claimed().file, new_file_lock_, locked);
+    return ClaimTry(status);
+  });
+  return status;
 }
 
 }  // namespace tervane

@@ -31,6 +31,9 @@ class Swap {
               const std::function<void()>& check_content);
 
  private:
+  // Replace left the file under the backup name (Windows' 1177): gives it its name back, or throws
+  // RunFailure with where it is.
+  void PutBackHalfSwapped(const FsStatus& swapped);
   // Removes the old backup set aside once the new content holds the name; names it in the log when
   // it cannot.
   void RemoveAside();
