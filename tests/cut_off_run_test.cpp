@@ -79,6 +79,19 @@ bool Holds(const std::vector<std::string>& contents, std::string_view content) {
   return std::find(contents.begin(), contents.end(), content) != contents.end();
 }
 
+// A run's files at path, claimed as a run claims them, on the machine's own file system.
+struct ClaimedRunFiles {
+  explicit ClaimedRunFiles(const std::string& path) {
+    ClaimFile(path, fs, progress, lock, claimed);
+  }
+  std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
+  RecordingProgress progress;
+  RetryingFileSystem fs{*real, progress};
+  std::unique_ptr<RunLock> lock;
+  ClaimedFile claimed;
+  RunFiles files{fs, progress, claimed};
+};
+
 class CutOffRunTest : public testing::TestWithParam<CutCase> {
  protected:
   void SetUp() override {
@@ -213,7 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
                 RunState::kSwapped}),
     [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
 
-#ifndef _WIN32
 // What the next run sees after the claim is the state the cut-off run was in; the save under the
 // backup name is seen, and put right, before the claim, as the save's own name is free.
 TEST_P(CutOffRunTest, NextRunObservesTheStateItWasCutOffIn) {
@@ -225,16 +237,10 @@ TEST_P(CutOffRunTest, NextRunObservesTheStateItWasCutOffIn) {
     static_cast<void>(FileExecute(path_, RunSettings{}, progress, cut));
     ASSERT_TRUE(cut.fired());
   }
-  const std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
-  RecordingProgress progress;
-  RetryingFileSystem fs(*real, progress);
-  std::unique_ptr<RunLock> lock;
-  ClaimedFile claimed;
-  ClaimFile(path_, fs, progress, lock, claimed);
-  RunFiles files(fs, progress, claimed);
+  ClaimedRunFiles next(path_);
 
-  EXPECT_EQ(files.ObserveCutOffRun(), c.left);
-  EXPECT_EQ(files.state(), RunState::kNotBegun);
+  EXPECT_EQ(next.files.ObserveCutOffRun(), c.left);
+  EXPECT_EQ(next.files.state(), RunState::kNotBegun);
 }
 
 // A move that the run's states do not have is this program's fault, and fails loudly.
@@ -242,20 +248,15 @@ TEST(RunFilesTest, MoveTheStatesDoNotHaveThrows) {
   TempFolder dir;
   const std::string path = dir.File("world.scp");
   WriteBytes(path, kSave);
-  const std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
-  RecordingProgress progress;
-  RetryingFileSystem fs(*real, progress);
-  std::unique_ptr<RunLock> lock;
-  ClaimedFile claimed;
-  ClaimFile(path, fs, progress, lock, claimed);
-  RunFiles files(fs, progress, claimed);
+  ClaimedRunFiles run(path);
 
-  EXPECT_THROW(files.Swapped(), std::logic_error);
-  EXPECT_THROW(static_cast<void>(files.Repair()), std::logic_error);
-  EXPECT_EQ(files.state(), RunState::kNotBegun);
+  EXPECT_THROW(run.files.Swapped(), std::logic_error);
+  EXPECT_THROW(static_cast<void>(run.files.Repair()), std::logic_error);
+  EXPECT_EQ(run.files.state(), RunState::kNotBegun);
   EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
 }
 
+#ifndef _WIN32
 // A symbolic link at the backup name, cut off while stepping aside: its second name (a hard link
 // of the link itself) is a leftover like a regular file's, and the file the link leads to is left
 // alone.
