@@ -48,8 +48,8 @@ const char* FindLf(const char* p, const char* end, const char*& first_cr) {
 
 // Reads a line that begins with "[" as its bytes come, for the name of the section head it is: a
 // head is "[NAME]" with nothing after the "]" but blanks (spaces, tabs) and a comment (";" or
-// "//" and what follows), the right-most "]" that is so. Names longer than limit are not told: no
-// section asked for is that long.
+// "//" and what follows), the right-most "]" that is so. Names longer than limit are not reported:
+// no section asked for is that long.
 class HeadReader {
  public:
   void Start(std::size_t limit) {
@@ -545,8 +545,8 @@ void LinePass::KeepOrStream() {
 }
 
 // Where the value of kept_ begins, once its first bytes show that its key is the key name; none
-// while they cannot tell, or where they tell no match. A key name that begins with "[" is told by
-// the line's last byte too (a head or not): such lines are kept whole.
+// while they cannot decide, or where they rule a match out. A key name that begins with "[" is
+// decided by the line's last byte too (a head or not): such lines are kept whole.
 std::optional<std::size_t> LinePass::ValueStart() const {
   if (key_name_.empty() || key_name_[0] == kHeadOpen) return std::nullopt;
   if (key_name_ == kCommentKey) {
@@ -591,12 +591,12 @@ void LinePass::EmitRepeated(char byte, std::uint64_t count) {
 // Whether a line longer than the block, kept_ so far, must still be kept whole: while it may
 // match in a section that may change, or may be a head of a section asked for.
 bool LinePass::KeepsLongLine() const {
-  // A key name that begins with "[" is told by the line's last byte too; any other by the line's
+  // A key name that begins with "[" is decided by the line's last byte too; any other by the line's
   // first bytes, up to the "=" after the key or the comment's mark.
-  const std::size_t told_by = key_name_.starts_with(kHeadOpen) ? SIZE_MAX
-                              : key_name_ == kCommentKey       ? kLongestCommentMark
-                                                               : key_name_.size() + 1;
-  if (in_section_ && filter_.MayMatch(kept_) && (kept_.size() < told_by || ValueStart())) {
+  const std::size_t decided_by = key_name_.starts_with(kHeadOpen) ? SIZE_MAX
+                                 : key_name_ == kCommentKey       ? kLongestCommentMark
+                                                                  : key_name_.size() + 1;
+  if (in_section_ && filter_.MayMatch(kept_) && (kept_.size() < decided_by || ValueStart())) {
     return true;
   }
   return !sections_.empty() &&

@@ -75,8 +75,8 @@ class Run {
 // goes on to the caller.
 template <typename Body>
 RunOutcome Run::Carry(Body body) {
-  // A file that another program held for the whole wait (a game still running) is there: no
-  // repair is looked for, and waited for, again.
+  // A file that another program held for the whole wait (a game still running) exists, so the
+  // run neither looks for a repair nor waits a second time.
   if (const FsStatus open_test = OpenTest(path_, fs_);
       !open_test.ok() &&
       (open_test.errc == FsErrc::kTransient || !PutBackFileOfCutOffSwap(path_, fs_, progress_))) {
@@ -173,8 +173,9 @@ void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& 
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
 }
 
-// A text the line loop would mangle is refused before anything is written. The first line break
-// tells, so the loop itself does no work for it; the reader then gets what was read again.
+// Refuses a text that the line loop would mangle, before anything is written. The first line
+// break decides, so the loop itself does no work for it; the reader then gets the bytes read so
+// far again.
 void Run::RefuseTextItWouldMangle() {
   std::string head;
   SaveText kind = SaveText::kRewritable;

@@ -29,7 +29,7 @@ bool PassesOpenTest(const std::string& path, FileSystem& fs) { return OpenTest(p
 
 Try ClaimTry(const FsStatus& status) {
   if (status.errc == FsErrc::kBusy) return Try::kAgain;
-  if (status.errc == FsErrc::kNotFound) return Try::kAgainUntold;
+  if (status.errc == FsErrc::kNotFound) return Try::kAgainQuietly;
   return Try::kDone;
 }
 
@@ -48,7 +48,7 @@ void ClaimFile(const std::string& path, FileSystem& fs, ProgressSink& progress,
       if (claimed.file_info && claimed.file_info->MaybeSameFileAs(locked)) return Try::kDone;
       // A run that ended meanwhile put a new file at the name: the claim is taken on that one.
       lock.reset();
-      return Try::kAgainUntold;
+      return Try::kAgainQuietly;
     }
     const Try next = ClaimTry(status);
     if (next == Try::kDone) ThrowIfFailed(status, kCannotLock);

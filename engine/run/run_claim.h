@@ -34,12 +34,12 @@ struct ClaimedFile {
   }
 };
 
-// What a try to claim a file tells the wait for it: another run holds it (kBusy), to be waited
-// for and told; the name is free for an instant inside another run's swap (kNotFound, Windows
-// swaps in two steps), to be waited for untold; anything else, done.
+// How the wait for a claim treats a try's status: kBusy (another run holds the file) is waited
+// out and logged; kNotFound (the name is free for an instant inside another run's swap, as
+// Windows swaps in two steps) is waited out quietly; anything else ends the wait.
 Try ClaimTry(const FsStatus& status);
 
-// A wait for another run of this program, bounded by kRunWait, that tells the log it waits.
+// A wait of at most kRunWait for another run of this program, which logs that it waits.
 RunWait WaitForRun(FileSystem& fs, ProgressSink& progress, StopDuringWait stop);
 
 // Opens the file at path for reading and closes it again: fails as FileSystem::OpenRead does,

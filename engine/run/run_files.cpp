@@ -191,7 +191,7 @@ void RunFiles::MoveTo(RunState next) {
 bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSink& progress) {
   const std::string backup = BackupPath(path);
   bool at_its_name = false;
-  // Told nothing: a run inside its swap ends it within moments.
+  // Logs nothing: a run inside its swap finishes it within moments.
   RunWait wait(fs, progress, {}, kRunWait, StopDuringWait::kEndsTheRun);
   wait.Until([&] {
     // The run inside its swap that was waited for has ended it.
@@ -215,7 +215,7 @@ bool PutBackFileOfCutOffSwap(const std::string& path, FileSystem& fs, ProgressSi
     if (status.errc == FsErrc::kBusy) return Try::kAgain;
     if (!status.ok()) return Try::kDone;
     // Unclaimed: a run cut off inside its swap left its temporary file beside it. Its work names
-    // come from the file's path as the system resolves it, which the backup's tells.
+    // come from the file's path as the system resolves it, which the backup's resolved path gives.
     std::string resolved_backup;
     if (fs.ResolveLink(backup, resolved_backup).ok()) {
       const std::string temp = WorkNamesFor(InFolderOf(resolved_backup, path)).temp;

@@ -31,8 +31,8 @@
 //
 // kBackupHalfAside and kSaveLinkedAtBackup pass inside one call of the file system (a rename made
 // of a link and an unlink, a swap that links first), so only a cut-off run leaves them. Any other
-// move, and a repair that would reach a state its row does not name, throws std::logic_error: it
-// is a fault of this program, never of the disk.
+// move, and a repair of a state that has none, throws std::logic_error: it is a fault of this
+// program, never of the disk.
 #pragma once
 
 #include <memory>
@@ -78,7 +78,7 @@ class RunFiles {
   RunState ObserveCutOffRun();
 
   // Puts right what a cut-off run left, observed as left (see the table above), state by state,
-  // and tells the log what it put right. Never deletes the only copy of the save or of a backup.
+  // and logs what it put right. Never deletes the only copy of the save or of a backup.
   // May take the claim at path anew (lock, and the claimed names). Throws RunFailure when something
   // cannot be put right; what this run made is then still nothing.
   void ClearLeftovers(RunState left, const std::string& path, std::unique_ptr<RunLock>& lock);
@@ -107,7 +107,7 @@ class RunFiles {
   void RollBack();
 
  private:
-  // The step of state's row, and the state it reaches: reached is checked against the table.
+  // Takes the step of state's row, and sets reached to the state the step leads to.
   FsStatus Repair(RunState state, RunState& reached);
   // The state that state's repair reaches, by what stands at the work names.
   RunState Reached(RunState state) const;
