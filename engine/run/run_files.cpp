@@ -130,8 +130,6 @@ void RunFiles::RollBack() {
   }
   if (state_ == RunState::kTempMade && !Repair().ok()) {
     progress_.AddLogLine(std::string(kLeftover) + claimed_.names.temp);
-    // Named in the log, and no longer the run's to remove.
-    state_ = RunState::kNotBegun;
   }
 }
 
