@@ -282,6 +282,27 @@ TEST(CutOffRunTest, LinkAtTheBackupNameCutOffWhileSteppingAsideIsRepaired) {
 }
 #endif
 
+// An old backup that a cut-off run had already replaced, beside a temporary file that a later run
+// cut off while writing left: the next run removes both, in the table's order.
+TEST(CutOffRunTest, ReplacedOldBackupAndTemporaryFileAreBothRemoved) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const WorkNames names = WorkNamesFor(path);
+  WriteBytes(path, kSave);
+  WriteBytes(dir.File("world.bak"), kOldBackup);
+  WriteBytes(names.aside, "the backup before it\r\n");
+  WriteBytes(names.temp, "half writ");
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
+
+  EXPECT_EQ(outcome, RunOutcome::Done(1)) << outcome.text;
+  ASSERT_GE(progress.log.size(), 2u);
+  EXPECT_EQ(progress.log[0].rfind("Найдена старая резервная копия", 0), 0u) << progress.log[0];
+  EXPECT_EQ(progress.log[1].rfind("Найден временный файл", 0), 0u) << progress.log[1];
+  EXPECT_TRUE(HoldsSaveAndBackup(dir, kRewritten, kSave));
+}
+
 // A second name of the file at the backup name that no run of this program left (no temporary
 // file beside it) is the person's own: it is not removed, and the run refuses as before.
 TEST(CutOffRunTest, SecondNameWithoutTemporaryFileIsRefused) {

@@ -162,7 +162,8 @@ RunState RunFiles::Reached(RunState state) const {
     case RunState::kSaveAtBackupName:
       return aside_ ? RunState::kBackupAside : without_aside;
     case RunState::kSwapped:
-      return RunState::kEnded;
+      // A .tmp beside it is a later run's, cut off while writing.
+      return temp_ ? RunState::kTempMade : RunState::kEnded;
     case RunState::kTempMade:
       return RunState::kNotBegun;
     case RunState::kBackupHalfAside:

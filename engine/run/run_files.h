@@ -21,7 +21,9 @@
 //   kSwapped              the .old beside the new backup         the .old removed: kEnded
 //   kEnded                nothing of the run's                   none
 //
-// Where a state's .tmp is already gone, its repair reaches kNotBegun instead of kTempMade.
+// Where a state's .tmp is already gone, its repair reaches kNotBegun instead of kTempMade; where
+// a .tmp stands beside kSwapped's .old (a later run cut off while writing), its repair reaches
+// kTempMade.
 //
 // A run moves on through them in this order (RunFiles::MoveTo):
 //
