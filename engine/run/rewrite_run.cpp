@@ -98,7 +98,7 @@ RunOutcome Run::Carry(Body body) {
       return RunOutcome::Failed(std::string(kBackupIsFile), false);
     }
     files_->ClearLeftovers(left, path_, lock_);
-    swap_.emplace(fs_, progress_, *files_);
+    swap_.emplace(*files_);
     body();
   } catch (const RunFailure& failure) {
     on_exception.Release();

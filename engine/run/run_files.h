@@ -68,6 +68,8 @@ class RunFiles {
   RunFiles(const RunFiles&) = delete;
   RunFiles& operator=(const RunFiles&) = delete;
 
+  RetryingFileSystem& fs() const { return fs_; }
+  ProgressSink& progress() const { return progress_; }
   const ClaimedFile& claimed() const { return claimed_; }
   RunState state() const { return state_; }
   // Whether the old backup stands aside still, under its work name (names.aside).

@@ -16,8 +16,8 @@ namespace tervane {
 // run_files.h); a failed run's undo is files' rollback.
 class Swap {
  public:
-  Swap(RetryingFileSystem& fs, ProgressSink& progress, RunFiles& files)
-      : fs_(fs), progress_(progress), files_(files) {}
+  // Works through the file system and sink of files.
+  explicit Swap(RunFiles& files) : fs_(files.fs()), progress_(files.progress()), files_(files) {}
   Swap(const Swap&) = delete;
   Swap& operator=(const Swap&) = delete;
 
