@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "backup_sharers.h"
 #include "dpi.h"
 #include "error_display.h"
 #include "given_path.h"
 #include "resource_ids.h"
 #include "run_settings.h"
 #include "run_texts.h"
+#include "run_warnings.h"
 #include "scope_exit.h"
 #include "shell_handles_win.h"
 #include "wide_text.h"
@@ -395,9 +395,9 @@ RunOutcome TMain::RunFromFields(const RunSettings& settings) {
     if (HoldsSmallLetter(key_name)) {
       progress_.AddLogLine(WideToUtf8(SmallLettersKeyLine(key_name, InCapitals(key_name))));
     }
-    if (const std::string warning = SharedBackupWarning(path); !warning.empty()) {
-      progress_.AddLogLine(warning);
-    }
+    const RunWarnings warnings = WarningsBeforeRun(path);
+    if (!warnings.shared_backup.empty()) progress_.AddLogLine(warnings.shared_backup);
+    if (warnings.other_names != 0) progress_.AddLogLine(OtherNamesWarning(warnings.other_names));
     return FileExecute(path, settings, progress_);
   });
 }

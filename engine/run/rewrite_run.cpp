@@ -1,5 +1,6 @@
-// The two runs, a rewrite and a restore, from the open test to the report; their claim, the repair
-// of leftovers and the swap are in run_claim, leftovers and swap.
+// The two runs, a rewrite and a restore, from the open test to the report; their claim, their
+// files with the repair of what a cut-off run left, and the swap are in run_claim, run_files and
+// swap.
 #include "rewrite_run.h"
 
 #include <cstdint>
@@ -9,11 +10,11 @@
 #include "content_digest.h"
 #include "int_convert.h"
 #include "kept_copies.h"
-#include "leftovers.h"
 #include "line_rewrite.h"
 #include "retrying_file_system.h"
 #include "run_claim.h"
 #include "run_failure.h"
+#include "run_files.h"
 #include "run_texts.h"
 #include "save_text.h"
 #include "scope_exit.h"
@@ -41,9 +42,6 @@ bool FileIsGoneBackupIsThere(const std::string& path, FileSystem& fs) {
          fs.Identify(BackupPath(path), backup).ok() && backup;
 }
 
-// What becomes of the old backup that a run replaces: a rewrite and a restore from a kept copy
-// keep it; a restore from the backup removes it, as its content is the file's by then.
-enum class OldBackup { kKept, kRemoved };
 // What a run does where the file is gone: a restore copies the backup there, if there is one.
 enum class WhereGone { kNotFound, kCopyBackup };
 
@@ -83,8 +81,8 @@ class Run {
   ClaimedFile claimed_;             // the file itself, where a link leads, and its backup
   ClaimedFile claimed_backup_;      // in a restore where the file is gone: the backup's claim
   std::unique_ptr<RunLock> lock_;   // held from the open test to the end of the clean-up
-  std::optional<KeptCopies> kept_;  // where the old backup goes, in a run that keeps it
-  std::optional<Swap> swap_;        // once the run has claimed the file and cleared what was left
+  std::optional<RunFiles> files_;   // once the run has claimed the file
+  std::optional<Swap> swap_;        // once the run has cleared what was left
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
   WriteOnChangeOutput* write_on_change_ = nullptr;  // output_, in a rewrite
@@ -98,8 +96,8 @@ class Run {
 // goes on to the caller.
 template <typename Body>
 RunOutcome Run::Carry(OldBackup old_backup, WhereGone where_gone, Body body) {
-  // A file that another program held for the whole wait (a game still running) is there: no
-  // repair is looked for, and waited for, again.
+  // A file that another program held for the whole wait (a game still running) exists, so the
+  // run neither looks for a repair nor waits a second time.
   if (const FsStatus open_test = OpenTest(path_, fs_);
       !open_test.ok() &&
       (open_test.errc == FsErrc::kTransient || !PutBackFileOfCutOffSwap(path_, fs_, progress_))) {
@@ -111,14 +109,13 @@ RunOutcome Run::Carry(OldBackup old_backup, WhereGone where_gone, Body body) {
   }
   return CarryOut([this, old_backup, &body] {
     ClaimFile(path_, fs_, progress_, lock_, claimed_);
-    if (claimed_.backup_info && claimed_.backup_info->SameFileAs(*claimed_.file_info) &&
-        !BackupIsLeftoverNameOfFile(fs_, claimed_)) {
+    files_.emplace(fs_, progress_, claimed_, old_backup);
+    const RunState left = files_->ObserveCutOffRun();
+    if (claimed_.BackupIsSecondNameOfFile() && left != RunState::kSaveLinkedAtBackup) {
       throw RefusedBeforeStart{};
     }
-    ClearLeftovers(path_, fs_, progress_, lock_, claimed_);
-    if (old_backup == OldBackup::kKept) kept_.emplace(fs_, claimed_.file);
-    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, claimed_.names,
-                  kept_ ? &*kept_ : nullptr);
+    files_->ClearLeftovers(left, path_, lock_);
+    swap_.emplace(*files_);
     body();
   });
 }
@@ -206,14 +203,15 @@ RunOutcome Run::RestoreWhereFileIsGone() {
     // a temporary file is what a swap cut off between its two steps leaves, and the repair of
     // that moves the backup to the file's name. So only a restore like this one leaves that name
     // beside a backup and no file: a copy of the backup, which is removed.
-    const WorkNames copy_names{claimed_.names.aside, claimed_.names.temp};
+    claimed_.names = WorkNames{claimed_.names.aside, claimed_.names.temp};
     std::optional<FileInfo> copy;
-    ThrowIfFailed(fs_.Identify(copy_names.temp, copy), kCannotCheck);
+    ThrowIfFailed(fs_.Identify(claimed_.names.temp, copy), kCannotCheck);
     if (copy) {
-      ThrowIfFailed(fs_.Remove(copy_names.temp), kCannotClear);
-      progress_.AddLogLine(std::string(kFoundTemp) + copy_names.temp);
+      ThrowIfFailed(fs_.Remove(claimed_.names.temp), kCannotClear);
+      progress_.AddLogLine(std::string(kFoundTemp) + claimed_.names.temp);
     }
-    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, copy_names, nullptr);
+    files_.emplace(fs_, progress_, claimed_, OldBackup::kRemoved);
+    swap_.emplace(*files_);
     FileInfo backup_opened;
     CopyInto(backup, *claimed_.backup_info, backup_opened);
     swap_->MoveInAtFreeName();
@@ -272,8 +270,9 @@ void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& 
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
 }
 
-// A text the line loop would mangle is refused before anything is written. The first line break
-// tells, so the loop itself does no work for it; the reader then gets what was read again.
+// Refuses a text that the line loop would mangle, before anything is written. The first line
+// break decides, so the loop itself does no work for it; the reader then gets the bytes read so
+// far again.
 void Run::RefuseTextItWouldMangle() {
   std::string head;
   SaveText kind = SaveText::kRewritable;
@@ -302,7 +301,7 @@ void Run::RefuseOwnerItCannotKeep() {
 
 // content: the file the new content comes from, as opened.
 void Run::CreateTemp(const FileInfo& content) {
-  ThrowIfFailed(swap_->CreateTemp(content.encrypted, output_), kCannotCreate);
+  ThrowIfFailed(files_->CreateTemp(content.encrypted, output_), kCannotCreate);
 }
 
 // The temporary file is made only once the new content differs from the file's: until then the
@@ -313,7 +312,7 @@ void Run::CreateTempOnChange(const FileInfo& content) {
   auto output = std::make_unique<WriteOnChangeOutput>(
       std::move(original),
       [this, encrypted = content.encrypted](std::unique_ptr<OutputFile>& file) {
-        return swap_->CreateTemp(encrypted, file);
+        return files_->CreateTemp(encrypted, file);
       },
       [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(claimed_.file, file); },
       kCopyBlock, [this] { progress_.StillWorking(); });
@@ -383,7 +382,7 @@ void Run::CheckContentUnchanged() {
 void Run::Undo() {
   input_.reset();
   output_.reset();
-  if (swap_) swap_->Undo();
+  if (files_) files_->RollBack();
 }
 
 RunOutcome Run::Report(const RunFailure& failure) {
@@ -392,7 +391,7 @@ RunOutcome Run::Report(const RunFailure& failure) {
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += failure.outcome;
   text += failure.outcome_tail;
-  if (swap_ && swap_->aside_left())
+  if (files_ && files_->aside_left())
     text += std::string(kOldBackupStays) + claimed_.names.aside + ".";
   progress_.AddLogLine(text);
   return RunOutcome::Failed(std::move(text), true);
