@@ -78,11 +78,11 @@ class Run {
   const std::string& path_;  // as typed
   ProgressSink& progress_;
   RetryingFileSystem& fs_;
-  ClaimedFile claimed_;             // the file itself, where a link leads, and its backup
-  ClaimedFile claimed_backup_;      // in a restore where the file is gone: the backup's claim
-  std::unique_ptr<RunLock> lock_;   // held from the open test to the end of the clean-up
-  std::optional<RunFiles> files_;   // once the run has claimed the file
-  std::optional<Swap> swap_;        // once the run has cleared what was left
+  ClaimedFile claimed_;            // the file itself, where a link leads, and its backup
+  ClaimedFile claimed_backup_;     // in a restore where the file is gone: the backup's claim
+  std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
+  std::optional<RunFiles> files_;  // once the run has claimed the file
+  std::optional<Swap> swap_;       // once the run has cleared what was left
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
   WriteOnChangeOutput* write_on_change_ = nullptr;  // output_, in a rewrite

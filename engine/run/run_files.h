@@ -38,10 +38,10 @@
 //                       \                 \-> kSaveAtBackupName -> (its repair)
 //                        \-> kEnded (no old backup), kSaveAtBackupName
 //
-// kBackupHalfAside, kSaveLinkedAtBackup and kAsideKept pass inside one call of the file system (a rename made
-// of a link and an unlink, a swap that links first), so only a cut-off run leaves them. Any other
-// move, and a repair of a state that has none, throws std::logic_error: it is a fault of this
-// program, never of the disk.
+// kBackupHalfAside, kSaveLinkedAtBackup and kAsideKept pass inside one call of the file system (a
+// rename made of a link and an unlink, a swap that links first), so only a cut-off run leaves them.
+// Any other move, and a repair of a state that has none, throws std::logic_error: it is a fault of
+// this program, never of the disk.
 #pragma once
 
 #include <memory>
@@ -130,8 +130,8 @@ class RunFiles {
   void RollBack();
 
  private:
-  // Takes the step of state's row, and sets reached to the state the step leads to; keeps kSwapped's
-  // .old as old_backup says.
+  // Takes the step of state's row, and sets reached to the state the step leads to; keeps
+  // kSwapped's .old as old_backup says.
   FsStatus Repair(RunState state, OldBackup old_backup, RunState& reached);
   // The state that state's repair reaches, by what stands at the work names.
   RunState Reached(RunState state) const;
