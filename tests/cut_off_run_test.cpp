@@ -54,6 +54,10 @@ enum class HalfStep {
                         // yet gone
 };
 
+// Whether the volume has hard links: where it has none (FAT, exFAT), the move of the old backup
+// into the kept copies is answered as such a volume answers it, and the old backup is copied in.
+enum class Volume { kWithLinks, kWithoutLinks };
+
 struct CutCase {
   std::string name;
   Step step;  // the run is cut off at this call, before it does anything
@@ -65,6 +69,7 @@ struct CutCase {
   // Where a restore, which keeps no old backup, calls the step at another count: that count; 0
   // where a restore never reaches the moment.
   int restore_nth = -1;
+  Volume volume = Volume::kWithLinks;
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -125,7 +130,13 @@ class CutOffRunTest : public testing::TestWithParam<CutCase> {
         std::filesystem::rename(std::filesystem::u8path(path_), std::filesystem::u8path(backup_));
       };
     }
-    return FaultyFileSystem(std::vector<Fault>{{c.step, nth, half_step, true}});
+    std::vector<Fault> faults;
+    // A rewrite's third rename moves the old backup into the kept copies.
+    if (c.volume == Volume::kWithoutLinks) {
+      faults.push_back({Step::kRename, 3, nullptr, false, FsErrc::kNoHardLinks});
+    }
+    faults.push_back({c.step, nth, half_step, true});
+    return FaultyFileSystem(faults);
   }
 
   // Checks what the next run says it found: its first log line, and no such line for a clean disk.
@@ -211,10 +222,10 @@ TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
   EXPECT_EQ(outcome, RunOutcome::Done(0));
   ExpectFoundLine(next, c.found_start);
   // Two restores undo each other; one that was cut off before its swap did nothing. The old
-  // backup that a cut-off restore left beside the new one is kept, as a rewrite's would be.
-  EXPECT_TRUE(HoldsSaveAndBackup(dir_, c.swapped ? kSave : kOldBackup,
-                                 c.swapped ? kOldBackup : kSave,
-                                 c.swapped ? Names{std::string(kOldBackup)} : Names{}));
+  // backup that a cut-off restore left beside the new one holds the save's content: it goes, as the
+  // restore would have removed it.
+  EXPECT_TRUE(
+      HoldsSaveAndBackup(dir_, c.swapped ? kSave : kOldBackup, c.swapped ? kOldBackup : kSave));
 }
 
 // In a run on a small file that nothing disturbs: Identify is called for the file, the backup, the
@@ -250,17 +261,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
                 "перенесена в папку копий: ",
                 RunState::kSwapped, 0},
-        CutCase{"WhileTheOldBackupIsKept", Step::kRename, 2, HalfStep::kOldLinkedIntoKept, true,
-                "Найдено лишнее имя старой резервной копии, уже перенесённой в папку копий",
-                RunState::kAsideKept, 0},
-        CutCase{"AfterTheSwap", Step::kRename, 2, HalfStep::kNone, true,
+        CutCase{"WhileTheKeptFolderIsNamed", Step::kRename, 2, HalfStep::kNone, true,
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
                 "перенесена в папку копий: ",
                 RunState::kSwapped, 0},
-        CutCase{"AfterTheSwapOfARestore", Step::kRemove, 0, HalfStep::kNone, true,
+        CutCase{"WhileTheOldBackupIsKept", Step::kRename, 3, HalfStep::kOldLinkedIntoKept, true,
+                "Найдено лишнее имя старой резервной копии, уже перенесённой в папку копий",
+                RunState::kAsideKept, 0},
+        CutCase{"AfterTheSwap", Step::kRename, 3, HalfStep::kNone, true,
                 "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
                 "перенесена в папку копий: ",
-                RunState::kSwapped, 1}),
+                RunState::kSwapped, 0},
+        CutCase{"WhileTheOldBackupIsCopiedIn", Step::kCommit, 2, HalfStep::kNone, true,
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил, "
+                "перенесена в папку копий: ",
+                RunState::kSwapped, 0, Volume::kWithoutLinks},
+        CutCase{"OldBackupCopiedInNotYetRemoved", Step::kRemove, 1, HalfStep::kNone, true,
+                "Найдено лишнее имя старой резервной копии, уже перенесённой в папку копий",
+                RunState::kAsideKept, 0, Volume::kWithoutLinks},
+        CutCase{"AfterTheSwapOfARestore", Step::kRemove, 0, HalfStep::kNone, true,
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил, удалена: ",
+                RunState::kAsideAtSave, 1}),
     [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
 
 // What the next run sees after the claim is the state the cut-off run was in; the save under the

@@ -20,6 +20,7 @@
 namespace tervane {
 namespace {
 
+using test::FaultyFileSystem;
 using test::HoldsSaveAndBackup;
 using test::ReadBytes;
 using test::RecordingProgress;
@@ -126,6 +127,26 @@ TEST_F(KeptCopiesTest, FolderSharesNoBackupAndLeavesThePlayersFilesAlone) {
 
 // A folder that cannot take a copy fails the run before the swap, with the save and backup as
 // they were; a preview fails as the run would, and makes no folder.
+// On a volume without hard links (FAT, exFAT) a move between two folders changes each on its own:
+// the old backup is copied in instead, and its old name goes only once the copy is whole.
+TEST_F(KeptCopiesTest, WithoutHardLinksTheOldBackupIsCopiedIn) {
+  WriteBytes(path_, test::kSave);
+  WriteBytes(dir_.File("world.bak"), test::kOldBackup);
+  // The first rename sets the old backup aside, the second names the folder, the third would move
+  // the old backup into it.
+  FaultyFileSystem without_links(
+      std::vector<test::Fault>{{test::Step::kRename, 3, nullptr, false, FsErrc::kNoHardLinks}});
+  RecordingProgress progress;
+
+  EXPECT_EQ(FileExecute(path_, RunSettings{}, progress, without_links), RunOutcome::Done(1));
+
+  EXPECT_TRUE(without_links.fired());
+  EXPECT_TRUE(
+      HoldsSaveAndBackup(dir_, test::kRewritten, test::kSave, {std::string(test::kOldBackup)}));
+  for (const std::string& line : progress.log)
+    EXPECT_EQ(line.find("Не удалось"), std::string::npos) << line;
+}
+
 TEST_F(KeptCopiesTest, FolderThatCannotTakeACopyFailsTheRunBeforeTheSwap) {
   WriteBytes(path_, test::kSave);
   WriteBytes(dir_.File("world.bak"), test::kOldBackup);

@@ -204,7 +204,8 @@ TEST(RunFailureTest, OldBackupThatCannotBeKeptIsNamedAndKeptByTheNextRun) {
   const std::string path = dir.File("world.scp");
   WriteBytes(path, "TIMER=500\r\n");
   WriteBytes(dir.File("world.bak"), "old backup");
-  FaultyFileSystem fs(Step::kRename, 2);
+  // The first rename sets the old backup aside, the second names the folder of kept copies.
+  FaultyFileSystem fs(Step::kRename, 3);
   RecordingProgress progress;
 
   const RunOutcome outcome = FileExecute(path, RunSettings{}, progress, fs);

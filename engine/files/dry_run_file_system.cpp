@@ -109,6 +109,11 @@ FsStatus DryRunFileSystem::Remove(const std::string& path) {
   return FsStatus::Ok();
 }
 
+FsStatus DryRunFileSystem::RemoveFolder(const std::string& path) {
+  moved_[path] = std::nullopt;
+  return FsStatus::Ok();
+}
+
 FsStatus DryRunFileSystem::Replace(const std::string& path, const std::string&,
                                    const std::string&) {
   FsStatus status = next().CanTakeName(RealName(path).value_or(path));

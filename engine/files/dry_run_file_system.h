@@ -37,6 +37,7 @@ class DryRunFileSystem : public ForwardingFileSystem {
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
+  FsStatus RemoveFolder(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
   FsStatus CanKeepOwner(const std::string& path) override;

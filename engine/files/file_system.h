@@ -19,7 +19,8 @@ namespace tervane {
 // kBusy: another run of this program holds the file (LockRuns). kTransient: another program holds
 // the file for a moment (a scanner, an indexer, a sync client); the same call may succeed a little
 // later. kSwapHalfDone: Replace moved the file to the backup name and could not give the new
-// content the file's name, so the file's own name is free.
+// content the file's name, so the file's own name is free. kNoHardLinks: Rename between two folders
+// of a volume without hard links, where the move would change each folder on its own.
 enum class FsErrc {
   kNone,
   kNotFound,
@@ -28,6 +29,7 @@ enum class FsErrc {
   kBusy,
   kTransient,
   kSwapHalfDone,
+  kNoHardLinks,
   kOther
 };
 
@@ -160,12 +162,17 @@ class FileSystem {
   // Makes a folder at a name at which nothing stands (kAlreadyExists otherwise), on the disk in
   // its parent folder when the call returns.
   virtual FsStatus CreateFolder(const std::string& path) = 0;
-  // Renames a file (or a link) to a name at which nothing stands (kAlreadyExists otherwise), in
-  // its folder or another of the same volume; both folders hold the change on the disk when the
-  // call returns.
+  // Renames a file (or a link, or in its own folder a folder) to a name at which nothing stands
+  // (kAlreadyExists otherwise), in its folder or another of the same volume; both folders hold the
+  // change on the disk when the call returns. Into another folder only where the volume has hard
+  // links, so that the new name is on the disk before the old one goes: elsewhere a power cut
+  // between the two folders' changes could leave the file at neither name, and the call fails
+  // with kNoHardLinks, changing nothing.
   virtual FsStatus Rename(const std::string& from, const std::string& to) = 0;
   // Deletes a file or a link, read-only or not.
   virtual FsStatus Remove(const std::string& path) = 0;
+  // Deletes an empty folder, gone from the disk in its parent folder when the call returns.
+  virtual FsStatus RemoveFolder(const std::string& path) = 0;
   // Swaps in a rewritten file: the file at path becomes backup (nothing may stand there) and
   // replacement takes the name path, with the file's attributes, mode, owner and group where the
   // system allows; a read-only file stays read-only. On failure the file at path keeps its

@@ -162,6 +162,12 @@ void SyncFileAt(const std::string& path) {
   if (file) ::fsync(file.get());
 }
 
+// Whether link failed with error because the volume has no hard links (FAT and exFAT say EPERM, a
+// FUSE file system without them ENOSYS), or none can be made for this file.
+bool NoHardLinks(int error) {
+  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EMLINK;
+}
+
 // Renames from to to unless a name stands at to (EEXIST then), for file systems without hard links.
 // Where the system cannot refuse in the same step (no renameat2, or a file system that does not
 // take the flag), a plain rename after a look is the best there is. False with errno set on
@@ -358,7 +364,12 @@ class PosixFileSystem final : public FileSystem {
         SyncFolderOf(to);
         return status;
       }
-    } else if (errno == EEXIST || !RenameNoReplace(from, to)) {
+    } else if (const int error = errno; error == EEXIST) {
+      return ErrnoStatus(error);
+    } else if (FolderOf(from) != FolderOf(to) && NoHardLinks(error)) {
+      // A rename between two folders writes each on its own where the volume keeps no journal.
+      return FsStatus::Fail(FsErrc::kNoHardLinks, ErrnoStatus(error).message);
+    } else if (!RenameNoReplace(from, to)) {
       return LastErrno();
     }
     SyncFolderOf(to);
@@ -369,6 +380,12 @@ class PosixFileSystem final : public FileSystem {
   FsStatus CreateFolder(const std::string& path) override {
     // The mode that the user's umask narrows, as for any folder the user makes.
     if (::mkdir(path.c_str(), 0777) != 0) return LastErrno();
+    SyncFolderOf(path);
+    return FsStatus::Ok();
+  }
+
+  FsStatus RemoveFolder(const std::string& path) override {
+    if (::rmdir(path.c_str()) != 0) return LastErrno();
     SyncFolderOf(path);
     return FsStatus::Ok();
   }

@@ -146,6 +146,16 @@ std::wstring FolderOf(const std::string& path) {
   return SystemPath(separator == std::string::npos ? "." : path.substr(0, separator + 1));
 }
 
+// Whether the volume that holds folder (in the system's form) has hard links, as NTFS has and FAT
+// and exFAT have not; where the system does not tell, taken as none.
+bool VolumeHasHardLinks(const std::wstring& folder) {
+  wchar_t root[MAX_PATH + 1] = {};
+  DWORD flags = 0;
+  return ::GetVolumePathNameW(folder.c_str(), root, MAX_PATH + 1) &&
+         ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+         (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
+}
+
 // The name of the file system that holds an open file ("NTFS", "FAT32", ...), or empty where the
 // system does not tell.
 std::wstring FileSystemName(HANDLE handle) {
@@ -488,6 +498,14 @@ class WinFileSystem final : public FileSystem {
 
   FsStatus Rename(const std::string& from, const std::string& to) override {
     const std::wstring wide_from = SystemPath(from), wide_to = SystemPath(to);
+    // A volume with hard links keeps a journal (NTFS), which makes a move between folders one
+    // change; FAT and exFAT write the two folders one at a time.
+    if (const std::wstring folder = FolderOf(to);
+        ::CompareStringOrdinal(FolderOf(from).c_str(), -1, folder.c_str(), -1, TRUE) !=
+            CSTR_EQUAL &&
+        !VolumeHasHardLinks(folder)) {
+      return FsStatus::Fail(FsErrc::kNoHardLinks, from);
+    }
     // Written through, as the POSIX side flushes the folder after a rename: the new name is on
     // the disk when the call returns.
     return Done(::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH));
@@ -495,6 +513,10 @@ class WinFileSystem final : public FileSystem {
 
   FsStatus CreateFolder(const std::string& path) override {
     return Done(::CreateDirectoryW(SystemPath(path).c_str(), nullptr));
+  }
+
+  FsStatus RemoveFolder(const std::string& path) override {
+    return Done(::RemoveDirectoryW(SystemPath(path).c_str()));
   }
 
   FsStatus Remove(const std::string& path) override {

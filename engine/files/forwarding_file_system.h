@@ -43,6 +43,7 @@ class ForwardingFileSystem : public FileSystem {
     return next_.Rename(from, to);
   }
   FsStatus Remove(const std::string& path) override { return next_.Remove(path); }
+  FsStatus RemoveFolder(const std::string& path) override { return next_.RemoveFolder(path); }
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override {
     return next_.Replace(path, replacement, backup);

@@ -1,6 +1,7 @@
 #include "kept_copies.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "file_names.h"
@@ -23,6 +24,9 @@ constexpr std::string_view kTimePattern = " dddd-dd-dd dd.dd.dd";
 // Two runs on files that share the folder (world.scp and world.cfg) may take one number at the
 // same moment: the later one takes the next.
 constexpr int kNumberTries = 8;
+// The ending of the folder's work name, in place of the temporary file's.
+constexpr std::string_view kWorkFolderEnding = ".new";
+constexpr std::size_t kCopyBlock = 1 << 20;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -55,6 +59,23 @@ std::string FolderPrefix(std::string_view folder) {
   return std::string(folder) + FolderSeparators().front();
 }
 
+// The work name of file's temporary file with ending in place of its own: "~tervane-….new".
+std::string WorkNameEnding(const std::string& file, std::string_view ending) {
+  std::string name = WorkNamesFor(file).temp;
+  return name.substr(0, name.rfind('.')) + std::string(ending);
+}
+
+// Reads from file until buffer is full or the file ends; got: how many bytes it holds.
+FsStatus ReadFull(InputFile& file, std::vector<char>& buffer, std::size_t& got) {
+  got = 0;
+  for (std::size_t part = 1; part != 0 && got < buffer.size(); got += part) {
+    if (FsStatus status = file.Read(buffer.data() + got, buffer.size() - got, part); !status.ok()) {
+      return status;
+    }
+  }
+  return FsStatus::Ok();
+}
+
 // The copies in folder, oldest first.
 FsStatus ListFolderCopies(const std::string& folder, FileSystem& fs,
                           std::vector<KeptCopy>& copies) {
@@ -77,6 +98,25 @@ FsStatus ListFolderCopies(const std::string& folder, FileSystem& fs,
 }
 
 }  // namespace
+
+FsStatus SameContent(const std::string& a, const std::string& b, FileSystem& fs, bool& same) {
+  same = false;
+  std::unique_ptr<InputFile> first, second;
+  if (FsStatus status = fs.OpenRead(a, first); !status.ok()) return status;
+  if (FsStatus status = fs.OpenRead(b, second); !status.ok()) return status;
+  std::vector<char> block(kCopyBlock), other(kCopyBlock);
+  for (;;) {
+    std::size_t got = 0, other_got = 0;
+    if (FsStatus status = ReadFull(*first, block, got); !status.ok()) return status;
+    if (FsStatus status = ReadFull(*second, other, other_got); !status.ok()) return status;
+    if (got != other_got || !std::equal(block.data(), block.data() + got, other.data())) {
+      return FsStatus::Ok();
+    }
+    if (got < block.size()) break;
+  }
+  same = true;
+  return FsStatus::Ok();
+}
 
 std::string Padded(std::uint64_t value, std::size_t width) {
   std::string text = std::to_string(value);
@@ -120,6 +160,12 @@ FsStatus FindKeptCopy(const std::string& path, std::string_view which, FileSyste
   return FsStatus::Fail(FsErrc::kNotFound, std::string(which));
 }
 
+KeptCopies::KeptCopies(FileSystem& fs, const std::string& file)
+    : fs_(fs),
+      folder_(KeptFolder(file)),
+      work_folder_(WorkNameEnding(file, kWorkFolderEnding)),
+      work_copy_(InFolderOf(FolderPrefix(folder_), WorkNamesFor(file).temp)) {}
+
 void KeptCopies::Prepare() {
   std::optional<FileInfo> info;
   ThrowIfFailed(fs_.Identify(folder_, info), kCannotKeep);
@@ -141,29 +187,80 @@ FsStatus KeptCopies::MakeFolder() {
       if (info->kind == FileKind::kDirectory) return FsStatus::Ok();
       return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFolder));
     }
-    FsStatus made = fs_.CreateFolder(folder_);
+    // A work folder that a keep cut off while making it left may be half made: it is never
+    // listed, only removed.
+    if (FsStatus status = RemoveIfThere(work_folder_, FileKind::kDirectory); !status.ok()) {
+      return status;
+    }
+    if (FsStatus status = fs_.CreateFolder(work_folder_); !status.ok()) return status;
+    FsStatus named = fs_.Rename(work_folder_, folder_);
+    if (named.ok()) return named;
+    static_cast<void>(fs_.RemoveFolder(work_folder_));
     // Made meanwhile by a run on a file that shares the folder: looked at again.
-    if (made.errc != FsErrc::kAlreadyExists || tries == 1) return made;
+    if (named.errc != FsErrc::kAlreadyExists || tries == 1) return named;
   }
 }
 
-FsStatus KeptCopies::Keep(const std::string& from, std::string& kept) {
-  if (FsStatus status = MakeFolder(); !status.ok()) return status;
-  std::vector<KeptCopy> copies;
-  if (FsStatus status = ListFolderCopies(folder_, fs_, copies); !status.ok()) return status;
-  std::uint64_t number = copies.empty() ? 1 : copies.back().number + 1;
+FsStatus KeptCopies::RemoveIfThere(const std::string& path, FileKind kind) {
+  std::optional<FileInfo> info;
+  if (FsStatus status = fs_.Identify(path, info); !status.ok() || !info) return status;
+  return kind == FileKind::kDirectory ? fs_.RemoveFolder(path) : fs_.Remove(path);
+}
+
+FsStatus KeptCopies::TakeNumber(const std::string& from, std::uint64_t number, std::string& kept) {
   FsStatus moved;
   for (int tries = 0; tries < kNumberTries; ++tries, ++number) {
     kept = FolderPrefix(folder_) + CopyName(number);
     moved = fs_.Rename(from, kept);
     if (moved.errc != FsErrc::kAlreadyExists) break;
   }
+  return moved;
+}
+
+FsStatus KeptCopies::CopyToWorkName(const std::string& from) {
+  std::unique_ptr<InputFile> input;
+  FileInfo info;
+  if (FsStatus status = fs_.OpenRead(from, input); !status.ok()) return status;
+  if (FsStatus status = input->Describe(info); !status.ok()) return status;
+  std::unique_ptr<OutputFile> output;
+  if (FsStatus status = fs_.CreateNew(work_copy_, info.encrypted, output); !status.ok()) {
+    return status;
+  }
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    std::size_t got = 0;
+    if (FsStatus status = input->Read(block.data(), block.size(), got); !status.ok()) return status;
+    if (got == 0) break;
+    if (FsStatus status = output->Write(block.data(), got); !status.ok()) return status;
+  }
+  return output->Commit();
+}
+
+FsStatus KeptCopies::Keep(const std::string& from, std::string& kept) {
+  if (FsStatus status = MakeFolder(); !status.ok()) return status;
+  // Left by a keep cut off while copying: perhaps only part of the content.
+  if (FsStatus status = RemoveIfThere(work_copy_, FileKind::kRegular); !status.ok()) return status;
+  std::vector<KeptCopy> copies;
+  if (FsStatus status = ListFolderCopies(folder_, fs_, copies); !status.ok()) return status;
+  const std::uint64_t number = copies.empty() ? 1 : copies.back().number + 1;
+  FsStatus moved = TakeNumber(from, number, kept);
+  if (moved.errc == FsErrc::kNoHardLinks) {
+    if (FsStatus status = CopyToWorkName(from); !status.ok()) return status;
+    moved = TakeNumber(work_copy_, number, kept);
+    if (!moved.ok()) {
+      static_cast<void>(fs_.Remove(work_copy_));
+      return moved;
+    }
+    // Kept twice until its old name goes: FindKept knows that state.
+    moved = fs_.Remove(from);
+  }
   if (!moved.ok()) return moved;
   RemoveBeyondBound();
   return FsStatus::Ok();
 }
 
-FsStatus KeptCopies::FindSecondName(const FileInfo& file, std::optional<std::string>& kept) {
+FsStatus KeptCopies::FindKept(const std::string& path, const FileInfo& file,
+                              std::optional<std::string>& kept) {
   kept.reset();
   std::vector<KeptCopy> copies;
   if (FsStatus status = ListFolderCopies(folder_, fs_, copies); !status.ok()) return status;
@@ -172,9 +269,18 @@ FsStatus KeptCopies::FindSecondName(const FileInfo& file, std::optional<std::str
     if (FsStatus status = fs_.Identify(copy.path, info); !status.ok()) return status;
     if (info && info->SameFileAs(file)) {
       kept = copy.path;
-      break;
+      return FsStatus::Ok();
     }
   }
+  if (copies.empty()) return FsStatus::Ok();
+  // A copy made where a move could not be is the newest, and is read only where it might match.
+  const KeptCopy& newest = copies.back();
+  std::optional<FileInfo> info;
+  if (FsStatus status = fs_.Identify(newest.path, info); !status.ok()) return status;
+  if (!info || info->kind != FileKind::kRegular || info->size != file.size) return FsStatus::Ok();
+  bool same = false;
+  if (FsStatus status = SameContent(path, newest.path, fs_, same); !status.ok()) return status;
+  if (same) kept = newest.path;
   return FsStatus::Ok();
 }
 

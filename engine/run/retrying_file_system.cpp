@@ -56,6 +56,10 @@ FsStatus RetryingFileSystem::Remove(const std::string& path) {
   return WithRetries(path, [&] { return next().Remove(path); });
 }
 
+FsStatus RetryingFileSystem::RemoveFolder(const std::string& path) {
+  return WithRetries(path, [&] { return next().RemoveFolder(path); });
+}
+
 FsStatus RetryingFileSystem::CanKeepOwner(const std::string& path) {
   return WithRetries(path, [&] { return next().CanKeepOwner(path); });
 }

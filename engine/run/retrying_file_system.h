@@ -59,6 +59,7 @@ class RetryingFileSystem final : public ForwardingFileSystem {
   FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override;
   FsStatus CreateFolder(const std::string& path) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
+  FsStatus RemoveFolder(const std::string& path) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus CanKeepOwner(const std::string& path) override;
   FsStatus CanTakeName(const std::string& path) override;

@@ -29,6 +29,7 @@ bool IsMove(RunState from, RunState to) {
     case kBackupHalfAside:
     case kSaveLinkedAtBackup:
     case kAsideKept:
+    case kAsideAtSave:
     case kEnded:
       return false;
   }
@@ -36,6 +37,19 @@ bool IsMove(RunState from, RunState to) {
 }
 
 }  // namespace
+
+FsStatus RunFiles::RemoveName(const std::string& path) {
+  const FsStatus removed = fs_.Remove(path);
+  if (removed.ok()) return removed;
+  // A file that a cut left with its clusters not yet chained (a volume without a journal, exFAT)
+  // can fail its removal after its name is gone, and a look may still show the name for a while
+  // (a FUSE file system keeps what it saw): a second removal tells.
+  std::optional<FileInfo> info;
+  if (!fs_.Identify(path, info).ok()) return removed;
+  if (!info) return FsStatus::Ok();
+  const FsStatus again = fs_.Remove(path);
+  return again.ok() || again.errc == FsErrc::kNotFound ? FsStatus::Ok() : removed;
+}
 
 bool RunFiles::aside_left() const {
   return aside_ && (state_ == RunState::kBackupAside || state_ == RunState::kSaveAtBackupName ||
@@ -65,11 +79,18 @@ RunState RunFiles::ObserveCutOffRun() {
   // of the link itself), or the backup that the cut-off run had already replaced.
   if (aside_ && aside_->SameFileAs(*backup)) return RunState::kBackupHalfAside;
   if (aside_ && backup->kind == FileKind::kRegular) {
+    // A link is removed: the file it leads to stays where it is.
+    if (aside_->kind != FileKind::kRegular) return RunState::kSwapped;
     std::optional<std::string> kept;
-    if (aside_->kind == FileKind::kRegular) {
-      ThrowIfFailed(KeptCopies(fs_, claimed_.file).FindSecondName(*aside_, kept), kCannotCheck);
+    ThrowIfFailed(KeptCopies(fs_, claimed_.file).FindKept(claimed_.names.aside, *aside_, kept),
+                  kCannotCheck);
+    if (kept) return RunState::kAsideKept;
+    const std::optional<FileInfo>& file = claimed_.file_info;
+    bool same = false;
+    if (file && file->kind == FileKind::kRegular && file->size == aside_->size) {
+      ThrowIfFailed(SameContent(claimed_.names.aside, claimed_.file, fs_, same), kCannotCheck);
     }
-    return kept ? RunState::kAsideKept : RunState::kSwapped;
+    return same ? RunState::kAsideAtSave : RunState::kSwapped;
   }
   return temp_ ? RunState::kTempMade : RunState::kNotBegun;
 }
@@ -92,6 +113,9 @@ void RunFiles::ClearLeftovers(RunState left, const std::string& path,
         break;
       case RunState::kAsideKept:
         progress_.AddLogLine(std::string(kFoundKeptSecondName) + claimed_.names.aside);
+        break;
+      case RunState::kAsideAtSave:
+        progress_.AddLogLine(std::string(kFoundReplaced) + claimed_.names.aside);
         break;
       case RunState::kBackupAside:
         progress_.AddLogLine(std::string(kFoundAside) + claimed_.backup);
@@ -161,20 +185,21 @@ FsStatus RunFiles::Repair(RunState state, OldBackup old_backup, RunState& reache
   kept_.clear();
   switch (state) {
     case RunState::kTempMade:
-      return fs_.Remove(names.temp);
+      return RemoveName(names.temp);
     case RunState::kSwapped:
       // A link is removed: the file it leads to stays where it is.
       if (old_backup == OldBackup::kKept && aside_ && aside_->kind == FileKind::kRegular) {
         return KeptCopies(fs_, claimed_.file).Keep(names.aside, kept_);
       }
-      return fs_.Remove(names.aside);
+      return RemoveName(names.aside);
     case RunState::kBackupHalfAside:
     case RunState::kAsideKept:
-      return fs_.Remove(names.aside);
+    case RunState::kAsideAtSave:
+      return RemoveName(names.aside);
     case RunState::kBackupAside:
       return fs_.Rename(names.aside, claimed_.backup);
     case RunState::kSaveLinkedAtBackup:
-      return fs_.Remove(claimed_.backup);
+      return RemoveName(claimed_.backup);
     case RunState::kSaveAtBackupName:
       return fs_.Rename(claimed_.backup, claimed_.file);
     case RunState::kNotBegun:
@@ -192,6 +217,7 @@ RunState RunFiles::Reached(RunState state) const {
       return aside_ ? RunState::kBackupAside : without_aside;
     case RunState::kSwapped:
     case RunState::kAsideKept:
+    case RunState::kAsideAtSave:
       // A .tmp beside it is a later run's, cut off while writing.
       return temp_ ? RunState::kTempMade : RunState::kEnded;
     case RunState::kTempMade:

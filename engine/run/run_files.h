@@ -24,13 +24,21 @@
 //                                                                keep it, or it is a link): kEnded
 //   kAsideKept            the .old beside a second name of it    the .old removed: kEnded
 //                         among the kept copies (Linux, inside
-//                         the move into them)
+//                         the move into them), or beside a copy
+//                         of it there (no hard links, the copy
+//                         made, the .old not yet removed)
+//   kAsideAtSave          the .old beside a save of the same      the .old removed: kEnded
+//                         content (a restore's, swapped, its
+//                         .old not yet removed)
 //   kEnded                nothing of the run's                   none
 //
 // Where a state's .tmp is already gone, its repair reaches kNotBegun instead of kTempMade; where
-// a .tmp stands beside kSwapped's or kAsideKept's .old (a later run cut off while writing), its
-// repair reaches kTempMade. A run that a cut-off run's kSwapped is found by keeps that .old,
-// whatever it keeps of its own: the cut-off run may have been one that keeps.
+// a .tmp stands beside the .old of kSwapped, kAsideKept or kAsideAtSave (a later run cut off while
+// writing), its repair reaches kTempMade. These three are told apart by reading, before the repair
+// writes anything: on a volume without a journal a cut inside the removal of a .old can leave its
+// name on clusters already marked free, which a copy made first could take over. A run that a
+// cut-off run's kSwapped is found by keeps that .old, whatever it keeps of its own: the cut-off run
+// may have been one that keeps.
 //
 // A run moves on through them in this order (RunFiles::MoveTo):
 //
@@ -38,10 +46,11 @@
 //                       \                 \-> kSaveAtBackupName -> (its repair)
 //                        \-> kEnded (no old backup), kSaveAtBackupName
 //
-// kBackupHalfAside, kSaveLinkedAtBackup and kAsideKept pass inside one call of the file system (a
-// rename made of a link and an unlink, a swap that links first), so only a cut-off run leaves them.
-// Any other move, and a repair of a state that has none, throws std::logic_error: it is a fault of
-// this program, never of the disk.
+// kBackupHalfAside, kSaveLinkedAtBackup, kAsideKept and kAsideAtSave pass inside one call of the
+// file system or of the kept copies (a rename made of a link and an unlink, a swap that links
+// first, a keep that copies and then removes, a restore's removal of its .old), so only a cut-off
+// run leaves them. Any other move, and a repair of a state that has none, throws std::logic_error:
+// it is a fault of this program, never of the disk.
 #pragma once
 
 #include <memory>
@@ -65,6 +74,7 @@ enum class RunState {
   kSaveAtBackupName,
   kSwapped,
   kAsideKept,
+  kAsideAtSave,
   kEnded,
 };
 
@@ -133,6 +143,9 @@ class RunFiles {
   // Takes the step of state's row, and sets reached to the state the step leads to; keeps
   // kSwapped's .old as old_backup says.
   FsStatus Repair(RunState state, OldBackup old_backup, RunState& reached);
+  // Removes the name path, as FileSystem::Remove does; a removal that failed after the name went
+  // counts as done.
+  FsStatus RemoveName(const std::string& path);
   // The state that state's repair reaches, by what stands at the work names.
   RunState Reached(RunState state) const;
   // Moves the run's own state to next, or throws std::logic_error where the table has no such move.

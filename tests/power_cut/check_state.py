@@ -13,8 +13,10 @@ Contract (Python 3, standard library only; used by every power-cut harness):
         - or the save's name holds the next state's save content and the backup name its backup
           (the original), the step done; an earlier backup may still be set aside.
       The save and the backup keep the save's permissions (cases.SAVE_MODE). Nothing else is in
-      the folder but the program's own ~tervane-*.tmp and ~tervane-*.old, and the folder of kept
-      copies (cases.KEPT) holding kept copies only. No content that a state up to runs_done held at
+      the folder but the program's own ~tervane-*.tmp and ~tervane-*.old, a ~tervane-*.new (the
+      folder of kept copies while it is made, before it takes its name), and the folder of kept
+      copies (cases.KEPT) holding kept copies only, and perhaps one ~tervane-*.tmp (a copy being
+      made there, of any content; it counts as no copy). No content that a state up to runs_done held at
       the save's or the backup's name is lost: it stands at one of the names above, or among the
       kept copies. runs_done is the number
       of the case's commands that reported success before the cut: their results must be on the
@@ -26,8 +28,8 @@ Contract (Python 3, standard library only; used by every power-cut harness):
       kind "same" runs the command that was cut (case command cut) again, "other" the other
       command (a --restore after a run, a run after a --restore). Good when the program succeeds
       and leaves the state that the command gives from a state the crash stood for, with the
-      save's permissions, and nothing else in the folder but the kept copies: no ~tervane-* name,
-      no lockout (a refusal); no content that the crash held at the save's or the backup's name,
+      save's permissions, and nothing else in the folder but the kept copies: no ~tervane-* name
+      (among the kept copies neither), no lockout (a refusal); no content that the crash held at the save's or the backup's name,
       set aside or among the kept copies, nor any that a state up to runs_done held, is lost. A --restore where no backup is left may refuse ("Резервная копия не найдена") and
       must leave the save's content as it was.
 
@@ -85,8 +87,16 @@ def read_folder(folder: str) -> dict:
         path = os.path.join(folder, name)
         status = os.lstat(path)
         if stat.S_ISREG(status.st_mode):
-            with open(path, "rb") as file:
-                token = token_of(file.read())
+            try:
+                with open(path, "rb") as file:
+                    token = token_of(file.read())
+            except OSError:
+                # A temporary file cut off while it was written may not even read back on a
+                # volume without a journal (its clusters not yet chained); its content never
+                # counts. Any other file that cannot be read fails the check.
+                if not (is_work_name(name) and name.endswith(".tmp")) and not is_work_copy(name):
+                    raise
+                token = "?"
             kind = "file"
         elif stat.S_ISDIR(status.st_mode):
             token, kind = None, "folder"
@@ -111,18 +121,26 @@ def describe(entries: dict) -> str:
 
 
 def is_work_name(name: str) -> bool:
-    return name.startswith(WORK_PREFIX) and (name.endswith(".tmp") or name.endswith(".old"))
+    return name.startswith(WORK_PREFIX) and name.endswith((".tmp", ".old", ".new"))
 
 
-def kept_problems(entries: dict) -> List[str]:
-    """What is wrong with the folder of kept copies: a name in it that is no kept copy, or a copy
-    of no known content (a copy is moved in whole, never written)."""
+def is_work_copy(name: str) -> bool:
+    """A copy being made among the kept copies (where a move between folders is not safe)."""
+    return name.startswith(KEPT + "/" + WORK_PREFIX) and name.endswith(".tmp")
+
+
+def kept_problems(entries: dict, after_cut: bool = False) -> List[str]:
+    """What is wrong with the folder of kept copies: a name in it that is no kept copy (after_cut:
+    but a copy being made), or a copy of no known content (a copy is named only once it is
+    whole)."""
     problems = []
     folder = entries.get(KEPT)
     if folder and folder.kind != "folder":
         problems.append(f"{KEPT} is a {folder.kind}, not a folder")
     for name, entry in entries.items():
         if not name.startswith(KEPT + "/"):
+            continue
+        if after_cut and is_work_copy(name) and entry.kind == "file":
             continue
         if not is_kept_copy(name[len(KEPT) + 1:]) or entry.kind != "file":
             problems.append(f"a name the program never makes among the kept copies: {name}")
@@ -132,7 +150,8 @@ def kept_problems(entries: dict) -> List[str]:
 
 
 def kept_tokens(entries: dict) -> set:
-    return {e.token for name, e in entries.items() if name.startswith(KEPT + "/")}
+    return {e.token for name, e in entries.items()
+            if name.startswith(KEPT + "/") and not is_work_copy(name)}
 
 
 def held_tokens(states) -> set:
@@ -182,11 +201,11 @@ def check_crash(case: Case, folder: str, runs_done: int = 0) -> Crash:
             problems.append(f"a name the program never makes: {name}")
         if name in (SAVE, BACKUP) and entry.kind != "file":
             problems.append(f"{name} is a {entry.kind}, not a file")
-    problems += kept_problems(entries)
+    problems += kept_problems(entries, after_cut=True)
     # What the runs that reported success left, and what they started from, is never lost.
     required = held_tokens(case.states[:runs_done + 1])
     present = {e.token for name, e in entries.items() if name not in (KEPT,) and not (
-        is_work_name(name) and name.endswith(".tmp"))}
+        is_work_name(name) and name.endswith(".tmp")) and not is_work_copy(name)}
     for token in sorted(required - present):
         problems.append(f"the content {token} is lost: at no name, set aside or kept")
     states = []
