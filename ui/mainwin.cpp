@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "backup_sharers.h"
 #include "dpi.h"
 #include "error_display.h"
 #include "given_path.h"
