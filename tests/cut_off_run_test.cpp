@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -73,6 +74,15 @@ struct CutCase {
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+// Log lines with the time in a kept copy's name left out: a preview and the run after it may
+// name the copy a second apart.
+Names WithoutKeptTimes(const Names& log) {
+  static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.bak)");
+  Names lines;
+  for (const std::string& line : log) lines.push_back(std::regex_replace(line, time, "(time).bak"));
+  return lines;
+}
 
 void Link(const std::string& from, const std::string& to) {
   std::filesystem::create_hard_link(std::filesystem::u8path(from), std::filesystem::u8path(to));
@@ -200,7 +210,7 @@ TEST_P(CutOffRunTest, PreviewEndsAsTheRunWould) {
   RecordingProgress next;
   const RunOutcome outcome = FileExecute(path_, RunSettings{}, next);
   EXPECT_EQ(previewed_outcome, outcome) << previewed_outcome.text;
-  EXPECT_EQ(previewed.log, next.log);
+  EXPECT_EQ(WithoutKeptTimes(previewed.log), WithoutKeptTimes(next.log));
 }
 
 TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {

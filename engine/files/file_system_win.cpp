@@ -146,16 +146,6 @@ std::wstring FolderOf(const std::string& path) {
   return SystemPath(separator == std::string::npos ? "." : path.substr(0, separator + 1));
 }
 
-// Whether the volume that holds folder (in the system's form) has hard links, as NTFS has and FAT
-// and exFAT have not; where the system does not tell, taken as none.
-bool VolumeHasHardLinks(const std::wstring& folder) {
-  wchar_t root[MAX_PATH + 1] = {};
-  DWORD flags = 0;
-  return ::GetVolumePathNameW(folder.c_str(), root, MAX_PATH + 1) &&
-         ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-         (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
-}
-
 // The name of the file system that holds an open file ("NTFS", "FAT32", ...), or empty where the
 // system does not tell.
 std::wstring FileSystemName(HANDLE handle) {
@@ -165,6 +155,18 @@ std::wstring FileSystemName(HANDLE handle) {
     return {};
   }
   return name;
+}
+
+// Whether the volume that holds folder (in the system's form) keeps a journal, as NTFS and ReFS
+// (the volumes with hard links) do and FAT32 and exFAT do not; where the system does not tell,
+// taken as none.
+bool VolumeKeepsJournal(const std::wstring& folder) {
+  const UniqueFile handle(
+      ::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return false;
+  const std::wstring name = FileSystemName(handle.get());
+  return name == L"NTFS" || name == L"ReFS";
 }
 
 // What a file system has learnt of the volumes it described, by their serial numbers: whether a
@@ -498,12 +500,12 @@ class WinFileSystem final : public FileSystem {
 
   FsStatus Rename(const std::string& from, const std::string& to) override {
     const std::wstring wide_from = SystemPath(from), wide_to = SystemPath(to);
-    // A volume with hard links keeps a journal (NTFS), which makes a move between folders one
-    // change; FAT and exFAT write the two folders one at a time.
+    // A journal (NTFS) makes a move between folders one change; FAT32 and exFAT write the two
+    // folders one at a time.
     if (const std::wstring folder = FolderOf(to);
         ::CompareStringOrdinal(FolderOf(from).c_str(), -1, folder.c_str(), -1, TRUE) !=
             CSTR_EQUAL &&
-        !VolumeHasHardLinks(folder)) {
+        !VolumeKeepsJournal(folder)) {
       return FsStatus::Fail(FsErrc::kNoHardLinks, from);
     }
     // Written through, as the POSIX side flushes the folder after a rename: the new name is on

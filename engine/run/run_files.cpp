@@ -39,7 +39,7 @@ bool IsMove(RunState from, RunState to) {
 }  // namespace
 
 FsStatus RunFiles::RemoveName(const std::string& path) {
-  const FsStatus removed = fs_.Remove(path);
+  FsStatus removed = fs_.Remove(path);
   if (removed.ok()) return removed;
   // A file that a cut left with its clusters not yet chained (a volume without a journal, exFAT)
   // can fail its removal after its name is gone, and a look may still show the name for a while
