@@ -100,6 +100,9 @@ inline constexpr char kFileHelp[] = "The save files; - is standard input to stan
 // Usage errors about the command line as a whole; each is followed by kMoreInformation.
 inline constexpr char kMoreInformation[] = "Run with --help for more information.\n";
 inline constexpr char kNoSaveFile[] = "no save file given";
+inline std::string UnknownOptionText(std::string_view option) {
+  return "unknown option " + std::string(option);
+}
 inline constexpr char kRestoreTakesNoOption[] =
     "--restore takes no other option but --quiet and --force";
 inline constexpr char kForceWithoutRestore[] = "--force goes with --restore only";
@@ -108,6 +111,8 @@ inline constexpr char kRestoreNeedsAFile[] =
 inline constexpr char kStandardInputOnce[] = "standard input (-) can be read once only";
 
 // Usage errors about one option's text.
+inline constexpr char kKeyEmpty[] =
+    "an empty key name would match no line: a key has a first character";
 inline constexpr char kKeyLineBreak[] = "a key name cannot hold a line break (CR or LF)";
 inline constexpr char kSetLineBreak[] =
     "the replacement cannot hold a line break (CR or LF): it would add lines to the save";

@@ -118,6 +118,7 @@ class Runs {
       const FileToRun& file = files_[i];
       status = Worse(status, file.unmatched_pattern ? NoMatch(file.path)
                                                     : RewriteOne(file.path, settings, total));
+      FlushOut();
       if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1, status);
     }
     // A total over all would read as if every file had run.
@@ -130,6 +131,7 @@ class Runs {
     for (std::size_t i = 0; i < files_.size(); ++i) {
       const FileToRun& file = files_[i];
       status = Worse(status, file.unmatched_pattern ? NoMatch(file.path) : RestoreOne(file.path));
+      FlushOut();
       if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1, status);
     }
     return status;
@@ -247,6 +249,12 @@ int Execute(const std::vector<std::string>& args) {
 int RunCommand(const std::vector<std::string>& args) {
   const int status = Execute(args);
   FlushOut();
+  // Output that was lost (a full disk, a reader gone) fails the call, help and version included,
+  // whatever the runs did: a script must not take a cut report for a whole one.
+  if (!OutWritten()) {
+    WriteErr(kProgram + kCannotWriteStandardOutput + "\n");
+    return Worse(status, kExitRunFailed);
+  }
   return status;
 }
 

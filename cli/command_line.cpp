@@ -13,12 +13,22 @@ std::string UsageError(std::string_view what) {
   return std::string(kProgramName) + ": " + std::string(what) + "\n" + kMoreInformation;
 }
 
+// FILE takes every argument that is no option, so what the parser could not place is an unknown
+// option: the first of them is named.
+std::string UnknownOption(const CLI::App& app) {
+  const std::vector<std::string> unknown = app.remaining();
+  return UsageError(UnknownOptionText(unknown.empty() ? std::string() : unknown.front()));
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   Options& o = result.options;
   CLI::App app(kDescription, kProgramName);
+  // An option given twice takes its last value, as GNU tools do, so that a script can append an
+  // option to a command line that has it already.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // A path such as /k on Windows is a path, not an option.
   app.allow_windows_style_options(false);
   app.footer(FooterText());
@@ -40,7 +50,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.set_version_flag("--version", std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
                        kVersionHelp)
       ->group(kInfoGroup);
-  app.add_option("FILE", o.paths, kFileHelp)->type_name("")->required();
+  app.add_option("FILE", o.paths, kFileHelp)
+      ->type_name("")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->required();
 
   std::vector<const char*> argv;
   argv.reserve(args.size());
@@ -64,9 +77,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (streams > 1) throw CLI::ValidationError(kStandardInputOnce);
   } catch (const CLI::RequiredError&) {
     // FILE is the one required argument: a program started without one (double-clicked, say)
-    // shows how to call it and touches nothing.
+    // shows how to call it and touches nothing. The parser looks for a missing FILE before it
+    // looks at what it could not place, so "--bogus" alone comes here too: it is named.
     result.exit_status = kExitUsage;
-    result.text = std::string(kProgramName) + ": " + kNoSaveFile + "\n" + kUsage + kMoreInformation;
+    result.text = app.remaining().empty() ? std::string(kProgramName) + ": " + kNoSaveFile + "\n" +
+                                                kUsage + kMoreInformation
+                                          : UnknownOption(app);
+  } catch (const CLI::ExtrasError&) {
+    result.exit_status = kExitUsage;
+    result.text = UnknownOption(app);
   } catch (const CLI::CallForHelp&) {
     result.exit_status = kExitSuccess;
     result.text = app.help();

@@ -55,6 +55,9 @@ void ConsoleProgress::EndRun() {
 }
 
 void ConsoleProgress::StillWorking() {
+  // The log written so far goes out at every block and before the swap, so that a standard output
+  // that fails stops the run before its swap, whether the log is short or long.
+  FlushOut();
   if (StopRequested()) throw RunStopped{};
 }
 

@@ -62,12 +62,17 @@ std::string InCapitals(std::string_view utf8) {
   return text;
 }
 
-// Refuses settings that could only do harm or nothing, before any file is touched: a line break
+// Refuses settings that could only do harm or nothing, before any file is touched: an empty key
+// matches no line (a key has at least one character), a line break
 // would add lines to the save, a key holding "=" after its first byte matches no line (the first
 // "=" from the second byte on ends a key), a key or section name with a small letter matches no
 // line (the file's names are compared upper-cased), and a threshold that is no integer would fail
 // at the first matching line. Writes the usage error. The names are as typed (UTF-8).
 bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
+  if (settings.key_name.empty()) {
+    OptionError("--key", kKeyEmpty);
+    return false;
+  }
   if (HasLineBreak(settings.key_name)) {
     OptionError("--key", kKeyLineBreak);
     return false;

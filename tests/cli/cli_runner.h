@@ -21,11 +21,16 @@ inline constexpr char kEol[] = "\r\n";
 inline constexpr char kEol[] = "\n";
 #endif
 
+// Where the program's standard output goes: a pipe the test reads, a pipe whose reader is gone
+// before the program starts, or a full disk (/dev/full; POSIX only). out stays empty but for kPipe.
+enum class Output { kPipe, kClosedPipe, kFull };
+
 // Runs the program with args (UTF-8, without the program's name) in the folder work_dir (UTF-8);
 // with input, its standard input is a pipe that gives those bytes, then ends. Throws
 // std::runtime_error when it cannot be started.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::optional<std::string>& input = std::nullopt);
+                 const std::optional<std::string>& input = std::nullopt,
+                 Output output = Output::kPipe);
 
 #ifndef _WIN32
 // A user to run the program as, which takes root: their user and group ids and the other groups

@@ -41,7 +41,7 @@ namespace {
 
 CliResult Run(const std::string& program, const OtherUser* user,
               const std::vector<std::string>& args, const std::string& work_dir,
-              const std::optional<std::string>& input) {
+              const std::optional<std::string>& input, Output output) {
   std::vector<gid_t> groups;
   if (user) groups.assign(user->groups.begin(), user->groups.end());
   std::vector<std::string> argv{program};
@@ -54,6 +54,12 @@ CliResult Run(const std::string& program, const OtherUser* user,
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) Fail("pipe");
   UniqueFd read_end(ends[0]), write_end(ends[1]);
+  if (output == Output::kClosedPipe) read_end.reset();
+  if (output == Output::kFull) {
+    read_end.reset();
+    write_end.reset(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    if (!write_end) Fail("open /dev/full");
+  }
   UniqueFd input_read, input_write;
   if (input) {
     if (::pipe2(ends, O_CLOEXEC) != 0) Fail("pipe");
@@ -93,7 +99,7 @@ CliResult Run(const std::string& program, const OtherUser* user,
   }
 
   CliResult result;
-  const int status = FinishChild(pid, read_end.get(), result.out, nullptr, program);
+  const int status = FinishChild(pid, read_end ? read_end.get() : -1, result.out, nullptr, program);
   if (feed.joinable()) feed.join();
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ::lseek(err_file.get(), 0, SEEK_SET);
@@ -104,8 +110,8 @@ CliResult Run(const std::string& program, const OtherUser* user,
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::optional<std::string>& input) {
-  return Run(TERVANE_CLI_PATH, nullptr, args, work_dir, input);
+                 const std::optional<std::string>& input, Output output) {
+  return Run(TERVANE_CLI_PATH, nullptr, args, work_dir, input, output);
 }
 
 CliResult RunCliAs(const OtherUser& user, const std::vector<std::string>& args,
@@ -117,7 +123,7 @@ CliResult RunCliAs(const OtherUser& user, const std::vector<std::string>& args,
   fs::copy_file(TERVANE_CLI_PATH, program);
   fs::permissions(folder.path(), fs::perms(0755));
   fs::permissions(program, fs::perms(0755));
-  return Run(program, &user, args, work_dir, std::nullopt);
+  return Run(program, &user, args, work_dir, std::nullopt, Output::kPipe);
 }
 
 }  // namespace tervane::cli_test

@@ -607,8 +607,42 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 std::nullopt,
                 {},
-                "tervane-line-changer-cli: The following argument was not expected: -x\n"
+                "tervane-line-changer-cli: unknown option -x\n"
                 "Run with --help for more information.\n",
+                2},
+        // Alone, the unknown option is named too, rather than the missing file.
+        CliCase{"UnknownOptionAlone",
+                {"--bogus"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                "tervane-line-changer-cli: unknown option --bogus\n"
+                "Run with --help for more information.\n",
+                2},
+        // An option given twice takes its last value, as GNU tools do.
+        CliCase{"RepeatedOptionTakesTheLast",
+                {"--above", "600", "-a", "400", "--set", "7", "--set", "2", "world.scp"},
+                kSave,
+                std::nullopt,
+                "A=1\r\nTIMER=2\r\nTIMER=100\r\n",
+                kSave,
+                {"Октрыли файл: world.scp...", "Поиск м замена...",
+                 "Найден TIMER в строке 2 c параметром 500", "Изменён на 2",
+                 "Найден TIMER в строке 3 c параметром 100", "Всего изменено: 1"},
+                "",
+                0},
+        // An empty key matches no line, as every key name the check refuses.
+        CliCase{"EmptyKey",
+                {"-k", "", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                "tervane-line-changer-cli: --key: an empty key name would match no line: a key "
+                "has a first character\n",
                 2},
         // Started without a file (double-clicked, say), it touches nothing and says how to call it.
         CliCase{"NoFile",
@@ -1303,6 +1337,65 @@ TEST(CliInfoTest, VersionIsTheProjectVersion) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, std::string("tervane-line-changer-cli ") + TERVANE_VERSION_TEXT + kEol);
 }
+
+// A standard output that cannot be written: a reader gone before the program starts, or a full
+// disk; a log shorter and one longer than the program's output block (64 KiB).
+struct LostOutputCase {
+  std::string name;
+  Output output;
+  std::vector<std::string> args;  // run in the folder of a.scp and b.scp
+  int matches;                    // TIMER=500 lines in each save, two log lines each
+  std::string err;                // all of standard error
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class CliLostOutputTest : public testing::TestWithParam<LostOutputCase> {};
+
+// Whatever the log's size, the call fails at once: the run under way stops before its swap, the
+// files after it are named and untouched, and the last line says why.
+TEST_P(CliLostOutputTest, EndsTheCallTheSameWay) {
+  const LostOutputCase& c = GetParam();
+#ifdef _WIN32
+  if (c.output == Output::kFull) GTEST_SKIP() << "Windows has no full device";
+#endif
+  TempFolder dir;
+  std::string save;
+  for (int i = 0; i < c.matches; ++i) save += "TIMER=500\r\n";
+  WriteBytes(dir.File("a.scp"), save);
+  WriteBytes(dir.File("b.scp"), save);
+  const CliResult result = RunCli(c.args, dir.File(""), std::nullopt, c.output);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, WithEol(c.err));
+  EXPECT_EQ(ReadBytes(dir.File("a.scp")), save);
+  EXPECT_EQ(ReadBytes(dir.File("b.scp")), save);
+  EXPECT_EQ(dir.Names(), (Lines{"a.scp", "b.scp"})) << "files left in the folder";
+}
+
+const std::string kBothStopped =
+    kProgram + "a.scp: Работа прервана. Файл оставлен без изменений.\n" + kProgram +
+    "b.scp: Работа прервана. Файл оставлен без изменений.\n" + kProgram +
+    "cannot write standard output\n";
+const std::string kOutputLost = kProgram + "cannot write standard output\n";
+
+std::vector<LostOutputCase> LostOutputCases() {
+  std::vector<LostOutputCase> cases;
+  for (const auto& [output, output_name] :
+       {std::pair{Output::kClosedPipe, "ClosedPipe"}, std::pair{Output::kFull, "FullDisk"}}) {
+    const std::string name = output_name;
+    cases.push_back({name + "SmallLog", output, {"a.scp", "b.scp"}, 1, kBothStopped});
+    cases.push_back({name + "LargeLog", output, {"a.scp", "b.scp"}, 3000, kBothStopped});
+    cases.push_back({name + "Preview", output, {"--dry-run", "a.scp", "b.scp"}, 1, kBothStopped});
+    cases.push_back({name + "Help", output, {"--help"}, 1, kOutputLost});
+    cases.push_back({name + "Version", output, {"--version"}, 1, kOutputLost});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CliLostOutputTest, testing::ValuesIn(LostOutputCases()),
+                         [](const testing::TestParamInfo<LostOutputCase>& param_info) {
+                           return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace tervane::cli_test
