@@ -91,6 +91,12 @@ inline constexpr char kRestoreHelp[] =
 inline constexpr char kForceHelp[] =
     "With --restore: restore even where another file\nshares the backup (world.cfg beside "
     "world.scp)";
+inline constexpr char kCheckHelp[] =
+    "As --dry-run, and exit with status 3 where a run would\nchange a file (its bytes, its "
+    "backup, or what a cut-off\nrun left beside it)";
+inline constexpr char kJsonHelp[] =
+    "Print no log lines: standard output gets one JSON\ndocument for the call, each file's "
+    "outcome, count,\nbackup, warnings and error";
 inline constexpr char kQuietHelp[] =
     "Print no log lines and no count; errors and warnings\nstill go to standard error";
 inline constexpr char kHelpHelp[] = "Print this help and exit";
@@ -104,11 +110,15 @@ inline std::string UnknownOptionText(std::string_view option) {
   return "unknown option " + std::string(option);
 }
 inline constexpr char kRestoreTakesNoOption[] =
-    "--restore takes no other option but --quiet and --force";
+    "--restore takes no other option but --quiet, --json and --force";
 inline constexpr char kForceWithoutRestore[] = "--force goes with --restore only";
 inline constexpr char kRestoreNeedsAFile[] =
     "--restore needs a file: standard input (-) has no backup";
 inline constexpr char kStandardInputOnce[] = "standard input (-) can be read once only";
+inline constexpr char kJsonNeedsOutput[] =
+    "--json needs standard output, which carries the rewritten text of standard input (-)";
+inline constexpr char kCheckNeedsAFile[] =
+    "--check needs a file: standard input (-) is rewritten to standard output in any case";
 
 // Usage errors about one option's text.
 inline constexpr char kKeyEmpty[] =
@@ -179,7 +189,7 @@ inline constexpr char kGrandTotalCaption[] = "Всего изменено во �
 
 // A run stopped from outside (Ctrl+C, a signal, the console closing): this, then the engine's
 // kLeftUnchanged.
-inline constexpr char kStopped[] = "Работа прервана";
+inline constexpr char kWorkStopped[] = "Работа прервана";
 inline constexpr char kStoppedStreams[] =
     "stopped; what was written to standard output so far is not the whole text";
 // The same stop, for standard input (FILE -) when the call was stopped before its turn.

@@ -43,9 +43,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    ->allow_extra_args(false)
                                    ->group(kWhatGroup);
   CLI::Option* const dry_run = app.add_flag("--dry-run", o.dry_run, kDryRunHelp)->group(kHowGroup);
+  CLI::Option* const check = app.add_flag("--check", o.check, kCheckHelp)->group(kHowGroup);
   app.add_flag("--restore", o.restore, kRestoreHelp)->group(kHowGroup);
   CLI::Option* const force = app.add_flag("--force", o.force, kForceHelp)->group(kHowGroup);
   app.add_flag("-q,--quiet", o.quiet, kQuietHelp)->group(kHowGroup);
+  app.add_flag("--json", o.json, kJsonHelp)->group(kHowGroup);
   app.set_help_flag("-h,--help", kHelpHelp)->group(kInfoGroup);
   app.set_version_flag("--version", std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
                        kVersionHelp)
@@ -65,8 +67,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here rather than declared to the parser, which would list it under every option.
-    if (o.restore &&
-        (key->count() + above->count() + set->count() + section->count() + dry_run->count() > 0)) {
+    if (o.restore && (key->count() + above->count() + set->count() + section->count() +
+                          dry_run->count() + check->count() >
+                      0)) {
       throw CLI::ValidationError(kRestoreTakesNoOption);
     }
     if (!o.restore && force->count() > 0) throw CLI::ValidationError(kForceWithoutRestore);
@@ -75,6 +78,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       throw CLI::ValidationError(kRestoreNeedsAFile);
     }
     if (streams > 1) throw CLI::ValidationError(kStandardInputOnce);
+    if (streams > 0 && o.json) throw CLI::ValidationError(kJsonNeedsOutput);
+    if (streams > 0 && o.check) throw CLI::ValidationError(kCheckNeedsAFile);
+    if (o.check) o.dry_run = true;
   } catch (const CLI::RequiredError&) {
     // FILE is the one required argument: a program started without one (double-clicked, say)
     // shows how to call it and touches nothing. The parser looks for a missing FILE before it

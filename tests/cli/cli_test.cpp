@@ -566,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
             kSave,
             "old",
             {},
-            "tervane-line-changer-cli: --restore takes no other option but --quiet and --force\n"
+            "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and --force\n"
             "Run with --help for more information.\n",
             2},
         CliCase{
@@ -577,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(
             kSave,
             "old",
             {},
-            "tervane-line-changer-cli: --restore takes no other option but --quiet and --force\n"
+            "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and --force\n"
             "Run with --help for more information.\n",
             2},
         CliCase{"KeyWithoutByteInTheCodePage",
