@@ -34,36 +34,39 @@ namespace {
 const std::string kProgram = std::string(kProgramName) + ": ";
 
 // The start of each failed run's message that tells a refusal: the file was left alone for what
-// it is, before anything was written.
-constexpr std::string_view kRefusals[] = {
-    kBackupIsFile,        kBackupIsFolder,  kBackupIsNoFile, kRefusedUtf16,  kRefusedUtf32,
-    kRefusedLoneCrBreaks, kCannotKeepOwner, kStreamIsUtf16,  kStreamIsUtf32, kStreamLoneCr};
+// it is, before anything was written. The engine's, and the program's own for standard input.
+constexpr std::string_view kRefusals[] = {kBackupIsFile,    kBackupIsFolder, kBackupIsNoFile,
+                                          kRefusedUtf16,    kRefusedUtf32,   kRefusedLoneCrBreaks,
+                                          kCannotKeepOwner};
+constexpr const char* kStreamRefusals[] = {kStreamIsUtf16, kStreamIsUtf32, kStreamLoneCr};
 
 bool IsRefusal(std::string_view message) {
   return std::any_of(std::begin(kRefusals), std::end(kRefusals),
-                     [message](std::string_view refusal) { return message.starts_with(refusal); });
+                     [message](std::string_view refusal) { return message.starts_with(refusal); }) ||
+         std::any_of(std::begin(kStreamRefusals), std::end(kStreamRefusals),
+                     [message](const char* refusal) { return message.starts_with(Tr(refusal)); });
 }
 
 // The closing line of a rewrite, "Всего изменено: N", with its line end.
 std::string TotalLine(std::int64_t replacements) {
-  return std::string(kTotalCaption) + " " + IntToStr(replacements) + "\n";
+  return FromEngine(kTotalCaption) + " " + IntToStr(replacements) + "\n";
 }
 
 // The last line after several files: the total over all of them.
 std::string GrandTotalLine(std::int64_t replacements) {
-  return std::string(kGrandTotalCaption) + " " + IntToStr(replacements) + "\n";
+  return Tr(kGrandTotalCaption) + " " + IntToStr(replacements) + "\n";
 }
 
 // A run stopped from outside left the file as it was.
 std::string StoppedText(const std::string& path) {
-  if (path == kStandardStreams) return kStoppedStreams;
-  return std::string(kWorkStopped) + std::string(kLeftUnchanged);
+  if (path == kStandardStreams) return Tr(kStoppedStreams);
+  return Tr(kWorkStopped) + std::string(kLeftUnchanged);
 }
 
 // A file that a stopped call did not get to is as it was.
 std::string NotRunText(const std::string& path) {
-  if (path == kStandardStreams) return kStreamsNotRun;
-  return std::string(kWorkStopped) + std::string(kLeftUnchanged);
+  if (path == kStandardStreams) return Tr(kStreamsNotRun);
+  return Tr(kWorkStopped) + std::string(kLeftUnchanged);
 }
 
 // The exit status of a call, from its files' outcomes: the worst failure's status; else, for
@@ -154,17 +157,19 @@ class Runs {
     return status;
   }
 
-  // Writes a warning about the file to standard error and keeps it for the report.
+  // Writes a warning about the file to standard error and keeps it for the report. utf8_text is
+  // the program's own, in the user's language, or the engine's, which is shown so.
   static void Warn(FileReport& report, std::string_view utf8_text) {
-    const std::string text = ShowableUtf8(utf8_text);
+    const std::string text = FromEngine(ShowableUtf8(utf8_text));
     WriteErr(kProgram + ShowableUtf8(report.path) + ": " + text + "\n");
     report.warnings.push_back(text);
   }
 
   // Writes an error about the file to standard error, as a tool's error line (the program's name,
   // the file, the text), and keeps it for the report with the file's outcome and the call's status.
+  // As for Warn, the engine's texts in utf8_text are shown in the user's language.
   void Fail(FileReport& report, FileOutcome outcome, int status, std::string_view utf8_text) {
-    const std::string text = ShowableUtf8(utf8_text);
+    const std::string text = FromEngine(ShowableUtf8(utf8_text));
     WriteErr(kProgram + ShowableUtf8(report.path) + ": " + text + "\n");
     report.outcome = outcome;
     report.error = text;
@@ -173,7 +178,7 @@ class Runs {
 
   // A pattern that names no file is a file not found.
   void NoMatch(FileReport& report) {
-    Fail(report, FileOutcome::kFailed, kExitRunFailed, kNoFileMatches);
+    Fail(report, FileOutcome::kFailed, kExitRunFailed, Tr(kNoFileMatches));
   }
 
   // Ctrl+C, a signal or a reader that went away ends the call, not just the run: a stop that
@@ -206,7 +211,7 @@ class Runs {
         !info || info->kind != FileKind::kRegular || info->names < 2) {
       return;
     }
-    Warn(report, OtherNamesWarning(info->names - 1));
+    Warn(report, Tr(kOtherNamesWarning, {std::to_string(info->names - 1)}));
   }
 
   // The backup beside the file, or beside the file a link leads to.
@@ -273,7 +278,7 @@ class Runs {
           others += other;
         }
         Fail(report, FileOutcome::kRefused, kExitRunFailed,
-             SharedBackupRefusal(sharers.backup, others));
+             Tr(kSharedBackupRefusal, {sharers.backup, others}));
         return;
       }
     }
@@ -299,7 +304,7 @@ class Runs {
   void WarnOfSectionsNotFound(FileReport& report, const ConsoleProgress& progress) {
     for (std::size_t i = 0; i < options_.sections.size(); ++i) {
       if (!progress.Found(i)) {
-        Warn(report, SectionNotFoundWarning(ShowableUtf8(options_.sections[i])));
+        Warn(report, Tr(kSectionNotFoundWarning, {ShowableUtf8(options_.sections[i])}));
       }
     }
   }
@@ -346,7 +351,7 @@ int RunCommand(const std::vector<std::string>& args) {
   // Output that was lost (a full disk, a reader gone) fails the call, help and version included,
   // whatever the runs did: a script must not take a cut report for a whole one.
   if (!OutWritten()) {
-    WriteErr(kProgram + kCannotWriteStandardOutput + "\n");
+    WriteErr(kProgram + Tr(kCannotWriteStandardOutput) + "\n");
     return status == kExitUsage ? kExitUsage : kExitRunFailed;
   }
   return status;

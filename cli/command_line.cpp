@@ -10,14 +10,14 @@ namespace tervane::cli {
 namespace {
 
 std::string UsageError(std::string_view what) {
-  return std::string(kProgramName) + ": " + std::string(what) + "\n" + kMoreInformation;
+  return std::string(kProgramName) + ": " + std::string(what) + "\n" + Tr(kMoreInformation) + "\n";
 }
 
 // FILE takes every argument that is no option, so what the parser could not place is an unknown
 // option: the first of them is named.
 std::string UnknownOption(const CLI::App& app) {
   const std::vector<std::string> unknown = app.remaining();
-  return UsageError(UnknownOptionText(unknown.empty() ? std::string() : unknown.front()));
+  return UsageError(Tr(kUnknownOption, {unknown.empty() ? std::string() : unknown.front()}));
 }
 
 }  // namespace
@@ -70,24 +70,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (o.restore && (key->count() + above->count() + set->count() + section->count() +
                           dry_run->count() + check->count() >
                       0)) {
-      throw CLI::ValidationError(kRestoreTakesNoOption);
+      throw CLI::ValidationError(Tr(kRestoreTakesNoOption));
     }
-    if (!o.restore && force->count() > 0) throw CLI::ValidationError(kForceWithoutRestore);
+    if (!o.restore && force->count() > 0) throw CLI::ValidationError(Tr(kForceWithoutRestore));
     const auto streams = std::count(o.paths.begin(), o.paths.end(), kStandardStreams);
     if (streams > 0 && o.restore) {
-      throw CLI::ValidationError(kRestoreNeedsAFile);
+      throw CLI::ValidationError(Tr(kRestoreNeedsAFile));
     }
-    if (streams > 1) throw CLI::ValidationError(kStandardInputOnce);
-    if (streams > 0 && o.json) throw CLI::ValidationError(kJsonNeedsOutput);
-    if (streams > 0 && o.check) throw CLI::ValidationError(kCheckNeedsAFile);
+    if (streams > 1) throw CLI::ValidationError(Tr(kStandardInputOnce));
+    if (streams > 0 && o.json) throw CLI::ValidationError(Tr(kJsonNeedsOutput));
+    if (streams > 0 && o.check) throw CLI::ValidationError(Tr(kCheckNeedsAFile));
     if (o.check) o.dry_run = true;
   } catch (const CLI::RequiredError&) {
     // FILE is the one required argument: a program started without one (double-clicked, say)
     // shows how to call it and touches nothing. The parser looks for a missing FILE before it
     // looks at what it could not place, so "--bogus" alone comes here too: it is named.
     result.exit_status = kExitUsage;
-    result.text = app.remaining().empty() ? std::string(kProgramName) + ": " + kNoSaveFile + "\n" +
-                                                kUsage + kMoreInformation
+    result.text = app.remaining().empty() ? std::string(kProgramName) + ": " + Tr(kNoSaveFile) +
+                                                "\n" + kUsage + Tr(kMoreInformation) + "\n"
                                           : UnknownOption(app);
   } catch (const CLI::ExtrasError&) {
     result.exit_status = kExitUsage;

@@ -74,7 +74,7 @@ void HoldOwnConsole() {
       !::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) {
     return;
   }
-  WriteErr(kPressAnyKey);
+  WriteErr(Tr(kPressAnyKey) + "\n");
   ::FlushConsoleInputBuffer(input);
   INPUT_RECORD record{};
   DWORD got = 0;
