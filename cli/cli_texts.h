@@ -1,8 +1,8 @@
 // Every text the command-line program shows a person, in one place for a translator and a
 // reviewer: its help, its usage errors, its warnings and its closing lines. A run's log lines and
-// messages are the engine's (engine/text/run_texts.h), in the window's language. The help is English,
-// as a tool's usage is; the messages are shown in the user's language (language.h), from the
-// English here and the Russian catalogue, po/ru.po. UTF-8. Tests pin these.
+// messages are the engine's (engine/text/run_texts.h), in the window's language. The help is
+// English, as a tool's usage is; the messages are shown in the user's language (language.h), from
+// the English here and the Russian catalogue, po/ru.po. UTF-8. Tests pin these.
 #pragma once
 
 #include <cstdint>

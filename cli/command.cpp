@@ -35,14 +35,15 @@ const std::string kProgram = std::string(kProgramName) + ": ";
 
 // The start of each failed run's message that tells a refusal: the file was left alone for what
 // it is, before anything was written. The engine's, and the program's own for standard input.
-constexpr std::string_view kRefusals[] = {kBackupIsFile,    kBackupIsFolder, kBackupIsNoFile,
-                                          kRefusedUtf16,    kRefusedUtf32,   kRefusedLoneCrBreaks,
+constexpr std::string_view kRefusals[] = {kBackupIsFile,   kBackupIsFolder, kBackupIsNoFile,
+                                          kRefusedUtf16,   kRefusedUtf32,   kRefusedLoneCrBreaks,
                                           kCannotKeepOwner};
 constexpr const char* kStreamRefusals[] = {kStreamIsUtf16, kStreamIsUtf32, kStreamLoneCr};
 
 bool IsRefusal(std::string_view message) {
-  return std::any_of(std::begin(kRefusals), std::end(kRefusals),
-                     [message](std::string_view refusal) { return message.starts_with(refusal); }) ||
+  return std::any_of(
+             std::begin(kRefusals), std::end(kRefusals),
+             [message](std::string_view refusal) { return message.starts_with(refusal); }) ||
          std::any_of(std::begin(kStreamRefusals), std::end(kStreamRefusals),
                      [message](const char* refusal) { return message.starts_with(Tr(refusal)); });
 }

@@ -27,7 +27,8 @@ constexpr std::pair<std::string_view, std::string_view> kEngineEnglish[] = {
     {kWaitingForRun, "The file is busy with another run of the program, waiting..."},
     {kWaitingForProgram, "The file is busy with another program, waiting: "},
     {kNotFound, "File not found"},
-    {kBackupIsFile, "The backup would get the name of the file itself. The file is left unchanged."},
+    {kBackupIsFile,
+     "The backup would get the name of the file itself. The file is left unchanged."},
     {kCannotResolveLink, "Cannot find the file the link leads to"},
     {kCannotCheck, "Cannot check what stands in the file's place"},
     {kCannotOpen, "Cannot open the file for reading"},
@@ -43,8 +44,10 @@ constexpr std::pair<std::string_view, std::string_view> kEngineEnglish[] = {
     {kCannotClear, "Cannot clear what a cut-off run left"},
     {kCannotMoveOldBackup, "Cannot replace the old backup"},
     {kCannotSwap, "Cannot make the backup and replace the file"},
-    {kRefusedUtf16, "The file is written in UTF-16, and the program rewrites single-byte text only"},
-    {kRefusedUtf32, "The file is written in UTF-32, and the program rewrites single-byte text only"},
+    {kRefusedUtf16,
+     "The file is written in UTF-16, and the program rewrites single-byte text only"},
+    {kRefusedUtf32,
+     "The file is written in UTF-32, and the program rewrites single-byte text only"},
     {kRefusedLoneCrBreaks,
      "The file's lines are separated by lone CR characters, and the program does not keep such "
      "line breaks"},
@@ -101,8 +104,7 @@ class EngineTexts {
   }
 
  private:
-  std::array<std::vector<const std::pair<std::string_view, std::string_view>*>, 256>
-      by_first_byte_;
+  std::array<std::vector<const std::pair<std::string_view, std::string_view>*>, 256> by_first_byte_;
 };
 
 // "{1}".."{9}" in text replaced by values.

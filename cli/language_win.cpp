@@ -24,7 +24,8 @@ constexpr CatalogueEntry kRussianCatalogue[] = {
 const char* Russian(const char* english) {
   static const std::unordered_map<std::string_view, const char*> catalogue = [] {
     std::unordered_map<std::string_view, const char*> entries;
-    for (const CatalogueEntry& entry : kRussianCatalogue) entries.emplace(entry.english, entry.russian);
+    for (const CatalogueEntry& entry : kRussianCatalogue)
+      entries.emplace(entry.english, entry.russian);
     return entries;
   }();
   const auto found = catalogue.find(english);
@@ -37,8 +38,6 @@ const char* Translated(const char* english) {
   return UserLanguage() == Language::kRussian ? Russian(english) : english;
 }
 
-bool CatalogueIsRussian() {
-  return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN;
-}
+bool CatalogueIsRussian() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN; }
 
 }  // namespace tervane::cli

@@ -78,8 +78,8 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
     return false;
   }
   if (HasSmallLetter(settings.key_name)) {
-    OptionError("--key", Tr(kKeySmallLetters,
-                            {ShowableUtf8(typed.key_name), InCapitals(typed.key_name)}));
+    OptionError("--key",
+                Tr(kKeySmallLetters, {ShowableUtf8(typed.key_name), InCapitals(typed.key_name)}));
     return false;
   }
   if (settings.key_name.find('=', 1) != std::string::npos) {
@@ -97,7 +97,7 @@ bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
     }
     if (HasSmallLetter(settings.sections[i])) {
       OptionError("--section", Tr(kSectionSmallLetters, {ShowableUtf8(typed.sections[i]),
-                                                          InCapitals(typed.sections[i])}));
+                                                         InCapitals(typed.sections[i])}));
       return false;
     }
   }

@@ -1,7 +1,7 @@
 # Where `cmake --install` puts the programs and their files, and so what the release packages
 # (cmake/package.cmake) hold. On Windows: one folder with both programs, the license and the
-# players' read-me. Elsewhere: the command-line program, its manual page, its bash completion, and
-# the license and change log in Debian's formats. A new file to ship is one install() line here.
+# players' read-me. Elsewhere: the command-line program, its Russian catalogue, its manual page, its
+# bash completion, and the license and change log in Debian's formats. A new file to ship is one install() line here.
 include(GNUInstallDirs)
 
 set(TERVANE_MAINTAINER "Tervane team <team@tervane.example>")
@@ -26,6 +26,8 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 else()
   install(TARGETS tervane-line-changer-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The Russian catalogue of its messages, where the program looks beside itself (bin/../share/locale).
+  install(FILES ${TERVANE_RUSSIAN_MO} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/ru/LC_MESSAGES)
   install(FILES cli/completion.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME tervane-line-changer-cli)

@@ -47,7 +47,7 @@ std::string ReadAll(HANDLE file) {
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::optional<std::string>& input, Output output) {
+                 const std::optional<std::string>& input, Output output, Locale /*locale*/) {
   if (output == Output::kFull) throw std::runtime_error("Windows has no full device");
   const std::wstring program = Utf8ToWide(TERVANE_CLI_PATH);
   std::wstring line = L"\"" + program + L"\"";

@@ -96,6 +96,9 @@ struct CliCase {
   std::string err;  // the whole of standard error
   int exit_status;
   std::optional<Sharing> sharing = std::nullopt;  // run as kUser in a shared folder
+  // The usage errors, which come before any run, are checked in English here, the language of
+  // the program's own texts; the messages in each language are checked in language_test.cpp.
+  Locale locale = Locale::kRussian;
 };
 
 void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
@@ -123,7 +126,7 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
   for (const std::string& line : c.out) out.push_back(InFolder(line, folder));
 
 #ifdef _WIN32
-  const CliResult result = RunCli(args, folder);
+  const CliResult result = RunCli(args, folder, std::nullopt, Output::kPipe, c.locale);
 #else
   if (c.sharing) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
@@ -143,8 +146,8 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
       ASSERT_EQ(::chmod(backup.c_str(), c.sharing->backup_mode), 0);
     }
   }
-  const CliResult result =
-      c.sharing ? RunCliAs({kUser, kUser, {kSharedGroup}}, args, folder) : RunCli(args, folder);
+  const CliResult result = c.sharing ? RunCliAs({kUser, kUser, {kSharedGroup}}, args, folder)
+                                     : RunCli(args, folder, std::nullopt, Output::kPipe, c.locale);
   if (c.sharing && c.after) {
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
@@ -360,7 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "old",
                 {},
                 kProgram + "--set: " + kNoBreakInReplacement,
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ReplacementWithLf",
                 {"-s", "1\nGOLD=999999", "world.scp"},
                 kSave,
@@ -369,7 +374,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--set: " + kNoBreakInReplacement,
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ReplacementWithCr",
                 {"--set", "1\r", "world.scp"},
                 kSave,
@@ -378,7 +385,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--set: " + kNoBreakInReplacement,
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"KeyWithLf",
                 {"-k", "A\nTIMER", "world.scp"},
                 kSave,
@@ -387,7 +396,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--key: a key name cannot hold a line break (CR or LF)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"KeyWithEqualsSign",
                 {"-k", "TIMER=500", "world.scp"},
                 kSave,
@@ -397,7 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--key: a key ends at its first \"=\" after its first character, so "
                            "\"TIMER=500\" would match no line\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // A short option keeps an "=" after it (-s=5 is "=5"): a value that begins with "=" is
         // refused, showing what was likely meant, whichever way it was typed.
         CliCase{"ShortSetWithEqualsSign",
@@ -409,7 +422,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--set: the value \"=5\" begins with \"=\" (after -s an \"=\" is part "
                            "of the value); did you mean -s 5?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"LongSetOfALoneEqualsSign",
                 {"--set", "=", "world.scp"},
                 kSave,
@@ -419,7 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--set: the value \"=\" begins with \"=\" (after -s an \"=\" is part "
                            "of the value); did you mean -s \"\"?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ShortKeyWithEqualsSign",
                 {"-k=TIMER", "world.scp"},
                 kSave,
@@ -429,7 +446,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--key: the value \"=TIMER\" begins with \"=\" (after -k an \"=\" is "
                            "part of the value); did you mean -k TIMER?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"SectionWithEqualsSign",
                 {"--section==WORLD 1", "world.scp"},
                 kSave,
@@ -439,7 +458,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--section: the value \"=WORLD 1\" begins with \"=\"; did you mean "
                            "--section \"WORLD 1\"?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // A key's first byte may be "=": the line ==5 has the key "=".
         CliCase{"KeyOfAnEqualsSignMatches",
                 {"-k", "=", "-a", "1", "world.scp"},
@@ -537,7 +558,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --force goes with --restore only\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"RestoreWithoutBackup",
                 {"--restore", "{dir}world.scp"},
                 kSave,
@@ -558,28 +581,32 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "world.scp: Файл не найден\n",
                 1},
-        CliCase{
-            "RestoreTakesNoSettings",
-            {"--restore", "-s", "2", "world.scp"},
-            kSave,
-            "old",
-            kSave,
-            "old",
-            {},
-            "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and --force\n"
-            "Run with --help for more information.\n",
-            2},
-        CliCase{
-            "RestoreIsNoPreview",
-            {"--restore", "--dry-run", "world.scp"},
-            kSave,
-            "old",
-            kSave,
-            "old",
-            {},
-            "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and --force\n"
-            "Run with --help for more information.\n",
-            2},
+        CliCase{"RestoreTakesNoSettings",
+                {"--restore", "-s", "2", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and "
+                "--force\n"
+                "Run with --help for more information.\n",
+                2,
+                std::nullopt,
+                Locale::kEnglish},
+        CliCase{"RestoreIsNoPreview",
+                {"--restore", "--dry-run", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and "
+                "--force\n"
+                "Run with --help for more information.\n",
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"KeyWithoutByteInTheCodePage",
                 {"-k", "Tä", "world.scp"},
                 kSave,
@@ -589,7 +616,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --key: the character \"ä\" (U+00E4) has no byte in the "
                 "data file's code page (1251)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ReplacementWithoutByteInTheCodePage",
                 {"--set", "ок✓", "world.scp"},
                 kSave,
@@ -599,7 +628,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --set: the character \"✓\" (U+2713) has no byte in the "
                 "data file's code page (1251)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"UnknownOption",
                 {"-x", "world.scp"},
                 kSave,
@@ -609,7 +640,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: unknown option -x\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // Alone, the unknown option is named too, rather than the missing file.
         CliCase{"UnknownOptionAlone",
                 {"--bogus"},
@@ -620,7 +653,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: unknown option --bogus\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // An option given twice takes its last value, as GNU tools do.
         CliCase{"RepeatedOptionTakesTheLast",
                 {"--above", "600", "-a", "400", "--set", "7", "--set", "2", "world.scp"},
@@ -643,7 +678,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --key: an empty key name would match no line: a key "
                 "has a first character\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // Started without a file (double-clicked, say), it touches nothing and says how to call it.
         CliCase{"NoFile",
                 {"-k", "TIMER"},
@@ -655,7 +692,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "tervane-line-changer-cli: no save file given\n"
                 "Usage: tervane-line-changer-cli [OPTIONS] FILE...\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // The file's keys are compared upper-cased, so a key typed with small letters matches none.
         CliCase{"KeyWithSmallLetters",
                 {"-k", "gold", "world.scp"},
@@ -666,7 +705,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--key: keys are compared in capitals, so \"gold\" would match no "
                            "line; type \"GOLD\"\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"SectionWithSmallLetters",
                 {"--section", "WORLD 1", "--section", "Мир b", "world.scp"},
                 kSave,
@@ -676,7 +717,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--section: section names are compared in capitals, so \"Мир b\" "
                            "would match no head; type \"Мир B\"\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"SectionWithLineBreak",
                 {"--section", "A\nB", "world.scp"},
                 kSave,
@@ -685,7 +728,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--section: a section name cannot hold a line break (CR or LF)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"StandardInputTwice",
                 {"-", "world.scp", "-"},
                 kSave,
@@ -695,7 +740,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: standard input (-) can be read once only\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"RestoreOfStandardInput",
                 {"--restore", "-"},
                 kSave,
@@ -706,7 +753,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "tervane-line-changer-cli: --restore needs a file: standard input (-) has no "
                 "backup\n"
                 "Run with --help for more information.\n",
-                2}),
+                2,
+                std::nullopt,
+                Locale::kEnglish}),
     [](const testing::TestParamInfo<CliCase>& param_info) { return param_info.param.name; });
 
 #ifndef _WIN32
@@ -731,7 +780,9 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             {},
                             kProgram + "--key: the byte 0xC1 is not UTF-8\n",
-                            2},
+                            2,
+                            std::nullopt,
+                            Locale::kEnglish},
                     CliCase{"ReplacementEndingInAnUnfinishedCharacter",
                             {"-s", "1\xE0\xA0", "world.scp"},
                             kSave,
@@ -740,7 +791,9 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             {},
                             kProgram + "--set: the bytes 0xE0 0xA0 are not UTF-8\n",
-                            2},
+                            2,
+                            std::nullopt,
+                            Locale::kEnglish},
                     CliCase{"FileNameThatIsNoUtf8IsShownWithAStandIn",
                             {"\xE0.scp"},
                             std::nullopt,
@@ -924,8 +977,8 @@ const std::string kSharedBackupWarning =
     "заменяет резервную копию другого.";
 
 const std::string kSharedBackupRefused =
-    "a.bak is also the backup of a.cfg, so it may hold that content: nothing was restored. To "
-    "restore from it anyway, add --force";
+    "a.bak — резервная копия и для a.cfg, так что в ней может быть их содержимое: ничего не "
+    "восстановлено. Чтобы всё же восстановить из неё, добавьте --force";
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliFilesTest,
@@ -1043,8 +1096,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Найден TIMER в строке 3 c параметром 501", "Изменён на 1",
                                  "Найден TIMER в строке 7 c параметром 503", "Изменён на 1"},
                                 2)),
-                  {kProgram + "w.scp: warning: no section head [WORLD 9] in the file; nothing was "
-                              "changed there"},
+                  {kProgram + "w.scp: внимание: в файле нет заголовка раздела [WORLD 9]; там "
+                              "ничего не изменено"},
                   0},
         // Blanks and a comment after the "]" belong to the head; an indented "[" is no head.
         FilesCase{"SectionHeadsWithBlanksAndComments",
@@ -1119,19 +1172,19 @@ INSTANTIATE_TEST_SUITE_P(
             kLongFirstLine + "\rTIMER=500\r",
             {},
             kLongFirstLine.substr(0, std::size_t{1} << 20),
-            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep; "
-                        "what was written to standard output so far is not the whole text"},
+            {kProgram + "-: первая строка кончается одиночным CR, а такой перевод строки "
+                        "программа не сохраняет; то, что уже записано в стандартный вывод, — не "
+                        "весь текст"},
             1},
-        FilesCase{
-            "FilterRefusesALoneCr",
-            {"-q", "-"},
-            {},
-            "A=1\rTIMER=500\r",
-            {},
-            "",
-            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep: "
-                        "nothing was written"},
-            1},
+        FilesCase{"FilterRefusesALoneCr",
+                  {"-q", "-"},
+                  {},
+                  "A=1\rTIMER=500\r",
+                  {},
+                  "",
+                  {kProgram + "-: первая строка кончается одиночным CR, а такой перевод строки "
+                              "программа не сохраняет: ничего не записано"},
+                  1},
         FilesCase{"FilterRefusesUtf16",
                   {"-"},
                   {},
@@ -1139,8 +1192,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "",
                   {"Октрыли файл: -...",
-                   kProgram + "-: the text is UTF-16 (told by its byte-order mark or its first "
-                              "line break); only single-byte text is rewritten"},
+                   kProgram + "-: текст в кодировке UTF-16 (это видно по метке порядка байтов или "
+                              "первому переводу строки); переписывается только однобайтовый "
+                              "текст"},
                   1},
         FilesCase{
             "FilterValueThatIsNoInteger",
@@ -1181,8 +1235,8 @@ TEST(CliHardLinkTest, WarnsOfTheOtherNames) {
   WriteBytes(dir.File("world.scp"), "TIMER=500\n");
   std::filesystem::create_hard_link(dir.path() / "world.scp", dir.path() / "copy.scp");
   const std::string one = kProgram +
-                          "world.scp: warning: the file has 1 other name (a hard link), which "
-                          "keeps the former content; only this name gets the new one" +
+                          "world.scp: внимание: других имён у файла (жёстких ссылок): 1; за ними "
+                          "остаётся прежнее содержимое, новое получает только это имя" +
                           kEol;
 
   const CliResult preview = RunCli({"--dry-run", "world.scp"}, dir.File(""));
@@ -1192,8 +1246,8 @@ TEST(CliHardLinkTest, WarnsOfTheOtherNames) {
   const CliResult run = RunCli({"world.scp"}, dir.File(""));
 
   EXPECT_EQ(run.err, kProgram +
-                         "world.scp: warning: the file has 2 other names (hard links), which keep "
-                         "the former content; only this name gets the new one" +
+                         "world.scp: внимание: других имён у файла (жёстких ссылок): 2; за ними "
+                         "остаётся прежнее содержимое, новое получает только это имя" +
                          kEol);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, Joined({"Октрыли файл: world.scp...", "Поиск м замена...",
@@ -1272,11 +1326,12 @@ TEST(CliRestoreTest, RefusesABackupThatAnotherFileShares) {
 
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, kProgram +
-                             "world.scp: world.bak is also the backup of world.cfg, so it may hold "
-                             "that content: nothing was restored. To restore from it anyway, add "
-                             "--force" +
-                             kEol);
+  EXPECT_EQ(refused.err,
+            kProgram +
+                "world.scp: world.bak — резервная копия и для world.cfg, так что в ней "
+                "может быть их содержимое: ничего не восстановлено. Чтобы всё же "
+                "восстановить из неё, добавьте --force" +
+                kEol);
   EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=900\n");
 
@@ -1375,8 +1430,8 @@ TEST_P(CliLostOutputTest, EndsTheCallTheSameWay) {
 const std::string kBothStopped =
     kProgram + "a.scp: Работа прервана. Файл оставлен без изменений.\n" + kProgram +
     "b.scp: Работа прервана. Файл оставлен без изменений.\n" + kProgram +
-    "cannot write standard output\n";
-const std::string kOutputLost = kProgram + "cannot write standard output\n";
+    "не удалось записать стандартный вывод\n";
+const std::string kOutputLost = kProgram + "не удалось записать стандартный вывод\n";
 
 std::vector<LostOutputCase> LostOutputCases() {
   std::vector<LostOutputCase> cases;
