@@ -32,9 +32,14 @@ inline constexpr char kDescription[] =
 #ifdef _WIN32
 inline constexpr char kSaves[] = "saves\\";
 inline constexpr char kSaysMore[] = "README.txt beside the program says more.";
+inline constexpr char kLanguageNote[] =
+    "Messages are in Russian where Windows' display language is Russian, in English elsewhere.\n";
 #else
 inline constexpr char kSaves[] = "saves/";
 inline constexpr char kSaysMore[] = "The manual page (man tervane-line-changer-cli) says more.";
+inline constexpr char kLanguageNote[] =
+    "Messages are in Russian on a Russian locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), in\n"
+    "English elsewhere.\n";
 #endif
 inline std::string FooterText() {
   const std::string saves = kSaves;
@@ -47,7 +52,7 @@ inline std::string FooterText() {
          "--restore refuses, as the backup may hold the other file's content; --force restores\n"
          "anyway.\n"
          "\n"
-         "Exit status (with several files, the worst of them):\n"
+         "Exit status (with several files, the worst of them, a failure's before 3):\n"
          "  0  success\n"
          "  1  the run failed or was refused and the file is unchanged (the file cannot be "
          "opened,\n"
@@ -55,6 +60,9 @@ inline std::string FooterText() {
          "backup\n"
          "     to restore, a backup that another file shares)\n"
          "  2  a usage error, or a matched value that is no integer; the file is unchanged\n"
+         "  3  with --check: a run would change a file; nothing was written\n"
+         "\n" +
+         std::string(kLanguageNote) +
          "\n"
          "Examples:\n"
          "  tervane-line-changer-cli --dry-run " +

@@ -4,7 +4,8 @@
 #   cmake -DPO=ru.po -DOUTPUT=ru_catalogue.inc -P catalogue_table.cmake
 file(READ ${PO} po)
 # A ";" would split the lines below as a CMake list: it stands as a control character meanwhile.
-string(REPLACE ";" "\x01" po "${po}")
+string(ASCII 1 semicolon)
+string(REPLACE ";" "${semicolon}" po "${po}")
 string(REPLACE "\n" ";" lines "${po}")
 set(table "// Made from ${PO} by catalogue_table.cmake; do not edit.\n")
 set(part "")
@@ -32,6 +33,6 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 end_entry()
-string(REPLACE "\x01" ";" table "${table}")
+string(REPLACE "${semicolon}" ";" table "${table}")
 file(WRITE ${OUTPUT}.new "${table}")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

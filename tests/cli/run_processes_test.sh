@@ -444,7 +444,7 @@ test_stop_points() {
       head -c 10 >/dev/null
     status=${PIPESTATUS[0]}
     [ "$status" = 1 ] || fail "$context: exit $status"
-    grep -qF -- "-: cannot write standard output (Broken pipe)" "$root/err" || fail "$context: $(cat "$root/err")"
+    grep -qF -- "-: не удалось записать стандартный вывод (Broken pipe)" "$root/err" || fail "$context: $(cat "$root/err")"
     grep -qF "$root/save/a.scp: Работа прервана. Файл оставлен без изменений." "$root/err" ||
       fail "$context: the save after the filter is not named: $(cat "$root/err")"
     [ "$(cat "$root/save/a.scp")" = $'KEYA=500\r' ] || fail "$context: the save after the filter was run"
