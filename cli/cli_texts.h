@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "language.h"
+#include "options.h"
 
 namespace tervane::cli {
 
@@ -41,6 +42,14 @@ inline constexpr char kLanguageNote[] =
     "Messages are in Russian on a Russian locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), in\n"
     "English elsewhere.\n";
 #endif
+// The exit statuses as the help lists them, one a line: "  0  success".
+inline std::string ExitStatusLines() {
+  std::string lines;
+  for (const ExitStatusRow& row : kExitStatuses) {
+    lines += "  " + std::to_string(row.status) + "  " + std::string(row.meaning) + "\n";
+  }
+  return lines;
+}
 inline std::string FooterText() {
   const std::string saves = kSaves;
   return "Each FILE gets a run of its own, in the order given: its log, then its count; after "
@@ -52,17 +61,8 @@ inline std::string FooterText() {
          "--restore refuses, as the backup may hold the other file's content; --force restores\n"
          "anyway.\n"
          "\n"
-         "Exit status (with several files, the worst of them, a failure's before 3):\n"
-         "  0  success\n"
-         "  1  the run failed or was refused and the file is unchanged (the file cannot be "
-         "opened,\n"
-         "     a step failed, a save it would mangle or could not give back to its owner, no "
-         "backup\n"
-         "     to restore, a backup that another file shares)\n"
-         "  2  a usage error, or a matched value that is no integer; the file is unchanged\n"
-         "  3  with --check: a run would change a file; nothing was written\n"
-         "\n" +
-         std::string(kLanguageNote) +
+         "Exit status (with several files, the worst of them, a failure's before 3):\n" +
+         ExitStatusLines() + "\n" + std::string(kLanguageNote) +
          "\n"
          "Examples:\n"
          "  tervane-line-changer-cli --dry-run " +
@@ -82,36 +82,6 @@ inline std::string FooterText() {
          "\n" +
          kSaysMore;
 }
-inline constexpr char kWhatGroup[] = "What to change";
-inline constexpr char kHowGroup[] = "How to run";
-inline constexpr char kInfoGroup[] = "Information";
-inline constexpr char kKeyHelp[] =
-    "The key name: a line matches when its key, upper-cased,\nequals it [default: TIMER]";
-inline constexpr char kAboveHelp[] =
-    "The threshold: a matching line whose value is greater\nis replaced [default: 100]";
-inline constexpr char kSetHelp[] = "The replacement text written after NAME= [default: 1]";
-inline constexpr char kSectionHelp[] =
-    "Change only the lines under the head [NAME], up to the\nnext line that begins with \"[\"; "
-    "may be given more than once";
-inline constexpr char kDryRunHelp[] =
-    "Read the file, check what a run needs and print what it\nwould print, writing nothing";
-inline constexpr char kRestoreHelp[] =
-    "Put the backup back: the file and its backup swap\ntheir contents, so a second --restore "
-    "undoes the\nfirst. Takes no other option but -q and --force:\nthere is no --restore "
-    "--dry-run";
-inline constexpr char kForceHelp[] =
-    "With --restore: restore even where another file\nshares the backup (world.cfg beside "
-    "world.scp)";
-inline constexpr char kCheckHelp[] =
-    "As --dry-run, and exit with status 3 where a run would\nchange a file (its bytes, its "
-    "backup, or what a cut-off\nrun left beside it)";
-inline constexpr char kJsonHelp[] =
-    "Print no log lines: standard output gets one JSON\ndocument for the call, each file's "
-    "outcome, count,\nbackup, warnings and error";
-inline constexpr char kQuietHelp[] =
-    "Print no log lines and no count; errors and warnings\nstill go to standard error";
-inline constexpr char kHelpHelp[] = "Print this help and exit";
-inline constexpr char kVersionHelp[] = "Print the version and exit";
 inline constexpr char kFileHelp[] = "The save files; - is standard input to standard output";
 
 // The texts from here on are messages, marked with N_ for the catalogue and shown through Tr

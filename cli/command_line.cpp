@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cli_texts.h"
+#include "options.h"
 
 namespace tervane::cli {
 
@@ -20,6 +21,27 @@ std::string UnknownOption(const CLI::App& app) {
   return UsageError(Tr(kUnknownOption, {unknown.empty() ? std::string() : unknown.front()}));
 }
 
+// The help of an option's row, with its default.
+std::string HelpOf(const OptionRow& row) {
+  std::string help(row.help);
+  if (!row.default_value.empty()) help += " [default: " + std::string(row.default_value) + "]";
+  return help;
+}
+
+// Declares the option of row, which takes a value into value.
+template <typename Value>
+CLI::Option* AddOption(CLI::App& app, const OptionRow& row, Value& value) {
+  return app.add_option(std::string(row.names), value, HelpOf(row))
+      ->type_name(std::string(row.argument))
+      ->group(std::string(GroupTitle(row.group)));
+}
+
+// Declares the flag of row.
+CLI::Option* AddFlag(CLI::App& app, const OptionRow& row, bool& flag) {
+  return app.add_flag(std::string(row.names), flag, HelpOf(row))
+      ->group(std::string(GroupTitle(row.group)));
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -32,26 +54,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   // A path such as /k on Windows is a path, not an option.
   app.allow_windows_style_options(false);
   app.footer(FooterText());
-  CLI::Option* const key =
-      app.add_option("-k,--key", o.key_name, kKeyHelp)->type_name("NAME")->group(kWhatGroup);
-  CLI::Option* const above =
-      app.add_option("-a,--above", o.threshold, kAboveHelp)->type_name("N")->group(kWhatGroup);
-  CLI::Option* const set =
-      app.add_option("-s,--set", o.replacement, kSetHelp)->type_name("TEXT")->group(kWhatGroup);
-  CLI::Option* const section = app.add_option("--section", o.sections, kSectionHelp)
-                                   ->type_name("NAME")
-                                   ->allow_extra_args(false)
-                                   ->group(kWhatGroup);
-  CLI::Option* const dry_run = app.add_flag("--dry-run", o.dry_run, kDryRunHelp)->group(kHowGroup);
-  CLI::Option* const check = app.add_flag("--check", o.check, kCheckHelp)->group(kHowGroup);
-  app.add_flag("--restore", o.restore, kRestoreHelp)->group(kHowGroup);
-  CLI::Option* const force = app.add_flag("--force", o.force, kForceHelp)->group(kHowGroup);
-  app.add_flag("-q,--quiet", o.quiet, kQuietHelp)->group(kHowGroup);
-  app.add_flag("--json", o.json, kJsonHelp)->group(kHowGroup);
-  app.set_help_flag("-h,--help", kHelpHelp)->group(kInfoGroup);
-  app.set_version_flag("--version", std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
-                       kVersionHelp)
-      ->group(kInfoGroup);
+  CLI::Option* const key = AddOption(app, Option("-k,--key"), o.key_name);
+  CLI::Option* const above = AddOption(app, Option("-a,--above"), o.threshold);
+  CLI::Option* const set = AddOption(app, Option("-s,--set"), o.replacement);
+  CLI::Option* const section =
+      AddOption(app, Option("--section"), o.sections)->allow_extra_args(false);
+  CLI::Option* const dry_run = AddFlag(app, Option("--dry-run"), o.dry_run);
+  CLI::Option* const check = AddFlag(app, Option("--check"), o.check);
+  AddFlag(app, Option("--restore"), o.restore);
+  CLI::Option* const force = AddFlag(app, Option("--force"), o.force);
+  AddFlag(app, Option("-q,--quiet"), o.quiet);
+  AddFlag(app, Option("--json"), o.json);
+  constexpr const OptionRow& help = Option("-h,--help");
+  app.set_help_flag(std::string(help.names), std::string(help.help))
+      ->group(std::string(GroupTitle(help.group)));
+  constexpr const OptionRow& version_row = Option("--version");
+  app.set_version_flag(std::string(version_row.names),
+                       std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
+                       std::string(version_row.help))
+      ->group(std::string(GroupTitle(version_row.group)));
   app.add_option("FILE", o.paths, kFileHelp)
       ->type_name("")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)

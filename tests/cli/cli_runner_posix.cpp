@@ -139,6 +139,8 @@ CliResult Run(const std::string& program, const OtherUser* user,
 
 }  // namespace
 
+bool LocaleAvailable(Locale /*locale*/) { return true; }
+
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
                  const std::optional<std::string>& input, Output output, Locale locale) {
   return Run(TERVANE_CLI_PATH, nullptr, args, work_dir, input, output, locale);

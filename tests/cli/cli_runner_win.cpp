@@ -46,6 +46,11 @@ std::string ReadAll(HANDLE file) {
 
 }  // namespace
 
+bool LocaleAvailable(Locale locale) {
+  return (locale == Locale::kRussian) ==
+         (PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN);
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
                  const std::optional<std::string>& input, Output output, Locale /*locale*/) {
   if (output == Output::kFull) throw std::runtime_error("Windows has no full device");

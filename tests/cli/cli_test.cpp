@@ -107,6 +107,7 @@ class CliTest : public testing::TestWithParam<CliCase> {};
 
 TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
   const CliCase& c = GetParam();
+  if (!LocaleAvailable(c.locale)) GTEST_SKIP() << "the system speaks another language";
   TempFolder dir;
   const std::string file = dir.File("world.scp");
   const std::string backup = dir.File("world.bak");

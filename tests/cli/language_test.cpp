@@ -1,6 +1,8 @@
 // The program's messages in the user's language, through the real program: Russian on a Russian
 // locale, English on an English one and in the C locale, the same outcome in the same words; and
 // English words for every text of the engine.
+#include "language.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,13 +13,8 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "cli_runner.h"
 #include "file_bytes.h"
-#include "language.h"
 #include "temp_folder.h"
 
 namespace tervane::cli_test {
@@ -65,13 +62,7 @@ TEST_P(CliLanguageTest, MessagesFollowTheLocale) {
         std::tuple{Locale::kEnglish, "en_US.UTF-8", &c.english},
         std::tuple{Locale::kC, "C", &c.english}}) {
     SCOPED_TRACE(locale_name);
-#ifdef _WIN32
-    // The program takes the Wine system's interface language, which ctest sets for the run.
-    if ((locale == Locale::kRussian) !=
-        (PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN)) {
-      continue;
-    }
-#endif
+    if (!LocaleAvailable(locale)) continue;
     TempFolder dir;
     for (const auto& [name, bytes] : c.before) WriteBytes(dir.File(name), bytes);
     const CliResult result = RunCli(c.args, dir.File(""), std::nullopt, Output::kPipe, locale);
