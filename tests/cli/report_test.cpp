@@ -30,7 +30,7 @@ constexpr char kNoMatch[] = "TIMER=5\r\n";
 const std::string kUtf16Save(
     "\xFF\xFET\0=\0"
     "5\0\r\0\n\0",
-    14);
+    12);
 
 // What the report says of one file.
 struct FileLine {
