@@ -48,7 +48,7 @@ bool IsRefusal(std::string_view message) {
                      [message](const char* refusal) { return message.starts_with(Tr(refusal)); });
 }
 
-// The closing line of a rewrite, "Всего изменено: N", with its line end.
+// The closing line of a rewrite, "Total changed: N" in the user's language, with its line end.
 std::string TotalLine(std::int64_t replacements) {
   return FromEngine(kTotalCaption) + " " + IntToStr(replacements) + "\n";
 }
