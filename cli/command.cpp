@@ -22,6 +22,7 @@
 #include "report.h"
 #include "rewrite_run.h"
 #include "run_texts.h"
+#include "run_warnings.h"
 #include "settings_check.h"
 #include "stop_request.h"
 #include "stream_run.h"
@@ -204,15 +205,11 @@ class Runs {
   // or a restore on one of them replaces or takes the other's; and that the file has other names,
   // which a run leaves with the former content: the new file takes this name only.
   void WarnBeforeRun(FileReport& report) {
-    const std::string shared = SharedBackupWarning(report.path, *system_);
-    if (!shared.empty()) Warn(report, shared);
-    std::string file;
-    std::optional<FileInfo> info;
-    if (!system_->ResolveLink(report.path, file).ok() || !system_->Identify(file, info).ok() ||
-        !info || info->kind != FileKind::kRegular || info->names < 2) {
-      return;
+    const RunWarnings warnings = WarningsBeforeRun(report.path, *system_);
+    if (!warnings.shared_backup.empty()) Warn(report, warnings.shared_backup);
+    if (warnings.other_names != 0) {
+      Warn(report, Tr(kOtherNamesWarning, {std::to_string(warnings.other_names)}));
     }
-    Warn(report, Tr(kOtherNamesWarning, {std::to_string(info->names - 1)}));
   }
 
   // The backup beside the file, or beside the file a link leads to.

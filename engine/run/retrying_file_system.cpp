@@ -10,11 +10,12 @@ RunWait RetryingFileSystem::WaitForProgram(const std::string& path) {
 
 template <typename Call>
 FsStatus RetryingFileSystem::WithRetries(const std::string& path, Call call) {
-  RunWait wait = WaitForProgram(path);
-  for (;;) {
-    FsStatus status = call();
-    if (status.errc != FsErrc::kTransient || !wait.Pause()) return status;
-  }
+  FsStatus status;
+  WaitForProgram(path).Until([&] {
+    status = call();
+    return status.errc == FsErrc::kTransient ? Try::kAgain : Try::kDone;
+  });
+  return status;
 }
 
 FsStatus RetryingFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
