@@ -336,6 +336,17 @@ bool ReplaceFile(const std::string& path) {
   return false;
 }
 
+// Cuts the file short in the middle of a line, just after a key's "=", as a game does that
+// truncates its save to write it anew: a run that reads on meets an empty value, which is not in
+// the save.
+bool CutShortAfterAKey(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  const std::size_t key = bytes.find("\r\nTIMER=", bytes.size() * 2 / 3);
+  std::error_code error;
+  std::filesystem::resize_file(std::filesystem::u8path(path), key + 8, error);
+  return !error;
+}
+
 // Writes bytes of the same number in the same tick of the file system's clock: neither size nor
 // time shows the write.
 bool RewriteInTheSameTick(const std::string& path) {
@@ -359,6 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile},
         // OpenRead: the open test, then the file the run has claimed, to read it.
         ChangeCase{"ReplacesBetweenTheClaimAndTheRead", Step::kOpenRead, 2, ReplaceFile},
+        // Read: the first line, then the blocks; Windows keeps writers out while the run reads.
+        ChangeCase{"CutsTheFileShortWhileTheRunReads", Step::kRead, 3, CutShortAfterAKey},
         // OpenRead: the open test, the file to read, the file to compare the new content with and
         // to copy from, then the file once more, for the check of its content before the swap,
         // which the save's recent time calls for. Before it the run holds no handle of the file,

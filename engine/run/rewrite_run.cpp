@@ -48,6 +48,7 @@ class Run {
   void CreateTemp(const FileInfo& content);
   void CreateTempOnChange(const FileInfo& content);
   void RewriteLines(const RunSettings& settings);
+  void ThrowIfInputChanged();
   void CopyBytes();
   void FinishTemp(const FileInfo& opened);
   void CheckContentUnchanged();
@@ -64,6 +65,7 @@ class Run {
   std::unique_ptr<OutputFile> output_;
   WriteOnChangeOutput* write_on_change_ = nullptr;  // output_, in a rewrite
   std::string input_path_;
+  FileInfo input_opened_;                // the input, as opened
   std::optional<ContentDigest> digest_;  // of the input, where its timestamps are coarse
   std::int64_t replacements_ = 0;
 };
@@ -166,6 +168,7 @@ void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& 
   ThrowIfFailed(input_->Describe(opened), kCannotRead);
   if (!opened.MaybeSameFileAs(claimed)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   input_path_ = path;
+  input_opened_ = opened;
   if (opened.coarse_time)
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
 }
@@ -221,7 +224,15 @@ void Run::CreateTempOnChange(const FileInfo& content) {
 
 void Run::RewriteLines(const RunSettings& settings) {
   LinePassInfo info;
-  const FsStatus status = tervane::RewriteLines(*input_, *output_, settings, progress_, info);
+  FsStatus status;
+  try {
+    status = tervane::RewriteLines(*input_, *output_, settings, progress_, info);
+  } catch (const EConvertError&) {
+    // A file that another program cut short under the read ends in a line that is not in it.
+    ThrowIfInputChanged();
+    throw;
+  }
+  if (!status.ok()) ThrowIfInputChanged();
   if (!status.ok() && info.write_failed) {
     switch (write_on_change_->failed_step()) {
       case WriteOnChangeOutput::Step::kCreate:
@@ -235,6 +246,15 @@ void Run::RewriteLines(const RunSettings& settings) {
   }
   ThrowIfFailed(status, kCannotRead);
   replacements_ = info.replacements;
+}
+
+// A pass that failed on what it read may have met a file that another program was writing: that
+// program's file is then left as it is, and the run says so rather than report what it read.
+void Run::ThrowIfInputChanged() {
+  FileInfo now;
+  if (input_->Describe(now).ok() && !now.UnchangedSince(input_opened_)) {
+    throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  }
 }
 
 void Run::CopyBytes() {
