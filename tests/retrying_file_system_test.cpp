@@ -117,7 +117,9 @@ TEST_P(HeldTooLongTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
 const auto kHeldSteps = testing::Values(
     HeldCase{"Claim", Step::kLockRuns, 1}, HeldCase{"ResolveLink", Step::kResolveLink, 1},
     HeldCase{"OpenInput", Step::kOpenRead, 2}, HeldCase{"IdentifyFile", Step::kIdentify, 1},
-    HeldCase{"CheckOwner", Step::kCanKeepOwner, 1}, HeldCase{"CreateTemp", Step::kCreateNew, 1},
+    // A read that another program's lock on a range of the file refuses (Windows' 33).
+    HeldCase{"ReadInput", Step::kRead, 2}, HeldCase{"CheckOwner", Step::kCanKeepOwner, 1},
+    HeldCase{"CreateTemp", Step::kCreateNew, 1},
     HeldCase{"CheckOldBackupsName", Step::kCanTakeName, 1},
     HeldCase{"MoveOldBackupAside", Step::kRename, 1}, HeldCase{"SwapIn", Step::kReplace, 1},
     HeldCase{"RemoveOldBackup", Step::kRemove, 1});

@@ -98,6 +98,7 @@ TEST(TransientErrorTest, OnlyAnswersOfAFileHeldForAMomentPass) {
       {32, 0xC0000043, true},  // sharing violation
       {33, 0xC0000054, true},  // lock violation
       {303, 0, true},          // delete pending
+      {391, 0, true},          // a cloud file that the sync client holds
       {1175, 0, true},         // the replaced file could not be removed
       {1176, 0, true},         // the replacement could not be moved
       {5, 0xC0000056, true},   // access denied for a file whose deletion is pending

@@ -524,12 +524,16 @@ class WinFileSystem final : public FileSystem {
     // flushed (on NTFS that commits the journal, which holds the renames). Where another program
     // keeps others from writing the file, the system flushes it in its own time.
     FlushAtName(wide_path);
-    if (writable.was_read_only()) {
-      // Both the new content and the former one, now the backup, are read-only as the file was.
+    // The new content takes every attribute the file had (hidden, system, read-only, ...) on every
+    // run: what ReplaceFileW merges differs between systems (under Wine it merges none).
+    if (writable.attributes() != INVALID_FILE_ATTRIBUTES) {
       WritableForAWhile::GiveAttributes(wide_path, writable.attributes());
-      WritableForAWhile::GiveAttributes(wide_backup, writable.attributes());
-      writable.Forget();
     }
+    // The former content, now the backup, is read-only as the file was.
+    if (writable.was_read_only()) {
+      WritableForAWhile::GiveAttributes(wide_backup, writable.attributes());
+    }
+    writable.Forget();
     return FsStatus::Ok();
   }
 

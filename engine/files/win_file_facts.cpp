@@ -20,6 +20,7 @@ bool IsTransientError(std::uint32_t error, std::uint32_t nt_status) {
     case kErrorSharingViolation:
     case kErrorLockViolation:
     case kErrorDeletePending:
+    case kErrorCloudFileInUse:
     case kErrorUnableToRemoveReplaced:
     case kErrorUnableToMoveReplacement:
       return true;

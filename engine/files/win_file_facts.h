@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorSharingViolation = 32;
 inline constexpr std::uint32_t kErrorLockViolation = 33;
 inline constexpr std::uint32_t kErrorDeletePending = 303;
+// A cloud file that the sync client holds (ERROR_CLOUD_FILE_IN_USE, which older headers lack).
+inline constexpr std::uint32_t kErrorCloudFileInUse = 391;
 inline constexpr std::uint32_t kErrorUnableToRemoveReplaced = 1175;
 inline constexpr std::uint32_t kErrorUnableToMoveReplacement = 1176;
 

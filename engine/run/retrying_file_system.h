@@ -15,7 +15,8 @@ namespace tervane {
 
 // Passes every call on, and tries it again while it fails with kTransient, for at most
 // kRetryWait (a RunWait: it tells the log once which file it waits for, and lets the sink look at
-// its queue); then fails as the last try did. Two calls are passed on untried again, each for its
+// its queue); then fails as the last try did. Reads of the files it opens are tried again the same
+// way. Two calls are passed on untried again, each for its
 // reason:
 // - Replace: every try of the swap must first check that the file is still the one the run read,
 //   or a file that another program wrote while the swap waited would become the backup. Swap waits
