@@ -293,5 +293,31 @@ TEST_F(SwapHalfDoneTest, FileThatCannotGetItsNameBackIsNamedAndTheNextRunPutsItB
   EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
 }
 
+// While the name was free, another program (a game saving by rename) put its newer save there:
+// that save stays, the file the run read is the backup, and the message says another program
+// changed the file, not that the file waits at the backup name for the next run.
+TEST_F(SwapHalfDoneTest, NameTakenByAnotherProgramMeanwhileIsSaidSo) {
+  Fault half_swap = HalfSwap();
+  half_swap.action = [this, move = half_swap.action] {
+    move();
+    WriteBytes(path_, "TIMER=5\r\n");
+  };
+  FaultyFileSystem fs({half_swap});
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(path_, RunSettings{}, progress, fs);
+
+  ASSERT_TRUE(fs.fired());
+  EXPECT_EQ(outcome, RunOutcome::Failed("Файл изменён другой программой во время работы. Файл "
+                                        "оставлен таким, каким его оставила та программа. Старая "
+                                        "резервная копия осталась под именем " +
+                                            names_.aside + ".",
+                                        true));
+  EXPECT_EQ(ReadBytes(path_), "TIMER=5\r\n");
+  EXPECT_EQ(ReadBytes(backup_), kSave);
+  EXPECT_EQ(ReadBytes(names_.aside), kOldBackup);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(names_.temp)));
+}
+
 }  // namespace
 }  // namespace tervane

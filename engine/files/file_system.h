@@ -156,6 +156,12 @@ class FileSystem {
   virtual FsStatus Rename(const std::string& from, const std::string& to) = 0;
   // Deletes a file or a link, read-only or not.
   virtual FsStatus Remove(const std::string& path) = 0;
+  // Opens the file at path for the last look before the swap, to be held until Replace has ended
+  // (reads start at the file's start). On Windows others may read, rename and delete the file while
+  // it is held, so Replace goes through, but no program can open it for writing; where a program
+  // has it open for writing, the open fails with kTransient. On POSIX nothing keeps writers out,
+  // but after the swap the held descriptor still tells whether the old file was written.
+  virtual FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) = 0;
   // Swaps in a rewritten file: the file at path becomes backup (nothing may stand there) and
   // replacement takes the name path, with the file's attributes, mode, owner and group where the
   // system allows; a read-only file stays read-only. On failure the file at path keeps its

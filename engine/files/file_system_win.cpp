@@ -394,6 +394,18 @@ class WinFileSystem final : public FileSystem {
     return FsStatus::Ok();
   }
 
+  // Shares reading and deletion only: ReplaceFileW opens the file with GENERIC_READ, DELETE and
+  // SYNCHRONIZE and shares everything, so it goes through, while every open for writing is refused
+  // (and this open is refused while another program has the file open for writing).
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override {
+    UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!handle) return LastError();
+    held = std::make_unique<WinInputFile>(std::move(handle), volumes_);
+    return FsStatus::Ok();
+  }
+
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override {
     // Read access, which a lock needs, shared with everything, so that no program's sharing

@@ -35,6 +35,9 @@ class ForwardingFileSystem : public FileSystem {
   FsStatus ResolveLink(const std::string& path, std::string& target) override {
     return next_.ResolveLink(path, target);
   }
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override {
+    return next_.HoldForSwap(path, held);
+  }
   FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override {
     return next_.ListFolder(path, names);
   }

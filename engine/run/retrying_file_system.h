@@ -18,9 +18,9 @@ namespace tervane {
 // its queue); then fails as the last try did. Reads of the files it opens are tried again the same
 // way. Two calls are passed on untried again, each for its
 // reason:
-// - Replace: every try of the swap must first check that the file is still the one the run read,
-//   or a file that another program wrote while the swap waited would become the backup. Swap waits
-//   for it, the same way, with that check before each try;
+// - HoldForSwap and Replace: every try of the swap must first check that the file is still the one
+//   the run read, or a file that another program wrote while the swap waited would become the
+//   backup. Swap waits for them, the same way, with that check before each try;
 // - PauseBeforeRetry and Now: they are the wait.
 // Claims of other runs (kBusy) are not its business: the claim waits for them.
 class RetryingFileSystem final : public ForwardingFileSystem {

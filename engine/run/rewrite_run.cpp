@@ -51,7 +51,8 @@ class Run {
   void ThrowIfInputChanged();
   void CopyBytes();
   void FinishTemp(const FileInfo& opened);
-  void CheckContentUnchanged();
+  void CheckContentUnchanged(InputFile& now);
+  void CheckContentUnchangedAt(const std::string& path);
   void Undo();
   RunOutcome Report(const RunFailure& failure);
 
@@ -125,7 +126,9 @@ RunOutcome Run::Rewrite(const RunSettings& settings) {
     // Content that came out as it was leaves the file and its backup as they are.
     if (write_on_change_->unchanged()) return;
     FinishTemp(opened);
-    swap_->SwapIn(opened, std::nullopt, [this] { CheckContentUnchanged(); });
+    // The content is compared through the swap's hold of the file, which keeps writers out on
+    // Windows from that look on.
+    swap_->SwapIn(opened, std::nullopt, [this](InputFile& held) { CheckContentUnchanged(held); });
   });
 }
 
@@ -145,6 +148,7 @@ RunOutcome Run::Restore() {
     CreateTemp(backup_opened);
     CopyBytes();
     FinishTemp(backup_opened);
+    CheckContentUnchangedAt(backup);
     swap_->SwapIn(*claimed_.file_info, backup_opened, nullptr);
     progress_.AddLogLine(kRestored);
   });
@@ -277,23 +281,29 @@ void Run::FinishTemp(const FileInfo& opened) {
   ThrowIfFailed(input_->Describe(now), kCannotRead);
   input_.reset();
   if (!now.UnchangedSince(opened)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-  CheckContentUnchanged();
 }
 
 // Where the file system keeps whole seconds only, a write of the same size in the same second
-// leaves size and time as they were: the content that stands at the name now must be what was read.
-void Run::CheckContentUnchanged() {
+// leaves size and time as they were: the content of the file read, as now opened (from its start),
+// must be what was read.
+void Run::CheckContentUnchanged(InputFile& now) {
   if (!digest_) return;
-  std::unique_ptr<InputFile> now;
-  ThrowIfFailed(fs_.OpenRead(input_path_, now), kCannotRead);
   ContentDigest digest;
   std::vector<char> block(kCopyBlock);
   for (std::size_t got = 0;; digest.Add(block.data(), got)) {
     progress_.StillWorking();
-    ThrowIfFailed(now->Read(block.data(), block.size(), got), kCannotRead);
+    ThrowIfFailed(now.Read(block.data(), block.size(), got), kCannotRead);
     if (got == 0) break;
   }
   if (digest.value() != digest_->value()) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+}
+
+// The same, for the file that now stands at path.
+void Run::CheckContentUnchangedAt(const std::string& path) {
+  if (!digest_) return;
+  std::unique_ptr<InputFile> now;
+  ThrowIfFailed(fs_.OpenRead(path, now), kCannotRead);
+  CheckContentUnchanged(*now);
 }
 
 // Closes the files, removes the new content and puts the old backup back. What cannot be undone is

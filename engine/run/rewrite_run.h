@@ -15,9 +15,10 @@
 //      Leaves the .tmp.
 //   6. FinishTemp: the new content flushed, the save checked unchanged since it was read. Leaves
 //      the .tmp.
-//   7. Swap::SwapIn (swap.h): the old backup set aside (.old), the save to the backup name and the
-//      .tmp to the save's name, then the .old removed. Leaves the .old, the .tmp, or the save at
-//      the backup name, by where it was cut off.
+//   7. Swap::SwapIn (swap.h): the old backup set aside (.old); the save held against writers
+//      from its last look (its content compared there where its times are coarse) through the
+//      swap: the save to the backup name and the .tmp to the save's name; then the .old removed.
+//      Leaves the .old, the .tmp, or the save at the backup name, by where it was cut off.
 // A failure before the swap undoes what the run made (Run::Undo); the swap, once begun, finishes
 // or puts back what it began.
 #pragma once

@@ -14,7 +14,7 @@ FsStatus Swap::CreateTemp(bool encrypted, std::unique_ptr<OutputFile>& file) {
 }
 
 void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
-                  const std::function<void()>& check_content) {
+                  const std::function<void(InputFile& held)>& check_content) {
   // The last moment at which the run can still end with nothing changed, after the long flush.
   progress_.StillWorking();
   progress_.SwapBegins();
@@ -34,17 +34,29 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   }
   // A game that saves, or a sync client, may hold the file meanwhile and write it before it lets
   // go: a try after a wait must not make that newer file the backup of content made from the old.
+  // The hold keeps writers out from the last look through the swap where the system can
+  // (Windows); it is let go before every pause, so that a game that saves meanwhile is refused
+  // only for a moment.
   RunWait wait = fs_.WaitForProgram(file_);
   for (;;) {
-    std::optional<FileInfo> file;
-    ThrowIfFailed(fs_.Identify(file_, file), kCannotCheck);
-    if (!file || !file->UnchangedSince(file_as_read)) {
-      throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-    }
-    if (wait.waited() && check_content) check_content();
+    std::unique_ptr<InputFile> held;
+    const FsStatus hold = fs_.HoldForSwap(file_, held);
+    if (hold.errc == FsErrc::kNotFound) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+    if (hold.errc == FsErrc::kTransient && wait.Pause()) continue;
+    ThrowIfFailed(hold, kCannotCheck);
+    FileInfo file;
+    ThrowIfFailed(held->Describe(file), kCannotCheck);
+    if (!file.UnchangedSince(file_as_read)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+    if (check_content) check_content(*held);
     FsStatus swapped = fs_.Replace(file_, names_.temp, backup_);
     if (swapped.errc == FsErrc::kSwapHalfDone) {
-      if (!PutBackHalfSwapped()) {
+      const FsStatus back = PutBackHalfSwapped(file);
+      if (back.errc == FsErrc::kAlreadyExists) {
+        // Another program put a file at the name while it was free: that file stays, and the one
+        // the run read is the backup, as after a swap. The temporary file goes.
+        throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+      }
+      if (!back.ok()) {
         // The file is whole under the backup name, its own name free: the temporary file stays,
         // so that the next run knows this state and gives the file its name back.
         temp_made_ = false;
@@ -54,10 +66,20 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
       // Back at its name, the file stands as before the try, which may then be made again.
       swapped.errc = FsErrc::kTransient;
     }
-    if (swapped.ok()) break;
+    if (swapped.ok()) {
+      temp_made_ = false;
+      // A program that had the file open before the swap may have written it since the last look
+      // (nothing keeps it out on POSIX): its save is then at the backup name.
+      FileInfo after;
+      if (held->Describe(after).ok() && !after.UnchangedSince(file)) {
+        held.reset();
+        PutBackWrittenFile();
+      }
+      break;
+    }
+    held.reset();
     if (swapped.errc != FsErrc::kTransient || !wait.Pause()) ThrowIfFailed(swapped, kCannotSwap);
   }
-  temp_made_ = false;
   // The new content has the name: what is left is the clean-up, which a stop does not cut short.
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
   if (!aside_made_) {
@@ -72,9 +94,29 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   RemoveAside();
 }
 
-bool Swap::PutBackHalfSwapped() {
+FsStatus Swap::PutBackHalfSwapped(const FileInfo& file) {
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  return fs_.Rename(backup_, file_).ok();
+  FsStatus back = fs_.Rename(backup_, file_);
+  if (back.errc != FsErrc::kAlreadyExists) return back;
+  // Taken: by the file itself where the system left it at its name after all, else by another
+  // program's.
+  std::optional<FileInfo> at_name;
+  if (fs_.Identify(file_, at_name).ok() && at_name && at_name->MaybeSameFileAs(file)) {
+    return FsStatus::Ok();
+  }
+  return back;
+}
+
+void Swap::PutBackWrittenFile() {
+  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
+  // The other program's file takes its name again, and the new content the temporary name, which
+  // the undo then removes, as it puts the old backup back.
+  const FsStatus back = fs_.Replace(file_, backup_, names_.temp);
+  if (!back.ok()) {
+    throw RunFailure{kChangedMeanwhile, back.message, kWrittenLeftAtBackupName, backup_ + "."};
+  }
+  temp_made_ = true;
+  throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
 }
 
 void Swap::RemoveAside() {

@@ -36,12 +36,15 @@ class Swap {
 
   // The file becomes the backup and the temporary file takes its name, unless another program
   // changed or replaced the file, or the backup (when backup_as_read is given, the source), since
-  // they were read. Where another program holds the file, the swap waits for it, and checks before
-  // every try that the file is still the one read (and, where check_content is given, after a
-  // wait, that its content is too). Throws RunFailure, with where the file is when the system left
-  // it under the backup name; lets a stop from the sink through until the file has its new content.
+  // they were read. Every try holds the file (FileSystem::HoldForSwap) from its last look through
+  // the swap: it checks through that hold that the file is still the one read (and, where
+  // check_content is given, reads its content through it), and after the swap looks once more at
+  // the old file through it: where another program wrote it meanwhile (only POSIX lets one), the
+  // swap is put back and the run ends as changed meanwhile. Where another program holds the file,
+  // the swap waits for it. Throws RunFailure, with where the file is when the system left it under
+  // the backup name; lets a stop from the sink through until the file has its new content.
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
-              const std::function<void()>& check_content);
+              const std::function<void(InputFile& held)>& check_content);
 
   // Removes the temporary file and puts the old backup back; the caller closes its files first.
   // What cannot be removed is named in a log line; what cannot be put back, by aside_left().
@@ -54,8 +57,12 @@ class Swap {
   // Removes the old backup set aside once the new content holds the name; names it in the log when
   // it cannot.
   void RemoveAside();
-  // ReplaceFileW left the file under the backup name: gives it its name back. False when it cannot.
-  bool PutBackHalfSwapped();
+  // ReplaceFileW left the file (as held: file) under the backup name: gives it its name back. Fails
+  // as Rename does: kAlreadyExists where another program put a file at the name meanwhile.
+  FsStatus PutBackHalfSwapped(const FileInfo& file);
+  // The old file, now the backup, was written by another program after the last look: gives it
+  // its name back, over the new content made from what it held before. Throws RunFailure.
+  [[noreturn]] void PutBackWrittenFile();
   // Claims the file at the name (the new content, or another run's by now), waiting up to
   // kRunWait while another run holds it; a stop ends the wait, not the run. Fails as LockRuns does,
   // with kBusy or kNotFound at the deadline or the stop.

@@ -89,6 +89,8 @@ inline constexpr std::string_view kLeftAsChanged =
     ". Файл оставлен таким, каким его оставила та программа.";
 inline constexpr std::string_view kLeftAtBackupName =
     ". Файл цел, но стоит под именем резервной копии: ";
+inline constexpr std::string_view kWrittenLeftAtBackupName =
+    ". Файл, каким его оставила та программа, стоит под именем резервной копии: ";
 inline constexpr std::string_view kNextRunPutsBack =
     ". Следующий запуск программы вернёт его на место.";
 inline constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";
