@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найден временный файл прерванного запуска"},
         CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
                 false, "Найдено лишнее имя резервной копии"},
-        CutCase{"OldBackupAside", Step::kHoldForSwap, 1, HalfStep::kNone, false,
+        CutCase{"OldBackupAside", Step::kReplace, 1, HalfStep::kNone, false,
                 "Найдена резервная копия, отложенная прерванным запуском"},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
                 "Резервная копия оказалась вторым именем самого файла"},

@@ -376,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
         // (tests/cli).
         ChangeCase{"WritesBeforeTheSwap", Step::kIdentify, 5, AppendToFile},
         ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 5, ReplaceFile},
-        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kHoldForSwap, 1, ReplaceFile},
+        // Between the last look and the swap: the hold lets a rename over the file through.
+        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kReplace, 1, ReplaceFile},
         // OpenRead: the open test, then the file the run has claimed, to read it.
         ChangeCase{"ReplacesBetweenTheClaimAndTheRead", Step::kOpenRead, 2, ReplaceFile},
         // Read: the first line, then the blocks; Windows keeps writers out while the run reads.

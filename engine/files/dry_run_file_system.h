@@ -29,6 +29,8 @@ class DryRunFileSystem : public ForwardingFileSystem {
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
+  // The preview made no file to give an owner; CanKeepOwner told what it can.
+  FsStatus GiveOwner(const std::string&, const std::string&) override { return FsStatus::Ok(); }
 
  private:
   std::set<std::string> removed_;  // names a run would have freed

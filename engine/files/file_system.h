@@ -173,6 +173,11 @@ class FileSystem {
   // Whether a new file beside path can be given the owner and group of the file at path, as
   // Replace gives them; fails, with the system's wording, where the system would not allow it.
   virtual FsStatus CanKeepOwner(const std::string& path) = 0;
+  // Gives the new file at replacement the owner of the file at path before Replace, where Replace
+  // itself does not (Windows keeps the owner a new file was made with) and they differ; fails, with
+  // both named, where the system would not allow it. Where CanKeepOwner passed, this passes on
+  // every system but Windows.
+  virtual FsStatus GiveOwner(const std::string& path, const std::string& replacement) = 0;
   // Whether a file can be created at path's name, or what stands there renamed away, by this user:
   // the folder is there and writable for them, and in a folder that keeps its files from other
   // users (sticky) what stands at path is theirs. Fails with the system's wording.

@@ -324,6 +324,16 @@ DWORD WithoutReadOnly(DWORD attributes) {
   return rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest;
 }
 
+// Whether path is on a network share or a mapped network drive, whose server sets owners.
+bool IsOnNetwork(const std::string& path) {
+  const std::wstring full = FullPath(SystemPath(path));
+  std::wstring root(full.size() + 2, L'\0');
+  if (!::GetVolumePathNameW(full.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    return false;
+  }
+  return ::GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
+
 // Flushes the file at path to the disk, through a handle opened for writing, which the flush
 // needs; does nothing where it cannot be opened so.
 void FlushAtName(const std::wstring& path) {
@@ -550,15 +560,24 @@ class WinFileSystem final : public FileSystem {
   }
 
   // ReplaceFileW gives the new content the file's access rights but not its owner: the new file
-  // keeps the owner it was created with, this process's user or default owner. So a file that
-  // another account owns is refused, or it would pass from that account to this one; on a volume
+  // keeps the owner it was created with (this process's default owner; on a share, the server's
+  // choice). So the new file is given the file's owner where the token may, and a file that another
+  // account owns is refused otherwise, or it would pass from that account to this one; on a volume
   // that keeps no owners (FAT32, exFAT) there is nothing to pass.
   FsStatus CanKeepOwner(const std::string& path) override {
     const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), READ_CONTROL,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
-    return CanKeepOwnerOf(file.get());
+    return CanKeepOwnerOf(file.get(), IsOnNetwork(path));
+  }
+
+  FsStatus GiveOwner(const std::string& path, const std::string& replacement) override {
+    const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), READ_CONTROL,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return LastError();
+    return GiveOwnerOf(file.get(), SystemPath(replacement), IsOnNetwork(path));
   }
 
   FsStatus CanTakeName(const std::string& path) override {

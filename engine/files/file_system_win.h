@@ -57,9 +57,15 @@ FsStatus Done(BOOL succeeded);
 FsStatus LockClaimByte(UniqueFile file, const std::string& path, const FileInfo& locked,
                        std::unique_ptr<RunLock>& lock);
 
-// Whether a file this process makes in the file's place can keep the owner of file (open with
-// READ_CONTROL): fails with kOther and the owner named where another account owns it, else with
-// the system's error.
-FsStatus CanKeepOwnerOf(HANDLE file);
+// Whether a file this process makes in the file's place can be given the owner of file (open with
+// READ_CONTROL), as far as it can be told before that file exists (network: on a share, where the
+// server sets owners): fails with kOther and the owner named where another account owns it, else
+// with the system's error.
+FsStatus CanKeepOwnerOf(HANDLE file, bool network);
+
+// Gives the file this process made at new_file the owner of file (open with READ_CONTROL), where
+// they differ and the token may (win_facts::DecideOwner); fails with kOther and both owners named
+// where it may not, else with the system's error.
+FsStatus GiveOwnerOf(HANDLE file, const std::wstring& new_file, bool network);
 
 }  // namespace tervane::win_fs

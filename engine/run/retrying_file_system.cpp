@@ -90,6 +90,10 @@ FsStatus RetryingFileSystem::CanKeepOwner(const std::string& path) {
   return WithRetries(path, [&] { return next().CanKeepOwner(path); });
 }
 
+FsStatus RetryingFileSystem::GiveOwner(const std::string& path, const std::string& replacement) {
+  return WithRetries(path, [&] { return next().GiveOwner(path, replacement); });
+}
+
 FsStatus RetryingFileSystem::CanTakeName(const std::string& path) {
   return WithRetries(path, [&] { return next().CanTakeName(path); });
 }

@@ -63,6 +63,7 @@ class RetryingFileSystem final : public ForwardingFileSystem {
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus CanKeepOwner(const std::string& path) override;
+  FsStatus GiveOwner(const std::string& path, const std::string& replacement) override;
   FsStatus CanTakeName(const std::string& path) override;
   FsStatus CanHold(const std::string& path, std::uint64_t size) override;
 

@@ -281,6 +281,8 @@ void Run::FinishTemp(const FileInfo& opened) {
   ThrowIfFailed(input_->Describe(now), kCannotRead);
   input_.reset();
   if (!now.UnchangedSince(opened)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  // The new file exists: the owner it got is known now, and takes the file's where it differs.
+  ThrowIfFailed(fs_.GiveOwner(claimed_.file, claimed_.names.temp), kCannotKeepOwner);
 }
 
 // Where the file system keeps whole seconds only, a write of the same size in the same second

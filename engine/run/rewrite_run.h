@@ -13,8 +13,9 @@
 //   5. The line pass (line_rewrite.h) into a WriteOnChangeOutput (write_on_change.h), which makes
 //      the temporary file at the first line that differs; where none differs, the run ends here.
 //      Leaves the .tmp.
-//   6. FinishTemp: the new content flushed, the save checked unchanged since it was read. Leaves
-//      the .tmp.
+//   6. FinishTemp: the new content flushed, the save checked unchanged since it was read, the
+//      new file given the save's owner where the system made it another's (Windows). Leaves the
+//      .tmp.
 //   7. Swap::SwapIn (swap.h): the old backup set aside (.old); the save held against writers
 //      from its last look (its content compared there where its times are coarse) through the
 //      swap: the save to the backup name and the .tmp to the save's name; then the .old removed.

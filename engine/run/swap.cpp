@@ -15,6 +15,14 @@ FsStatus Swap::CreateTemp(bool encrypted, std::unique_ptr<OutputFile>& file) {
 
 void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
                   const std::function<void(InputFile& held)>& check_content) {
+  // The hold keeps writers out from the last look through the swap where the system can
+  // (Windows); the first look, with its read of the content where that is called for, comes
+  // before the last safe point, so that a stop meanwhile still ends the run with nothing changed.
+  // Where another program has the file open for writing, the hold is waited for in the swap.
+  std::unique_ptr<InputFile> held;
+  FileInfo looked;
+  const FsStatus first_hold = HoldAndLook(file_as_read, check_content, held, looked);
+  if (first_hold.errc != FsErrc::kTransient) ThrowIfFailed(first_hold, kCannotCheck);
   // The last moment at which the run can still end with nothing changed, after the long flush.
   progress_.StillWorking();
   progress_.SwapBegins();
@@ -34,20 +42,16 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   }
   // A game that saves, or a sync client, may hold the file meanwhile and write it before it lets
   // go: a try after a wait must not make that newer file the backup of content made from the old.
-  // The hold keeps writers out from the last look through the swap where the system can
-  // (Windows); it is let go before every pause, so that a game that saves meanwhile is refused
-  // only for a moment.
+  // The hold is let go before every pause, so that a game that saves meanwhile is refused only
+  // for a moment, and taken again, with a new look, for the next try.
   RunWait wait = fs_.WaitForProgram(file_);
   for (;;) {
-    std::unique_ptr<InputFile> held;
-    const FsStatus hold = fs_.HoldForSwap(file_, held);
-    if (hold.errc == FsErrc::kNotFound) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-    if (hold.errc == FsErrc::kTransient && wait.Pause()) continue;
-    ThrowIfFailed(hold, kCannotCheck);
-    FileInfo file;
-    ThrowIfFailed(held->Describe(file), kCannotCheck);
-    if (!file.UnchangedSince(file_as_read)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-    if (check_content) check_content(*held);
+    if (!held) {
+      const FsStatus hold = HoldAndLook(file_as_read, check_content, held, looked);
+      if (hold.errc == FsErrc::kTransient && wait.Pause()) continue;
+      ThrowIfFailed(hold, kCannotCheck);
+    }
+    const FileInfo& file = looked;
     FsStatus swapped = fs_.Replace(file_, names_.temp, backup_);
     if (swapped.errc == FsErrc::kSwapHalfDone) {
       const FsStatus back = PutBackHalfSwapped(file);
@@ -69,9 +73,14 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     if (swapped.ok()) {
       temp_made_ = false;
       // A program that had the file open before the swap may have written it since the last look
-      // (nothing keeps it out on POSIX): its save is then at the backup name.
+      // (nothing keeps it out on POSIX), or one may have put its own file at the name (a rename
+      // over it, which the hold lets through): its save is then at the backup name.
       FileInfo after;
-      if (held->Describe(after).ok() && !after.UnchangedSince(file)) {
+      std::optional<FileInfo> at_backup;
+      const bool written = held->Describe(after).ok() && !after.UnchangedSince(file);
+      const bool replaced =
+          fs_.Identify(backup_, at_backup).ok() && !(at_backup && at_backup->MaybeSameFileAs(file));
+      if (written || replaced) {
         held.reset();
         PutBackWrittenFile();
       }
@@ -92,6 +101,21 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   }
   aside_made_ = false;
   RemoveAside();
+}
+
+FsStatus Swap::HoldAndLook(const FileInfo& file_as_read,
+                           const std::function<void(InputFile& held)>& check_content,
+                           std::unique_ptr<InputFile>& held, FileInfo& looked) {
+  held.reset();
+  std::unique_ptr<InputFile> opened;
+  const FsStatus hold = fs_.HoldForSwap(file_, opened);
+  if (hold.errc == FsErrc::kNotFound) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  if (!hold.ok()) return hold;
+  ThrowIfFailed(opened->Describe(looked), kCannotCheck);
+  if (!looked.UnchangedSince(file_as_read)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  if (check_content) check_content(*opened);
+  held = std::move(opened);
+  return FsStatus::Ok();
 }
 
 FsStatus Swap::PutBackHalfSwapped(const FileInfo& file) {

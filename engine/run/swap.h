@@ -57,11 +57,18 @@ class Swap {
   // Removes the old backup set aside once the new content holds the name; names it in the log when
   // it cannot.
   void RemoveAside();
+  // Holds the file at the name for the swap (FileSystem::HoldForSwap) and looks through the hold
+  // that it is still the one read (looked: what it is now) and, with check_content, that its
+  // content is too. Throws RunFailure where it changed; fails as HoldForSwap does.
+  FsStatus HoldAndLook(const FileInfo& file_as_read,
+                       const std::function<void(InputFile& held)>& check_content,
+                       std::unique_ptr<InputFile>& held, FileInfo& looked);
   // ReplaceFileW left the file (as held: file) under the backup name: gives it its name back. Fails
   // as Rename does: kAlreadyExists where another program put a file at the name meanwhile.
   FsStatus PutBackHalfSwapped(const FileInfo& file);
-  // The old file, now the backup, was written by another program after the last look: gives it
-  // its name back, over the new content made from what it held before. Throws RunFailure.
+  // What stands at the backup name after the swap is another program's: the old file, written
+  // after the last look, or the file that program put at the name. Gives it its name back, over
+  // the new content made from what the file held before. Throws RunFailure.
   [[noreturn]] void PutBackWrittenFile();
   // Claims the file at the name (the new content, or another run's by now), waiting up to
   // kRunWait while another run holds it; a stop ends the wait, not the run. Fails as LockRuns does,

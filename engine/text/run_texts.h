@@ -77,6 +77,10 @@ inline constexpr std::string_view kHeldByRun = "файл занят другим
 inline constexpr std::string_view kOwnedByAccount = "файл принадлежит учётной записи ";
 inline constexpr std::string_view kOwnedByAnotherAccount = "файл принадлежит другой учётной записи";
 inline constexpr std::string_view kRunAsAnother = ", а программа запущена от имени другой";
+// The new file got another owner and cannot be given the file's: "файл принадлежит учётной записи
+// PC\Name, а новый файл получил владельца NAS\other".
+inline constexpr std::string_view kNewFileOwnedBy = ", а новый файл получил владельца ";
+inline constexpr std::string_view kNewFileOwnedByAnother = ", а новый файл получил другого владельца";
 // A create refused as "not found" in a folder that is there: Windows' protection of folders
 // against unknown programs answers so.
 inline constexpr std::string_view kFolderProtected =
