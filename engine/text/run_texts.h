@@ -80,7 +80,8 @@ inline constexpr std::string_view kRunAsAnother = ", а программа за�
 // The new file got another owner and cannot be given the file's: "файл принадлежит учётной записи
 // PC\Name, а новый файл получил владельца NAS\other".
 inline constexpr std::string_view kNewFileOwnedBy = ", а новый файл получил владельца ";
-inline constexpr std::string_view kNewFileOwnedByAnother = ", а новый файл получил другого владельца";
+inline constexpr std::string_view kNewFileOwnedByAnother =
+    ", а новый файл получил другого владельца";
 // A create refused as "not found" in a folder that is there: Windows' protection of folders
 // against unknown programs answers so.
 inline constexpr std::string_view kFolderProtected =
