@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -322,6 +325,73 @@ TEST(CliHeldFileTest, WaitsForAnotherProgramToLetGo) {
     EXPECT_EQ(test::ReadBytes(BackupPath(path)), "A=1\r\nTIMER=500\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
   }
+}
+
+// A game that saves in place about every millisecond (or every 30 ms) while runs of the program
+// rewrite its save (open the existing file, write, cut it to that length, close; each save of
+// another size). The game's newer save must never become the backup of a rewrite made from an older
+// one: after every run the game's last save is at the save's name, or it is the backup and the name
+// holds its rewrite. Writes the game is refused (the run holds the save from its last look through
+// the swap, sharing reading and deletion only) are not saves.
+TEST(CliGameSavingTest, NewerSaveIsNeverMadeTheBackup) {
+  test::TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const std::wstring wide = Utf8ToWide(path);
+  const auto save_number = [](int n) {
+    return "A=1\r\nPAD=" + std::string(static_cast<std::size_t>(n % 40), 'x') +
+           "\r\nTIMER=" + std::to_string(500 + n % 100) + "\r\n";
+  };
+  const auto rewrite_of = [](std::string save) {
+    return save.replace(save.find("TIMER=5"), 9, "TIMER=1");
+  };
+  test::WriteBytes(path, save_number(0));
+  std::mutex mutex;
+  std::string last_saved = save_number(0);
+  int saves = 0, refused = 0;
+  std::atomic<bool> playing{true};
+  // Every millisecond in half the trials; in the others every 30 ms, so that runs also get through
+  // to their swap between two saves.
+  std::atomic<DWORD> pause{1};
+  std::thread game([&] {
+    for (int n = 1; playing; ++n, ::Sleep(pause)) {
+      // One save at a time, whole, between two looks of the check below.
+      const std::lock_guard lock(mutex);
+      UniqueFile file(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+      if (!file) {
+        ++refused;
+        continue;
+      }
+      const std::string bytes = save_number(n);
+      DWORD written = 0;
+      if (::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                      nullptr) &&
+          written == bytes.size() && ::SetEndOfFile(file.get()) && ::CloseHandle(file.release())) {
+        last_saved = bytes;
+        ++saves;
+      }
+    }
+  });
+  constexpr int kTrials = 10;
+  int done = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    pause = trial % 2 == 0 ? 1 : 30;
+    const CliResult result = RunCli({path}, dir.File(""));
+    done += result.exit_status == 0 ? 1 : 0;
+    // The game pauses while the state is read, so that its next save does not race the check.
+    const std::lock_guard lock(mutex);
+    const std::string at_name = test::ReadBytes(path);
+    const bool has_backup = std::filesystem::exists(std::filesystem::u8path(BackupPath(path)));
+    const std::string backup = has_backup ? test::ReadBytes(BackupPath(path)) : "";
+    EXPECT_TRUE(at_name == last_saved || (backup == last_saved && at_name == rewrite_of(backup)))
+        << "trial " << trial << ", exit " << result.exit_status << ": at the name [" << at_name
+        << "], backup [" << backup << "], the game's last save [" << last_saved << "]\n"
+        << result.out << result.err;
+  }
+  playing = false;
+  game.join();
+  std::cout << done << " of " << kTrials << " runs swapped; the game saved " << saves
+            << " times and was refused " << refused << " times\n";
 }
 
 }  // namespace
