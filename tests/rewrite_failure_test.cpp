@@ -322,9 +322,12 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
 }
 
+// Where the system lets another program write the file: Windows refuses it while the run holds the
+// file for its swap.
 bool AppendToFile(const std::string& path) {
-  WriteBytes(path, ReadBytes(path) + "TIMER=999\r\n");
-  return true;
+  const std::string bytes = ReadBytes(path) + "TIMER=999\r\n";
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+  return out && (out << bytes).flush();
 }
 
 bool ReplaceFile(const std::string& path) {
@@ -363,7 +366,10 @@ bool RewriteInTheSameTick(const std::string& path) {
   const auto time = std::filesystem::last_write_time(file);
   std::string bytes = ReadBytes(path);
   bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'X' ? 'Y' : 'X';
-  WriteBytes(path, bytes);
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << bytes).flush()) return false;
+  }
   std::filesystem::last_write_time(file, time);
   return true;
 }
