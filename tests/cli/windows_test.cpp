@@ -327,48 +327,95 @@ TEST(CliHeldFileTest, WaitsForAnotherProgramToLetGo) {
   }
 }
 
-// A game that saves in place about every millisecond (or every 30 ms) while runs of the program
-// rewrite its save (open the existing file, write, cut it to that length, close; each save of
-// another size). The game's newer save must never become the backup of a rewrite made from an older
-// one: after every run the game's last save is at the save's name, or it is the backup and the name
-// holds its rewrite. Writes the game is refused (the run holds the save from its last look through
-// the swap, sharing reading and deletion only) are not saves.
-TEST(CliGameSavingTest, NewerSaveIsNeverMadeTheBackup) {
+// How a game saves: bytes at path, or false where the system refused it.
+using GameSave = bool (*)(const std::wstring& path, const std::wstring& temp,
+                          const std::string& bytes);
+
+bool WriteWhole(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size() && ::SetEndOfFile(file);
+}
+
+// Opens the existing file, writes, cuts it to that length, closes.
+bool SaveInPlace(const std::wstring& path, const std::wstring&, const std::string& bytes) {
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  return file && WriteWhole(file.get(), bytes) && ::CloseHandle(file.release());
+}
+
+// Writes a file of its own, then renames it to the save's name with the given flags.
+bool SaveByRename(const std::wstring& path, const std::wstring& temp, const std::string& bytes,
+                  DWORD flags) {
+  {
+    UniqueFile file(
+        ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file || !WriteWhole(file.get(), bytes) || !::CloseHandle(file.release())) return false;
+  }
+  if (::MoveFileExW(temp.c_str(), path.c_str(), flags)) return true;
+  ::DeleteFileW(temp.c_str());
+  return false;
+}
+
+bool SaveByRenameOver(const std::wstring& path, const std::wstring& temp,
+                      const std::string& bytes) {
+  return SaveByRename(path, temp, bytes, MOVEFILE_REPLACE_EXISTING);
+}
+
+// Renames only onto a free name: it gets through only at the moment a swap leaves the name free.
+bool SaveOntoAFreeName(const std::wstring& path, const std::wstring& temp,
+                       const std::string& bytes) {
+  return SaveByRename(path, temp, bytes, 0);
+}
+
+struct GameCase {
+  std::string name;
+  GameSave save;
+};
+
+void PrintTo(const GameCase& c, std::ostream* out) { *out << c.name; }
+
+class CliGameSavingTest : public testing::TestWithParam<GameCase> {};
+
+// A game saves about every millisecond (or every 30 ms, so that runs also get through to their
+// swap between two saves) while runs of the program rewrite its save, each save of another size.
+// The game's newer save must never become the backup of a rewrite made from an older one: after
+// every run the game's last save is at the save's name, or it is the backup and the name holds its
+// rewrite; and no message says the save waits at the backup name while a save stands at its name.
+// Saves the system refuses the game (the run holds the save from its last look through the swap,
+// sharing reading and deletion only) are not saves.
+TEST_P(CliGameSavingTest, NewerSaveIsNeverMadeTheBackup) {
   test::TempFolder dir;
   const std::string path = dir.File("world.scp");
-  const std::wstring wide = Utf8ToWide(path);
+  const std::wstring wide = Utf8ToWide(path), temp = Utf8ToWide(dir.File("game-save.tmp"));
   const auto save_number = [](int n) {
     return "A=1\r\nPAD=" + std::string(static_cast<std::size_t>(n % 40), 'x') +
            "\r\nTIMER=" + std::to_string(500 + n % 100) + "\r\n";
   };
   const auto rewrite_of = [](std::string save) {
-    return save.replace(save.find("TIMER=5"), 9, "TIMER=1");
+    const std::size_t timer = save.find("TIMER=5");
+    return timer == std::string::npos ? save : save.replace(timer, 9, "TIMER=1");
+  };
+  const auto bytes_at = [](const std::string& name) {
+    return std::filesystem::exists(std::filesystem::u8path(name)) ? test::ReadBytes(name)
+                                                                  : std::string("(none)");
   };
   test::WriteBytes(path, save_number(0));
   std::mutex mutex;
   std::string last_saved = save_number(0);
   int saves = 0, refused = 0;
   std::atomic<bool> playing{true};
-  // Every millisecond in half the trials; in the others every 30 ms, so that runs also get through
-  // to their swap between two saves.
   std::atomic<DWORD> pause{1};
   std::thread game([&] {
     for (int n = 1; playing; ++n, ::Sleep(pause)) {
       // One save at a time, whole, between two looks of the check below.
       const std::lock_guard lock(mutex);
-      UniqueFile file(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
-      if (!file) {
-        ++refused;
-        continue;
-      }
       const std::string bytes = save_number(n);
-      DWORD written = 0;
-      if (::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                      nullptr) &&
-          written == bytes.size() && ::SetEndOfFile(file.get()) && ::CloseHandle(file.release())) {
+      if (GetParam().save(wide, temp, bytes)) {
         last_saved = bytes;
         ++saves;
+      } else {
+        ++refused;
       }
     }
   });
@@ -378,21 +425,31 @@ TEST(CliGameSavingTest, NewerSaveIsNeverMadeTheBackup) {
     pause = trial % 2 == 0 ? 1 : 30;
     const CliResult result = RunCli({path}, dir.File(""));
     done += result.exit_status == 0 ? 1 : 0;
-    // The game pauses while the state is read, so that its next save does not race the check.
+    // The game waits while the state is read, so that its next save does not race the check.
     const std::lock_guard lock(mutex);
-    const std::string at_name = test::ReadBytes(path);
-    const bool has_backup = std::filesystem::exists(std::filesystem::u8path(BackupPath(path)));
-    const std::string backup = has_backup ? test::ReadBytes(BackupPath(path)) : "";
+    const std::string at_name = bytes_at(path), backup = bytes_at(BackupPath(path));
     EXPECT_TRUE(at_name == last_saved || (backup == last_saved && at_name == rewrite_of(backup)))
         << "trial " << trial << ", exit " << result.exit_status << ": at the name [" << at_name
         << "], backup [" << backup << "], the game's last save [" << last_saved << "]\n"
         << result.out << result.err;
+    if (at_name != "(none)") {
+      EXPECT_EQ(result.err.find("стоит под именем резервной копии"), std::string::npos)
+          << "trial " << trial << ": " << result.err;
+    }
   }
   playing = false;
   game.join();
   std::cout << done << " of " << kTrials << " runs swapped; the game saved " << saves
             << " times and was refused " << refused << " times\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, CliGameSavingTest,
+                         testing::Values(GameCase{"InPlace", SaveInPlace},
+                                         GameCase{"ByRenameOver", SaveByRenameOver},
+                                         GameCase{"OntoAFreeName", SaveOntoAFreeName}),
+                         [](const testing::TestParamInfo<GameCase>& param_info) {
+                           return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace tervane::cli_test
