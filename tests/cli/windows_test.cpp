@@ -451,5 +451,38 @@ INSTANTIATE_TEST_SUITE_P(Games, CliGameSavingTest,
                            return param_info.param.name;
                          });
 
+// The new save gets every attribute of the save that the system lets a program set, on every run
+// (Wine's ReplaceFileW merges none of them), and the backup keeps its own.
+TEST(CliAttributesTest, NewSaveKeepsTheSavesAttributes) {
+  struct Case {
+    std::string name;
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {"Hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"HiddenAndSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"ReadOnlyAndHidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+  };
+  // Those that Wine keeps too (it keeps no "not indexed").
+  constexpr DWORD kChecked =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    test::WriteBytes(path, "A=1\r\nTIMER=500\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(Utf8ToWide(path).c_str(), c.attributes)) << ::GetLastError();
+
+    const CliResult result = RunCli({path}, dir.File(""));
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(test::ReadBytes(path), "A=1\r\nTIMER=1\r\n");
+    EXPECT_EQ(::GetFileAttributesW(Utf8ToWide(path).c_str()) & kChecked, c.attributes);
+    // Cleared for the temporary folder's own clean-up.
+    ::SetFileAttributesW(Utf8ToWide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(Utf8ToWide(BackupPath(path)).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 }  // namespace
 }  // namespace tervane::cli_test
