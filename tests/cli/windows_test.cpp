@@ -337,9 +337,11 @@ bool WriteWhole(HANDLE file, const std::string& bytes) {
          written == bytes.size() && ::SetEndOfFile(file);
 }
 
-// Opens the existing file, writes, cuts it to that length, closes.
+// Opens the existing file, writes, cuts it to that length, closes; sharing everything, so that
+// nothing but the run's own hold keeps it from writing the file while a swap moves it.
 bool SaveInPlace(const std::wstring& path, const std::wstring&, const std::string& bytes) {
-  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
   return file && WriteWhole(file.get(), bytes) && ::CloseHandle(file.release());
 }
@@ -377,13 +379,12 @@ void PrintTo(const GameCase& c, std::ostream* out) { *out << c.name; }
 
 class CliGameSavingTest : public testing::TestWithParam<GameCase> {};
 
-// A game saves about every millisecond (or every 30 ms, so that runs also get through to their
-// swap between two saves) while runs of the program rewrite its save, each save of another size.
-// The game's newer save must never become the backup of a rewrite made from an older one: after
-// every run the game's last save is at the save's name, or it is the backup and the name holds its
-// rewrite; and no message says the save waits at the backup name while a save stands at its name.
-// Saves the system refuses the game (the run holds the save from its last look through the swap,
-// sharing reading and deletion only) are not saves.
+// A game saves at paces from every millisecond to every 30 ms while runs of the program rewrite its
+// save, each save of another size. The game's newer save must never become the backup of a rewrite
+// made from an older one: after every run the game's last save is at the save's name, or it is the
+// backup and the name holds its rewrite; and no message says the save waits at the backup name
+// while a save stands at its name. Saves the system refuses the game (the run holds the save from
+// its last look through the swap, sharing reading and deletion only) are not saves.
 TEST_P(CliGameSavingTest, NewerSaveIsNeverMadeTheBackup) {
   test::TempFolder dir;
   const std::string path = dir.File("world.scp");
@@ -419,10 +420,13 @@ TEST_P(CliGameSavingTest, NewerSaveIsNeverMadeTheBackup) {
       }
     }
   });
-  constexpr int kTrials = 10;
+  // Paces from every millisecond, where most runs meet a save between their read and their swap,
+  // to every 30 ms, where most get through to the swap.
+  constexpr DWORD kPauses[] = {1, 3, 10, 30};
+  constexpr int kTrials = 24;
   int done = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
-    pause = trial % 2 == 0 ? 1 : 30;
+    pause = kPauses[trial % 4];
     const CliResult result = RunCli({path}, dir.File(""));
     done += result.exit_status == 0 ? 1 : 0;
     // The game waits while the state is read, so that its next save does not race the check.
