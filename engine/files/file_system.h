@@ -31,7 +31,9 @@ enum class FsErrc {
 // A call whose status is dropped does not compile.
 struct [[nodiscard]] FsStatus {
   FsErrc errc = FsErrc::kNone;
-  std::string message;  // UTF-8, the system's wording; empty on success
+  // UTF-8, the system's wording; on success empty, or a note of what the call could not keep,
+  // which the run shows in its log.
+  std::string message;
 
   bool ok() const { return errc == FsErrc::kNone; }
   static FsStatus Ok() { return {}; }
@@ -164,7 +166,8 @@ class FileSystem {
   virtual FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) = 0;
   // Swaps in a rewritten file: the file at path becomes backup (nothing may stand there) and
   // replacement takes the name path, with the file's attributes, mode, owner and group where the
-  // system allows; a read-only file stays read-only. On failure the file at path keeps its
+  // system allows; a read-only file stays read-only. Succeeds with a note in its message where the
+  // new content did not get the file's access list. On failure the file at path keeps its
   // content, name and attributes.
   virtual FsStatus Replace(const std::string& path, const std::string& replacement,
                            const std::string& backup) = 0;

@@ -1,8 +1,10 @@
 // Whether a run may replace a file on Windows without passing it from its owner to another
-// account, and the owner its new file is given (the decisions are win_facts::DecideOwner's).
+// account, the owner its new file is given (the decisions are win_facts::DecideOwner's), and the
+// access list it keeps.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -196,6 +198,50 @@ FsStatus GiveOwnerOf(HANDLE file, const std::wstring& new_file, bool network) {
     return FsStatus::Ok();
   }
   return NewOwnerRefusal(SidOf(owner), SidOf(new_owner));
+}
+
+AccessList AccessListOf(const std::wstring& path) {
+  AccessList list;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return list;
+  }
+  const UniqueLocal descriptor_owner(descriptor);
+  wchar_t* text = nullptr;
+  if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    return list;
+  }
+  const UniqueLocal text_owner(text);
+  const auto* bytes = static_cast<const unsigned char*>(descriptor);
+  list.descriptor.assign(bytes, bytes + ::GetSecurityDescriptorLength(descriptor));
+  list.text = text;
+  return list;
+}
+
+bool KeepAccessList(const AccessList& kept, const std::wstring& path) {
+  if (kept.descriptor.empty() || AccessListOf(path).text == kept.text) return true;
+  auto* descriptor = const_cast<unsigned char*>(kept.descriptor.data());
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+      !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present) {
+    return false;
+  }
+  // Protected where the file's list was: inherited entries then stay as they were copied.
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  std::wstring name = path;
+  if (::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  return AccessListOf(path).text == kept.text;
 }
 
 }  // namespace tervane::win_fs

@@ -528,7 +528,8 @@ class WinFileSystem final : public FileSystem {
     const std::wstring wide_path = SystemPath(path), wide_replacement = SystemPath(replacement),
                        wide_backup = SystemPath(backup);
     // ReplaceFileW keeps the file's attributes and security on the new content, but refuses to
-    // replace a read-only file.
+    // replace a read-only file; the access list it passes on only where it may.
+    const AccessList access = AccessListOf(wide_path);
     WritableForAWhile writable(wide_path);
     if (!::ReplaceFileW(wide_path.c_str(), wide_replacement.c_str(), wide_backup.c_str(),
                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
@@ -556,6 +557,9 @@ class WinFileSystem final : public FileSystem {
       WritableForAWhile::GiveAttributes(wide_backup, writable.attributes());
     }
     writable.Forget();
+    // The swap is done; an access list that the new content did not get is said, not hidden.
+    if (!KeepAccessList(access, wide_path))
+      return FsStatus{FsErrc::kNone, std::string(kAccessListNotKept)};
     return FsStatus::Ok();
   }
 

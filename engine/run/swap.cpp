@@ -72,15 +72,8 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     }
     if (swapped.ok()) {
       temp_made_ = false;
-      // A program that had the file open before the swap may have written it since the last look
-      // (nothing keeps it out on POSIX), or one may have put its own file at the name (a rename
-      // over it, which the hold lets through): its save is then at the backup name.
-      FileInfo after;
-      std::optional<FileInfo> at_backup;
-      const bool written = held->Describe(after).ok() && !after.UnchangedSince(file);
-      const bool replaced =
-          fs_.Identify(backup_, at_backup).ok() && !(at_backup && at_backup->MaybeSameFileAs(file));
-      if (written || replaced) {
+      if (!swapped.message.empty()) progress_.AddLogLine(swapped.message);
+      if (BackupIsAnotherProgramsFile(file, *held)) {
         held.reset();
         PutBackWrittenFile();
       }
@@ -116,6 +109,22 @@ FsStatus Swap::HoldAndLook(const FileInfo& file_as_read,
   if (check_content) check_content(*opened);
   held = std::move(opened);
   return FsStatus::Ok();
+}
+
+bool Swap::BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held) {
+  // A program that had the file open before the swap may have written it since the last look
+  // (nothing keeps it out on POSIX).
+  FileInfo after;
+  if (held.Describe(after).ok() && !after.UnchangedSince(file)) return true;
+  // Or one may have put its own file at the name between the look and the swap (a rename over it,
+  // which the hold lets through): that file is then the backup.
+  std::optional<FileInfo> at_backup;
+  if (!fs_.Identify(backup_, at_backup).ok() || (at_backup && at_backup->MaybeSameFileAs(file))) {
+    return false;
+  }
+  // Unless nothing moved: a preview's swap leaves the file at its name.
+  std::optional<FileInfo> at_name;
+  return !(fs_.Identify(file_, at_name).ok() && at_name && at_name->MaybeSameFileAs(file));
 }
 
 FsStatus Swap::PutBackHalfSwapped(const FileInfo& file) {

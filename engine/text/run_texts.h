@@ -88,6 +88,11 @@ inline constexpr std::string_view kFolderProtected =
     "; папка есть, так что создать файл в ней, вероятно, не дала защита Windows (контролируемый "
     "доступ к папкам): разрешите программе доступ к папке";
 
+// A swap that went through, but whose new file did not get the access rights of the file it
+// replaced (Windows, where the run may not write the new file's access list).
+inline constexpr std::string_view kAccessListNotKept =
+    "Права доступа к файлу не перенесены на новый файл: у него права доступа, данные папкой";
+
 // What was kept: the end of a failed run's message.
 inline constexpr std::string_view kLeftUnchanged = ". Файл оставлен без изменений.";
 inline constexpr std::string_view kLeftAsChanged =
