@@ -73,7 +73,7 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     if (swapped.ok()) {
       temp_made_ = false;
       if (!swapped.message.empty()) progress_.AddLogLine(swapped.message);
-      if (BackupIsAnotherProgramsFile(file, *held)) {
+      if (BackupIsAnotherProgramsFile(file, *held, check_content)) {
         held.reset();
         PutBackWrittenFile();
       }
@@ -111,20 +111,34 @@ FsStatus Swap::HoldAndLook(const FileInfo& file_as_read,
   return FsStatus::Ok();
 }
 
-bool Swap::BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held) {
-  // A program that had the file open before the swap may have written it since the last look
-  // (nothing keeps it out on POSIX).
+bool Swap::BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held,
+                                       const std::function<void(InputFile& held)>& check_content) {
+  // Looked at through the hold alone, not by names, which another run may take over as soon as
+  // the new content has the file's name.
   FileInfo after;
-  if (held.Describe(after).ok() && !after.UnchangedSince(file)) return true;
-  // Or one may have put its own file at the name between the look and the swap (a rename over it,
-  // which the hold lets through): that file is then the backup.
-  std::optional<FileInfo> at_backup;
-  if (!fs_.Identify(backup_, at_backup).ok() || (at_backup && at_backup->MaybeSameFileAs(file))) {
+  if (!held.Describe(after).ok()) return false;
+  // A program that had the file open before the swap may have written it since the last look
+  // (nothing keeps it out on POSIX); or one put its own file at the name between the look and the
+  // swap (a rename over it, which the hold lets through), so that the held file has no name left
+  // and that program's file is the backup. The held file is the same file by its handle, whatever
+  // id a rename gave it (FAT through FUSE numbers files by their place): its size and last write
+  // tell.
+  if (after.names == 0 || after.size != file.size) return true;
+  if (after.last_write == file.last_write) return false;
+  // Some drivers set a file's time when another program merely closes it (fusefat, after another
+  // run's claim): where the content can be compared, it tells. The swap is done, and a stop asked
+  // for meanwhile is met after it.
+  if (!check_content) return true;
+  std::unique_ptr<InputFile> again;
+  if (!fs_.OpenRead(backup_, again).ok()) return true;
+  try {
+    check_content(*again);
+  } catch (const RunFailure&) {
+    return true;
+  } catch (...) {
     return false;
   }
-  // Unless nothing moved: a preview's swap leaves the file at its name.
-  std::optional<FileInfo> at_name;
-  return !(fs_.Identify(file_, at_name).ok() && at_name && at_name->MaybeSameFileAs(file));
+  return false;
 }
 
 FsStatus Swap::PutBackHalfSwapped(const FileInfo& file) {

@@ -67,8 +67,11 @@ class Swap {
   // as Rename does: kAlreadyExists where another program put a file at the name meanwhile.
   FsStatus PutBackHalfSwapped(const FileInfo& file);
   // Whether what stands at the backup name after the swap is another program's file rather than
-  // file, as held: the old file written since that look, or another file put at the name.
-  bool BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held);
+  // file as held: the held file written since that look, or left without a name by another file
+  // put at the name.
+  // Where only its time moved, check_content (where given) tells whether it was written.
+  bool BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held,
+                                   const std::function<void(InputFile& held)>& check_content);
   // What stands at the backup name after the swap is another program's: the old file, written
   // after the last look, or the file that program put at the name. Gives it its name back, over
   // the new content made from what the file held before. Throws RunFailure.
