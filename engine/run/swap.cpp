@@ -125,10 +125,11 @@ bool Swap::BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held,
   // tell.
   if (after.names == 0 || after.size != file.size) return true;
   if (after.last_write == file.last_write) return false;
-  // Some drivers set a file's time when another program merely closes it (fusefat, after another
-  // run's claim): where the content can be compared, it tells. The swap is done, and a stop asked
-  // for meanwhile is met after it.
-  if (!check_content) return true;
+  // Some drivers set a file's time when a program merely renames or closes it (fusefat, whose
+  // times are whole seconds): where the content can be compared, it tells; where not (a restore),
+  // a time alone on such a clock is taken for no write. The swap is done, and a stop asked for
+  // meanwhile is met after it.
+  if (!check_content) return !file.coarse_time;
   std::unique_ptr<InputFile> again;
   if (!fs_.OpenRead(backup_, again).ok()) return true;
   try {
