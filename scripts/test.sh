@@ -23,13 +23,13 @@ esac
 
 if $quick; then
   bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev strace \
-    dosfstools fusefat exfatprogs exfat-fuse ntfs-3g
+    dosfstools fusefat exfatprogs exfat-fuse ntfs-3g python3 eatmydata
 else
   # All that any stage needs, before any runs: two stages run at once below, and two installs at
   # once would find the package system locked.
   bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev \
     strace dosfstools fusefat exfatprogs exfat-fuse ntfs-3g clang libclang-rt-14-dev clang-tidy \
-    clang-format python3 g++-mingw-w64-x86-64-posix \
+    clang-format python3 eatmydata g++-mingw-w64-x86-64-posix \
     help2man dpkg-dev file wine wine64 xvfb fonts-wine locales unzip man-db bash-completion lintian
   bash scripts/make-locales.sh ru_RU en_US
 fi
@@ -53,9 +53,32 @@ summary() {
   elif [ -f "$second_tries" ]; then
     echo "== No Windows test needed a second run."
   fi
+  skipped_tests
+}
+# The native tests that were skipped, each with the first line it printed (why it was skipped).
+skipped_tests() {
+  local results=() preset
+  for preset in native sanitize; do
+    [ -f "build/$preset/ctest-results.xml" ] && results+=("build/$preset/ctest-results.xml")
+  done
+  [ ${#results[@]} -eq 0 ] && return
+  python3 - "${results[@]}" <<'PY'
+import sys
+import xml.etree.ElementTree as tree
+skipped = []
+for results in sys.argv[1:]:
+    for case in tree.parse(results).getroot().iter("testcase"):
+        if case.find("skipped") is not None:
+            output = (case.findtext("system-out") or "").strip().splitlines()
+            skipped.append(f"  {results.split('/')[1]}: {case.get('name')}: "
+                           f"{output[0] if output else '(it printed nothing)'}")
+print("== Tests skipped:" if skipped else "== No native test was skipped.")
+for line in skipped:
+    print(line)
+PY
 }
 trap summary EXIT
-rm -f build/windows/second-tries.txt
+rm -f build/windows/second-tries.txt build/native/ctest-results.xml build/sanitize/ctest-results.xml
 
 # Runs a stage and notes how long it took.
 stage() {
@@ -70,13 +93,13 @@ stage() {
 native() {
   cmake --preset native
   cmake --build --preset native -j 2
-  ctest --preset native -j 2
+  ctest --preset native -j 2 --output-junit ctest-results.xml
 }
 
 sanitize() {
   cmake --preset sanitize
   cmake --build --preset sanitize -j 2
-  ctest --preset sanitize -j 2
+  ctest --preset sanitize -j 2 --output-junit ctest-results.xml
 }
 
 windows_build() {

@@ -1,5 +1,9 @@
 // The one small file-system interface through which a run touches files, so that tests can make
 // any single step fail. Paths are UTF-8. Every call reports failure in its result; none throws.
+// Every call that changes a name (Commit's new file, Rename, Remove, Replace) has its change on the
+// disk when it returns, and a call that makes two changes has the first on the disk before the
+// second, so that a power cut leaves only states that a later step or the next run relies on
+// (docs/safety.md, "The order on the disk"; on Windows as far as the volume keeps its order).
 #pragma once
 
 #include <chrono>
@@ -108,7 +112,8 @@ class OutputFile {
   virtual ~OutputFile() = default;  // closes without committing
   // Writes all size bytes or fails.
   virtual FsStatus Write(const char* data, std::size_t size) = 0;
-  // Flushes the file to stable storage and closes it; the file is complete only if this succeeds.
+  // Flushes the file, and its name, to stable storage and closes it; the file is complete only if
+  // this succeeds.
   virtual FsStatus Commit() = 0;
 };
 

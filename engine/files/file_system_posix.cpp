@@ -107,25 +107,43 @@ bool VolumeKeepsOwners(const std::string& path) {
 
 // Gives the new content at replacement the owner, group and permissions in save, where it has not
 // got them already: on a volume without owners every file has them alike, and the driver may
-// lack the calls (fusefat). Fails as the call failed, unless MayGoOnWithoutOwner.
-FsStatus KeepOwner(const std::string& replacement, const struct stat& save) {
+// lack the calls (fusefat). Fails as the call failed, unless MayGoOnWithoutOwner. changed tells
+// whether a call changed them.
+FsStatus KeepOwner(const std::string& replacement, const struct stat& save, bool& changed) {
+  changed = false;
   struct stat made {};
   if (::stat(replacement.c_str(), &made) != 0) return LastErrno();
   const bool owner_differs = made.st_uid != save.st_uid || made.st_gid != save.st_gid;
-  if (owner_differs && ::chown(replacement.c_str(), save.st_uid, save.st_gid) != 0) {
-    const int error = errno;
-    if (!MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) return ErrnoStatus(error);
+  if (owner_differs) {
+    if (::chown(replacement.c_str(), save.st_uid, save.st_gid) == 0) {
+      changed = true;
+    } else if (const int error = errno;
+               !MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) {
+      return ErrnoStatus(error);
+    }
   }
   // A change of owner clears the set-user-ID and set-group-ID bits: they are given again.
-  if ((owner_differs || (made.st_mode & 07777) != (save.st_mode & 07777)) &&
-      ::chmod(replacement.c_str(), save.st_mode & 07777) != 0) {
-    const int error = errno;
-    if (!MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) return ErrnoStatus(error);
+  if (owner_differs || (made.st_mode & 07777) != (save.st_mode & 07777)) {
+    if (::chmod(replacement.c_str(), save.st_mode & 07777) == 0) {
+      changed = true;
+    } else if (const int error = errno;
+               !MayGoOnWithoutOwner(error, VolumeKeepsOwners(replacement))) {
+      return ErrnoStatus(error);
+    }
   }
   return FsStatus::Ok();
 }
 
-// Asks the system to make a rename or link in the file's folder durable. A failure is not
+// The order on the disk. A power cut may lose any change of a folder (a name made, linked,
+// removed or renamed) that no later flush of that folder covers, and keep a later one: on a file
+// system that keeps no order of its own (FAT, exFAT, ext2, some FUSE drivers) two such changes
+// reach the disk in either order. So every call below that changes a name flushes the folder
+// before it returns, and a call that makes two changes flushes between them: each step that a
+// later one relies on (a state the repair of a cut-off run must recognise, a name the next step
+// removes) is on the disk before that later step begins. A new file's content and its name are
+// flushed before it is committed, and its mode and owner before it takes the save's name.
+
+// Asks the system to make the changes of names in the file's folder durable. A failure is not
 // reported: the change is made and seen by every program already, and cannot be taken back, so
 // calling the step failed would only tell a false story (the save already holds its new content);
 // and some file systems cannot flush a folder at all (fsync gives EINVAL), nor can a folder that
@@ -134,6 +152,14 @@ void SyncFolderOf(const std::string& path) {
   const std::string folder = FolderOf(path);
   const UniqueFd dir(RetryOnEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); }));
   if (dir) ::fsync(dir.get());
+}
+
+// Asks the system to make the mode and owner of the file at path durable; not reported, as
+// SyncFolderOf, and as the content was flushed already.
+void SyncFileAt(const std::string& path) {
+  const UniqueFd file(
+      RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); }));
+  if (file) ::fsync(file.get());
 }
 
 // Renames from to to unless a name stands at to (EEXIST then), for file systems without hard links.
@@ -208,7 +234,7 @@ FsStatus LockClaimByte(int fd, bool writable) {
 
 class PosixOutputFile final : public OutputFile {
  public:
-  explicit PosixOutputFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  PosixOutputFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   FsStatus Write(const char* data, std::size_t size) override {
     while (size > 0) {
       const ssize_t n = RetryOnEintr([&] { return ::write(fd_.get(), data, size); });
@@ -224,11 +250,15 @@ class PosixOutputFile final : public OutputFile {
     if (FsStatus status = flush_.Finish(); !status.ok()) return status;
     if (::fsync(fd_.get()) != 0) return LastErrno();
     if (::close(fd_.release()) != 0) return LastErrno();
+    // The file's name too: a swap whose first steps reached the disk without it would leave no
+    // sign of the cut-off run for the next one to recognise.
+    SyncFolderOf(path_);
     return FsStatus::Ok();
   }
 
  private:
   UniqueFd fd_;
+  std::string path_;
   // Declared after the file: its thread ends before the file is closed.
   BackgroundFlush flush_{
       [fd = fd_.get()] { return ::fdatasync(fd) == 0 ? FsStatus::Ok() : LastErrno(); }};
@@ -296,7 +326,7 @@ class PosixFileSystem final : public FileSystem {
     UniqueFd fd(RetryOnEintr(
         [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }));
     if (!fd) return LastErrno();
-    file = std::make_unique<PosixOutputFile>(std::move(fd));
+    file = std::make_unique<PosixOutputFile>(std::move(fd), path);
     return FsStatus::Ok();
   }
 
@@ -326,11 +356,14 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FsStatus Rename(const std::string& from, const std::string& to) override {
-    // link + unlink refuses to replace a file that appeared at the new name meanwhile.
+    // link + unlink refuses to replace a file that appeared at the new name meanwhile. The second
+    // name is on the disk before the first goes, or a cut could leave the file with neither.
     if (::link(from.c_str(), to.c_str()) == 0) {
+      SyncFolderOf(to);
       if (::unlink(from.c_str()) != 0) {
         FsStatus status = LastErrno();
         ::unlink(to.c_str());
+        SyncFolderOf(to);
         return status;
       }
     } else if (errno == EEXIST || !RenameNoReplace(from, to)) {
@@ -342,6 +375,9 @@ class PosixFileSystem final : public FileSystem {
 
   FsStatus Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return LastErrno();
+    // The repair of a cut-off run removes one name before another (a second name of the save,
+    // then the temporary file beside which it is recognised): each is gone for good first.
+    SyncFolderOf(path);
     return FsStatus::Ok();
   }
 
@@ -351,22 +387,31 @@ class PosixFileSystem final : public FileSystem {
     // that could not give them (CanKeepOwner) fails here rather than take the file over.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) return LastErrno();
-    if (FsStatus kept = KeepOwner(replacement, status); !kept.ok()) return kept;
+    bool owner_changed = false;
+    if (FsStatus kept = KeepOwner(replacement, status, owner_changed); !kept.ok()) return kept;
+    // On the disk before the new content can take the name: else it might come back with the
+    // temporary file's mode, readable by its owner only.
+    if (owner_changed) SyncFileAt(replacement);
     // With a hard link the file is never without its name: the backup is a second name of it
-    // until the new content takes the name over in one atomic rename.
+    // until the new content takes the name over in one atomic rename. The backup name is on the
+    // disk before the rename, or a cut could keep the new content at the name and lose the old.
     if (::link(path.c_str(), backup.c_str()) == 0) {
+      SyncFolderOf(path);
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
         FsStatus error = LastErrno();
         ::unlink(backup.c_str());
+        SyncFolderOf(path);
         return error;
       }
     } else {
       if (errno == EEXIST) return LastErrno();
       // File systems without hard links: rename, and rename back if the second step fails.
       if (!RenameNoReplace(path, backup)) return LastErrno();
+      SyncFolderOf(path);
       if (::rename(replacement.c_str(), path.c_str()) != 0) {
         FsStatus error = LastErrno();
         ::rename(backup.c_str(), path.c_str());
+        SyncFolderOf(path);
         return error;
       }
     }
