@@ -45,6 +45,9 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   // The hold is let go before every pause, so that a game that saves meanwhile is refused only
   // for a moment, and taken again, with a new look, for the next try.
   RunWait wait = fs_.WaitForProgram(file_);
+  // The new content as it stands before it takes the name, to know it there again.
+  std::optional<FileInfo> new_content;
+  ThrowIfFailed(fs_.Identify(names_.temp, new_content), kCannotCheck);
   for (;;) {
     if (!held) {
       const FsStatus hold = HoldAndLook(file_as_read, check_content, held, looked);
@@ -73,7 +76,18 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
     if (swapped.ok()) {
       temp_made_ = false;
       if (!swapped.message.empty()) progress_.AddLogLine(swapped.message);
-      if (BackupIsAnotherProgramsFile(file, *held, check_content)) {
+      // Claimed once it has the name, so that a run that finds it there waits until this one has
+      // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Only
+      // under that claim, and with this run's new content still at the name, is the old file this
+      // run's alone to look at: a run that got to the new content first may have made it the
+      // backup of its own, and removed the old file as its old backup set aside.
+      FileInfo new_file;
+      const bool own =
+          fs_.LockRuns(file_, new_file_lock_, new_file).ok() && new_content &&
+          (new_file.MaybeSameFileAs(*new_content) ||
+           (new_file.size == new_content->size && new_file.last_write == new_content->last_write));
+      if (own && BackupIsAnotherProgramsFile(file, *held, check_content)) {
+        new_file_lock_.reset();
         held.reset();
         PutBackWrittenFile();
       }
@@ -84,14 +98,9 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   }
   // The new content has the name: what is left is the clean-up, which a stop does not cut short.
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  if (!aside_made_) {
-    // Claimed once it has the name, so that a run that finds it there waits until this one has
-    // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Where
-    // another run claimed it first, this one has nothing left to clear.
-    FileInfo new_file;
-    static_cast<void>(fs_.LockRuns(file_, new_file_lock_, new_file));
-    return;
-  }
+  // Where another run claimed the new content first, this one has nothing left to clear but its
+  // old backup set aside.
+  if (!aside_made_) return;
   aside_made_ = false;
   RemoveAside();
 }
@@ -175,7 +184,7 @@ void Swap::RemoveAside() {
   // program under Wine): this run waits for the claim, and removes the old backup if it is still
   // the one it set aside.
   FileInfo new_file;
-  const FsStatus claim = AwaitClaimOnNewFile(new_file);
+  const FsStatus claim = new_file_lock_ ? FsStatus::Ok() : AwaitClaimOnNewFile(new_file);
   std::optional<FileInfo> aside;
   const bool looked = fs_.Identify(aside_name, aside).ok();
   // Gone, or another run's by now: nothing of this run's is left there.
