@@ -38,11 +38,13 @@ class Swap {
   // changed or replaced the file, or the backup (when backup_as_read is given, the source), since
   // they were read. Every try holds the file (FileSystem::HoldForSwap) from its last look through
   // the swap: it checks through that hold that the file is still the one read (and, where
-  // check_content is given, reads its content through it), and after the swap looks once more at
-  // the old file through it: where another program wrote it meanwhile (only POSIX lets one), the
-  // swap is put back and the run ends as changed meanwhile. Where another program holds the file,
-  // the swap waits for it. Throws RunFailure, with where the file is when the system left it under
-  // the backup name; lets a stop from the sink through until the file has its new content.
+  // check_content is given, reads its content through it; the first try's look comes before the
+  // last safe point). After the swap, under its claim on the new content at the name, it looks
+  // once more at the old file through the hold: where another program wrote it meanwhile (only
+  // POSIX lets one) or put its own file at the name, the swap is put back and the run ends as
+  // changed meanwhile. Where another program holds the file, the swap waits for it. Throws
+  // RunFailure, with where the file is when the system left it under the backup name; lets a stop
+  // from the sink through until the file has its new content.
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
               const std::function<void(InputFile& held)>& check_content);
 
