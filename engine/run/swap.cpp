@@ -110,7 +110,7 @@ FsStatus Swap::HoldAndLook(const FileInfo& file_as_read,
                            std::unique_ptr<InputFile>& held, FileInfo& looked) {
   held.reset();
   std::unique_ptr<InputFile> opened;
-  const FsStatus hold = fs_.HoldForSwap(file_, opened);
+  FsStatus hold = fs_.HoldForSwap(file_, opened);
   if (hold.errc == FsErrc::kNotFound) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   if (!hold.ok()) return hold;
   ThrowIfFailed(opened->Describe(looked), kCannotCheck);
