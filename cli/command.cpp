@@ -18,6 +18,7 @@
 #include "int_convert.h"
 #include "rewrite_run.h"
 #include "run_texts.h"
+#include "run_warnings.h"
 #include "settings_check.h"
 #include "stop_request.h"
 #include "stream_run.h"
@@ -29,11 +30,13 @@ namespace {
 
 const std::string kProgram = std::string(kProgramName) + ": ";
 
-// Warns that other files beside the save keep their backup under its backup name, so that a run
-// or a restore on one of them replaces or takes the other's.
-void WarnOfSharedBackup(const std::string& path, FileSystem& fs) {
-  const std::string warning = SharedBackupWarning(path, fs);
-  if (!warning.empty()) WriteErr(kProgram + ShowableUtf8(path) + ": " + warning + "\n");
+// Writes the warnings before a run or a restore on path: other files beside it that share its
+// backup, and its other names (hard links), which the run leaves with the former content.
+void WarnBeforeRun(const std::string& path, FileSystem& fs) {
+  const RunWarnings warnings = WarningsBeforeRun(path, fs);
+  const std::string file = kProgram + ShowableUtf8(path) + ": ";
+  if (!warnings.shared_backup.empty()) WriteErr(file + warnings.shared_backup + "\n");
+  if (warnings.other_names != 0) WriteErr(file + OtherNamesWarning(warnings.other_names) + "\n");
 }
 
 // A backup that other files share may hold one of their contents (world.cfg's former content in
@@ -50,19 +53,6 @@ bool BackupIsOwnOnly(const std::string& path, FileSystem& fs) {
   WriteErr(kProgram + ShowableUtf8(path) + ": " +
            ShowableUtf8(SharedBackupRefusal(sharers.backup, others)) + "\n");
   return false;
-}
-
-// Warns that the file has other names, which a run leaves with the former content: the new file
-// takes this name only.
-void WarnOfOtherNames(const std::string& path, FileSystem& fs) {
-  std::string file;
-  std::optional<FileInfo> info;
-  if (!fs.ResolveLink(path, file).ok() || !fs.Identify(file, info).ok() || !info ||
-      info->kind != FileKind::kRegular || info->names < 2) {
-    return;
-  }
-  const std::uint64_t others = info->names - 1;
-  WriteErr(kProgram + ShowableUtf8(path) + ": " + OtherNamesWarning(others) + "\n");
 }
 
 // Writes an error about the file to standard error, as a tool's error line: the program's name,
@@ -158,8 +148,7 @@ class Runs {
       if (path == kStandardStreams) {
         outcome = StreamExecute(settings, progress, options_.dry_run);
       } else {
-        WarnOfSharedBackup(path, *system_);
-        WarnOfOtherNames(path, *system_);
+        WarnBeforeRun(path, *system_);
         outcome = FileExecute(path, settings, progress, options_.dry_run ? preview_ : *system_);
       }
       progress.EndRun(outcome);
@@ -187,8 +176,7 @@ class Runs {
   int RestoreOne(const std::string& path) {
     if (!options_.force && !BackupIsOwnOnly(path, *system_)) return kExitRunFailed;
     ConsoleProgress progress(log_, 0);
-    WarnOfSharedBackup(path, *system_);
-    WarnOfOtherNames(path, *system_);
+    WarnBeforeRun(path, *system_);
     try {
       const RunOutcome outcome = RestoreBackup(path, progress, *system_);
       progress.EndRun(outcome);

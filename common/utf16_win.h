@@ -83,10 +83,6 @@ inline std::string WideToCodePage(std::wstring_view wide, UINT code_page) {
   return bytes;
 }
 
-// UTF-16 to bytes of the system's ANSI code page (the save's), characters that do not map
-// replaced.
-inline std::string WideToAnsi(std::wstring_view wide) { return WideToCodePage(wide, CP_ACP); }
-
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 inline std::string WideToUtf8(std::wstring_view wide) { return WideToCodePage(wide, CP_UTF8); }
 

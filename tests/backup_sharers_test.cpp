@@ -41,8 +41,8 @@ TEST_P(SharedBackupTest, NamesTheOtherFilesOfTheBackup) {
     }
   }
 
-  const std::string warning = SharedBackupWarning(dir.File("world.scp"));
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+  const std::string warning = SharedBackupWarning(dir.File("world.scp"), *fs);
   const BackupSharers sharers = FindBackupSharers(dir.File("world.scp"), *fs);
 
   EXPECT_EQ(sharers.backup, "world.bak");

@@ -12,14 +12,19 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dry_run_file_system.h"
 #include "engine_fakes.h"
 #include "file_bytes.h"
 #include "file_names.h"
+#include "retrying_file_system.h"
 #include "rewrite_run.h"
+#include "run_claim.h"
+#include "run_files.h"
 #include "sample_save.h"
 #include "temp_folder.h"
 
@@ -54,6 +59,7 @@ struct CutCase {
   HalfStep half_step;
   bool swapped;             // the cut-off run had already swapped its new content in
   std::string found_start;  // how the next run's first log line begins, or "" for none
+  RunState left;            // the state the cut-off run left its files in
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -72,6 +78,19 @@ std::vector<std::string> Contents(const TempFolder& dir) {
 bool Holds(const std::vector<std::string>& contents, std::string_view content) {
   return std::find(contents.begin(), contents.end(), content) != contents.end();
 }
+
+// A run's files at path, claimed as a run claims them, on the machine's own file system.
+struct ClaimedRunFiles {
+  explicit ClaimedRunFiles(const std::string& path) {
+    ClaimFile(path, fs, progress, lock, claimed);
+  }
+  std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
+  RecordingProgress progress;
+  RetryingFileSystem fs{*real, progress};
+  std::unique_ptr<RunLock> lock;
+  ClaimedFile claimed;
+  RunFiles files{fs, progress, claimed};
+};
 
 class CutOffRunTest : public testing::TestWithParam<CutCase> {
  protected:
@@ -132,6 +151,30 @@ TEST_P(CutOffRunTest, NextRewriteRepairsAndWorks) {
   EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
 }
 
+// The preview knows the repair: after each cut-off it ends as the run would, and writes nothing.
+TEST_P(CutOffRunTest, PreviewEndsAsTheRunWould) {
+  {
+    FaultyFileSystem cut = CutOff();
+    RecordingProgress progress;
+    static_cast<void>(FileExecute(path_, RunSettings{}, progress, cut));
+    ASSERT_TRUE(cut.fired());
+  }
+  const Names names_left = dir_.Names();
+  const std::vector<std::string> left = Contents(dir_);
+  const std::unique_ptr<FileSystem> real = MakeSystemFileSystem();
+  DryRunFileSystem preview(*real);
+  RecordingProgress previewed;
+
+  const RunOutcome previewed_outcome = FileExecute(path_, RunSettings{}, previewed, preview);
+
+  EXPECT_EQ(dir_.Names(), names_left);
+  EXPECT_EQ(Contents(dir_), left);
+  RecordingProgress next;
+  const RunOutcome outcome = FileExecute(path_, RunSettings{}, next);
+  EXPECT_EQ(previewed_outcome, outcome) << previewed_outcome.text;
+  EXPECT_EQ(previewed.log, next.log);
+}
+
 TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
   const CutCase& c = GetParam();
   {
@@ -162,22 +205,56 @@ TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, CutOffRunTest,
     testing::Values(
-        CutCase{"BeforeTheTemporaryFile", Step::kCreateNew, 1, HalfStep::kNone, false, ""},
+        CutCase{"BeforeTheTemporaryFile", Step::kCreateNew, 1, HalfStep::kNone, false, "",
+                RunState::kNotBegun},
         CutCase{"WhileWriting", Step::kWrite, 1, HalfStep::kNone, false,
-                "Найден временный файл прерванного запуска"},
+                "Найден временный файл прерванного запуска", RunState::kTempMade},
         CutCase{"AfterTheFlush", Step::kDescribe, 2, HalfStep::kNone, false,
-                "Найден временный файл прерванного запуска"},
+                "Найден временный файл прерванного запуска", RunState::kTempMade},
         CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
-                false, "Найдено лишнее имя резервной копии"},
+                false, "Найдено лишнее имя резервной копии", RunState::kBackupHalfAside},
         CutCase{"OldBackupAside", Step::kReplace, 1, HalfStep::kNone, false,
-                "Найдена резервная копия, отложенная прерванным запуском"},
+                "Найдена резервная копия, отложенная прерванным запуском", RunState::kBackupAside},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
-                "Резервная копия оказалась вторым именем самого файла"},
+                "Резервная копия оказалась вторым именем самого файла",
+                RunState::kSaveLinkedAtBackup},
         CutCase{"InsideTheSwapWithoutHardLinks", Step::kReplace, 1, HalfStep::kFileMovedToBackup,
-                false, "Файл стоял под именем резервной копии после прерванного запуска"},
+                false, "Файл стоял под именем резервной копии после прерванного запуска",
+                RunState::kSaveAtBackupName},
         CutCase{"AfterTheSwap", Step::kRemove, 1, HalfStep::kNone, true,
-                "Найдена старая резервная копия, которую прерванный запуск уже заменил"}),
+                "Найдена старая резервная копия, которую прерванный запуск уже заменил",
+                RunState::kSwapped}),
     [](const testing::TestParamInfo<CutCase>& param_info) { return param_info.param.name; });
+
+// What the next run sees after the claim is the state the cut-off run was in; the save under the
+// backup name is seen, and put right, before the claim, as the save's own name is free.
+TEST_P(CutOffRunTest, NextRunObservesTheStateItWasCutOffIn) {
+  const CutCase& c = GetParam();
+  if (c.left == RunState::kSaveAtBackupName) GTEST_SKIP() << "seen before the claim";
+  {
+    FaultyFileSystem cut = CutOff();
+    RecordingProgress progress;
+    static_cast<void>(FileExecute(path_, RunSettings{}, progress, cut));
+    ASSERT_TRUE(cut.fired());
+  }
+  ClaimedRunFiles next(path_);
+
+  EXPECT_EQ(next.files.ObserveCutOffRun(), c.left);
+  EXPECT_EQ(next.files.state(), RunState::kNotBegun);
+}
+
+// A move that the run's states do not have is this program's fault, and fails loudly.
+TEST(RunFilesTest, MoveTheStatesDoNotHaveThrows) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  WriteBytes(path, kSave);
+  ClaimedRunFiles run(path);
+
+  EXPECT_THROW(run.files.Swapped(), std::logic_error);
+  EXPECT_THROW(static_cast<void>(run.files.Repair()), std::logic_error);
+  EXPECT_EQ(run.files.state(), RunState::kNotBegun);
+  EXPECT_EQ(dir.Names(), (Names{"world.scp"}));
+}
 
 #ifndef _WIN32
 // A symbolic link at the backup name, cut off while stepping aside: its second name (a hard link
@@ -204,6 +281,27 @@ TEST(CutOffRunTest, LinkAtTheBackupNameCutOffWhileSteppingAsideIsRepaired) {
   EXPECT_EQ(ReadBytes(dir.File("elsewhere.txt")), kOldBackup);
 }
 #endif
+
+// An old backup that a cut-off run had already replaced, beside a temporary file that a later run
+// cut off while writing left: the next run removes both, in the table's order.
+TEST(CutOffRunTest, ReplacedOldBackupAndTemporaryFileAreBothRemoved) {
+  TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const WorkNames names = WorkNamesFor(path);
+  WriteBytes(path, kSave);
+  WriteBytes(dir.File("world.bak"), kOldBackup);
+  WriteBytes(names.aside, "the backup before it\r\n");
+  WriteBytes(names.temp, "half writ");
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(path, RunSettings{}, progress);
+
+  EXPECT_EQ(outcome, RunOutcome::Done(1)) << outcome.text;
+  ASSERT_GE(progress.log.size(), 2u);
+  EXPECT_EQ(progress.log[0].rfind("Найдена старая резервная копия", 0), 0u) << progress.log[0];
+  EXPECT_EQ(progress.log[1].rfind("Найден временный файл", 0), 0u) << progress.log[1];
+  EXPECT_TRUE(HoldsSaveAndBackup(dir, kRewritten, kSave));
+}
 
 // A second name of the file at the backup name that no run of this program left (no temporary
 // file beside it) is the person's own: it is not removed, and the run refuses as before.

@@ -99,8 +99,10 @@ TEST_P(HeldTooLongTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
     if (name != "world.scp" && name != "world.bak") std::filesystem::remove(dir_.File(name));
   }
 
-  FaultyFileSystem fs(
-      FailingCalls(c.step, c.nth, RetryingFileSystem::kRetries + 1, FsErrc::kTransient));
+  // One refusal more than the pauses of the wait, where each takes kRetryPause and the tries no
+  // time.
+  const int pauses = static_cast<int>(RetryingFileSystem::kRetryWait / kRetryPause);
+  FaultyFileSystem fs(FailingCalls(c.step, c.nth, pauses + 1, FsErrc::kTransient));
   RecordingProgress progress;
   const RunOutcome outcome = FileExecute(path_, RunSettings{}, progress, fs);
 

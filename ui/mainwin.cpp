@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "backup_sharers.h"
 #include "dpi.h"
 #include "error_display.h"
 #include "given_path.h"
 #include "resource_ids.h"
 #include "run_settings.h"
 #include "run_texts.h"
+#include "run_warnings.h"
 #include "scope_exit.h"
 #include "shell_handles_win.h"
 #include "wide_text.h"
@@ -348,9 +348,9 @@ RunOutcome TMain::RunFromFields(const RunSettings& settings) {
     }
   });
   const std::string path = WideToUtf8(WindowText(FilePath));
-  if (const std::string warning = SharedBackupWarning(path); !warning.empty()) {
-    progress_.AddLogLine(warning);
-  }
+  const RunWarnings warnings = WarningsBeforeRun(path);
+  if (!warnings.shared_backup.empty()) progress_.AddLogLine(warnings.shared_backup);
+  if (warnings.other_names != 0) progress_.AddLogLine(OtherNamesWarning(warnings.other_names));
   in_file_execute_ = true;
   RunOutcome outcome = [&] {
     const ScopeExit file_safe([this] {

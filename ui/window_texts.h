@@ -3,6 +3,7 @@
 // (engine/text/run_texts.h). Tests pin these texts, spelling included.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,14 @@ inline constexpr wchar_t kConfirmCaption[] = L"Предупреждение";
 // shows it, while a run finishes or puts back its swap, for moments.
 inline constexpr wchar_t kShutdownBlockReason[] =
     L"Программа заменяет файл сохранения и закончит через несколько секунд.";
+
+// The log line before a run on a save with other names (hard links): "Внимание: у файла есть
+// другие имена (жёсткие ссылки): N. Они сохранят прежнее содержимое, новое получит только это
+// имя." UTF-8, as the log's lines are.
+inline std::string OtherNamesWarning(std::uint64_t others) {
+  return "Внимание: у файла есть другие имена (жёсткие ссылки): " + std::to_string(others) +
+         ". Они сохранят прежнее содержимое, новое получит только это имя.";
+}
 
 // The caption of the box that shows why a run failed.
 inline constexpr wchar_t kErrorCaption[] = L"Ошибка";

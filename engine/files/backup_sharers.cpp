@@ -1,7 +1,6 @@
 #include "backup_sharers.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -69,11 +68,6 @@ std::string SharedBackupWarning(const std::string& path, FileSystem& fs) {
     text += sharers.others[i];
   }
   return text + std::string(kSharedBackupEnd);
-}
-
-std::string SharedBackupWarning(const std::string& path) {
-  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
-  return SharedBackupWarning(path, *fs);
 }
 
 }  // namespace tervane

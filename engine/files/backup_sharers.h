@@ -24,7 +24,4 @@ BackupSharers FindBackupSharers(const std::string& path, FileSystem& fs);
 // share it (FindBackupSharers); empty when there are none. UTF-8.
 std::string SharedBackupWarning(const std::string& path, FileSystem& fs);
 
-// The same, on the machine's own file system.
-std::string SharedBackupWarning(const std::string& path);
-
 }  // namespace tervane

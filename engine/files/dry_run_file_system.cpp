@@ -23,9 +23,24 @@ class SizedOutput : public OutputFile {
 
 }  // namespace
 
+std::optional<std::string> DryRunFileSystem::RealName(const std::string& path) const {
+  const auto moved = moved_.find(path);
+  return moved == moved_.end() ? path : moved->second;
+}
+
+FsStatus DryRunFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
+  const std::optional<std::string> real = RealName(path);
+  if (!real) return FsStatus::Fail(FsErrc::kNotFound, path);
+  return next().OpenRead(*real, file);
+}
+
 FsStatus DryRunFileSystem::LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                                     FileInfo& locked) {
-  if (!created_.contains(path)) return next().LockRuns(path, lock, locked);
+  const std::optional<std::string> real = RealName(path);
+  if (!created_.contains(path)) {
+    if (!real) return FsStatus::Fail(FsErrc::kNotFound, path);
+    return next().LockRuns(*real, lock, locked);
+  }
   lock = std::make_unique<RunLock>();
   locked = FileInfo{};
   return FsStatus::Ok();
@@ -35,29 +50,63 @@ FsStatus DryRunFileSystem::CreateNew(const std::string& path, bool /*encrypted*/
                                      std::unique_ptr<OutputFile>& file) {
   // A real creation fails on an existing name; the preview must not pass where the run would not.
   std::optional<FileInfo> existing;
-  if (FsStatus status = next().Identify(path, existing); !status.ok()) return status;
-  if (existing && !removed_.contains(path)) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
+  if (FsStatus status = Identify(path, existing); !status.ok()) return status;
+  if (existing) return FsStatus::Fail(FsErrc::kAlreadyExists, path);
   if (FsStatus status = next().CanTakeName(path); !status.ok()) return status;
   file = std::make_unique<SizedOutput>(next(), path);
   created_.insert(path);
   return FsStatus::Ok();
 }
 
-FsStatus DryRunFileSystem::Rename(const std::string& from, const std::string&) {
-  return next().CanTakeName(from);
+FsStatus DryRunFileSystem::Identify(const std::string& path, std::optional<FileInfo>& info) {
+  const std::optional<std::string> real = RealName(path);
+  if (!real) {
+    info.reset();
+    return FsStatus::Ok();
+  }
+  return next().Identify(*real, info);
+}
+
+FsStatus DryRunFileSystem::HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) {
+  const std::optional<std::string> real = RealName(path);
+  if (!real) return FsStatus::Fail(FsErrc::kNotFound, path);
+  return next().HoldForSwap(*real, held);
+}
+
+FsStatus DryRunFileSystem::ResolveLink(const std::string& path, std::string& target) {
+  // A file renamed in the preview is followed as the real file at its real name would be, and
+  // keeps the name it was given.
+  const std::optional<std::string> real = RealName(path);
+  if (real == path) return next().ResolveLink(path, target);
+  target = path;
+  return FsStatus::Ok();
+}
+
+FsStatus DryRunFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::optional<std::string> real = RealName(from);
+  if (!real) return FsStatus::Fail(FsErrc::kNotFound, from);
+  FsStatus status = next().CanTakeName(*real);
+  if (!status.ok()) return status;
+  moved_[to] = real;
+  moved_[from] = std::nullopt;
+  return status;
 }
 
 FsStatus DryRunFileSystem::Remove(const std::string& path) {
-  removed_.insert(path);
+  moved_[path] = std::nullopt;
   return FsStatus::Ok();
 }
 
 FsStatus DryRunFileSystem::Replace(const std::string& path, const std::string&,
                                    const std::string&) {
-  FsStatus status = next().CanTakeName(path);
+  FsStatus status = next().CanTakeName(RealName(path).value_or(path));
   // The new content would stand at the name now: claiming it is claiming a file the run made.
   if (status.ok()) created_.insert(path);
   return status;
+}
+
+FsStatus DryRunFileSystem::CanKeepOwner(const std::string& path) {
+  return next().CanKeepOwner(RealName(path).value_or(path));
 }
 
 }  // namespace tervane

@@ -48,8 +48,8 @@ const char* FindLf(const char* p, const char* end, const char*& first_cr) {
 
 // Reads a line that begins with "[" as its bytes come, for the name of the section head it is: a
 // head is "[NAME]" with nothing after the "]" but blanks (spaces, tabs) and a comment (";" or
-// "//" and what follows), the right-most "]" that is so. Names longer than limit are not told: no
-// section asked for is that long.
+// "//" and what follows), the right-most "]" that is so. Names longer than limit are not reported:
+// no section asked for is that long.
 class HeadReader {
  public:
   void Start(std::size_t limit) {
@@ -67,7 +67,7 @@ class HeadReader {
         // Past the longest name, with no "]" waiting for what follows it, only a "]" can change
         // what is known; the bytes before it need counting only as past that name.
         const auto* bracket =
-            static_cast<const char*>(std::memchr(p, ']', static_cast<std::size_t>(end - p)));
+            static_cast<const char*>(std::memchr(p, kHeadClose, static_cast<std::size_t>(end - p)));
         const char* stop = bracket ? bracket : end;
         size_ += static_cast<std::size_t>(stop - p);
         p = stop;
@@ -96,15 +96,15 @@ class HeadReader {
       // The "]" at pending_ has only blanks after it so far, or blanks and one "/".
       if (c == ' ' || c == '\t') {
         if (slash_) pending_ = kNone;
-      } else if ((c == ';' && !slash_) || (c == '/' && slash_)) {
+      } else if ((c == kCommentMark && !slash_) || (c == kSlashCommentMark[1] && slash_)) {
         decided_ = std::exchange(pending_, kNone);  // a comment begins
-      } else if (c == '/') {
+      } else if (c == kSlashCommentMark[0]) {
         slash_ = true;
       } else {
         pending_ = kNone;
       }
     }
-    if (c == ']' && at >= 1) {
+    if (c == kHeadClose && at >= 1) {
       pending_ = at;
       slash_ = false;
     }
@@ -142,6 +142,8 @@ class LinePass {
   void TakeLine(const char*& run, const char* start, const char* stop, bool has_break,
                 const char* first_cr);
   bool Replaces(std::string_view line);
+  template <typename AppendShown, typename Value>
+  bool LogAndDecide(AppendShown append_shown, Value value);
   void EnterSection(std::string_view line);
   void StartLongHead();
   void EnterHead(std::optional<std::string_view> name);
@@ -377,7 +379,7 @@ const char* LinePass::ContinueLongLine(const char* p, const char* end, bool at_e
       Emit(kBreak);
       break;
     case LongLine::kKept:
-      if (!sections_.empty() && kept_.starts_with('[')) EnterSection(kept_);
+      if (!sections_.empty() && kept_.starts_with(kHeadOpen)) EnterSection(kept_);
       if (in_section_ && Replaces(kept_)) {
         Emit(replaced_);
       } else {
@@ -419,7 +421,7 @@ void LinePass::TakeLine(const char*& run, const char* start, const char* stop, b
       line = line_;
     }
   }
-  if (!sections_.empty() && line.starts_with('[')) EnterSection(line);
+  if (!sections_.empty() && line.starts_with(kHeadOpen)) EnterSection(line);
   const bool replace = in_section_ && Replaces(line);
   if (!replace && as_it_stands) return;
   Emit(run, static_cast<std::size_t>(start - run));
@@ -438,14 +440,23 @@ bool LinePass::Replaces(std::string_view line) {
   if (!ExtractLine(line, key, value) || key.empty() || !UpCaseEquals(key, key_name_)) {
     return false;
   }
+  return LogAndDecide([value](std::string& out) { AppendShownText(value, out); },
+                      [value] { return StrToInt(value); });
+}
+
+// Logs a matching line with its value, as append_shown shows it, and decides it: true where the
+// value (as value() converts it) is above the threshold, which is logged and counted. Throws
+// EConvertError where the threshold or the value is no integer.
+template <typename AppendShown, typename Value>
+bool LinePass::LogAndDecide(AppendShown append_shown, Value value) {
   char number[kDecimalTextSize];
   log_line_.resize(found_prefix_size_);
   log_line_ += IntToStr(line_number_, number);
   log_line_ += kFoundWithValue;
-  AppendShownText(value, log_line_);
+  append_shown(log_line_);
   progress_.AddLogLine(log_line_);
   if (!threshold_) threshold_ = StrToInt(threshold_text_);
-  if (StrToInt(value) <= *threshold_) return false;
+  if (value() <= *threshold_) return false;
   progress_.AddLogLine(replaced_line_);
   progress_.SetTotal(IntToStr(++changes_, number));
   return true;
@@ -462,7 +473,7 @@ void LinePass::EnterSection(std::string_view line) {
 // A line too long for the block is streamed: its bytes go to head_reader_ as they come, those kept
 // so far first, when it may be a head.
 void LinePass::StartLongHead() {
-  long_head_ = !sections_.empty() && kept_.starts_with('[');
+  long_head_ = !sections_.empty() && kept_.starts_with(kHeadOpen);
   if (!long_head_) return;
   head_reader_.Start(longest_section_);
   head_reader_.Add(kept_);
@@ -534,17 +545,17 @@ void LinePass::KeepOrStream() {
 }
 
 // Where the value of kept_ begins, once its first bytes show that its key is the key name; none
-// while they cannot tell, or where they tell no match. A key name that begins with "[" is told by
-// the line's last byte too (a head or not): such lines are kept whole.
+// while they cannot decide, or where they rule a match out. A key name that begins with "[" is
+// decided by the line's last byte too (a head or not): such lines are kept whole.
 std::optional<std::size_t> LinePass::ValueStart() const {
-  if (key_name_.empty() || key_name_[0] == '[') return std::nullopt;
-  if (key_name_ == ";") {
-    if (kept_.starts_with(';')) return 1;
-    if (kept_.starts_with("//")) return 2;
-    return std::nullopt;
+  if (key_name_.empty() || key_name_[0] == kHeadOpen) return std::nullopt;
+  if (key_name_ == kCommentKey) {
+    const std::size_t mark = CommentMarkSize(kept_);
+    if (mark == 0) return std::nullopt;
+    return mark;
   }
   const std::size_t size = key_name_.size();
-  if (kept_.size() <= size || kept_[size] != '=' || kept_.find('=', 1) != size ||
+  if (kept_.size() <= size || kept_[size] != kKeyEnd || kept_.find(kKeyEnd, 1) != size ||
       !UpCaseEquals(std::string_view(kept_).substr(0, size), key_name_)) {
     return std::nullopt;
   }
@@ -555,22 +566,14 @@ std::optional<std::size_t> LinePass::ValueStart() const {
 // it, as Replaces does; a line it replaces goes out as the replacement and the rest of it is
 // skipped, any other as it stands, and the rest of it streamed.
 void LinePass::DecideValue() {
-  char number[kDecimalTextSize];
-  log_line_.resize(found_prefix_size_);
-  log_line_ += IntToStr(line_number_, number);
-  log_line_ += kFoundWithValue;
-  value_.AppendShown(log_line_);
-  progress_.AddLogLine(log_line_);
-  if (!threshold_) threshold_ = StrToInt(threshold_text_);
-  if (value_.Value() <= *threshold_) {
+  if (!LogAndDecide([this](std::string& out) { value_.AppendShown(out); },
+                    [this] { return value_.Value(); })) {
     Emit(value_prefix_);
     value_.ForEachRun([this](char byte, std::uint64_t count) { EmitRepeated(byte, count); });
     long_head_ = false;
     long_line_ = LongLine::kStreamed;
     return;
   }
-  progress_.AddLogLine(replaced_line_);
-  progress_.SetTotal(IntToStr(++changes_, number));
   Emit(replaced_);
   long_line_ = LongLine::kDropped;
 }
@@ -588,16 +591,16 @@ void LinePass::EmitRepeated(char byte, std::uint64_t count) {
 // Whether a line longer than the block, kept_ so far, must still be kept whole: while it may
 // match in a section that may change, or may be a head of a section asked for.
 bool LinePass::KeepsLongLine() const {
-  // A key name that begins with "[" is told by the line's last byte too; any other by the line's
+  // A key name that begins with "[" is decided by the line's last byte too; any other by the line's
   // first bytes, up to the "=" after the key or the comment's mark.
-  const std::size_t told_by = key_name_.starts_with('[') ? SIZE_MAX
-                              : key_name_ == ";"         ? 2
-                                                         : key_name_.size() + 1;
-  if (in_section_ && filter_.MayMatch(kept_) && (kept_.size() < told_by || ValueStart())) {
+  const std::size_t decided_by = key_name_.starts_with(kHeadOpen) ? SIZE_MAX
+                                 : key_name_ == kCommentKey       ? kLongestCommentMark
+                                                                  : key_name_.size() + 1;
+  if (in_section_ && filter_.MayMatch(kept_) && (kept_.size() < decided_by || ValueStart())) {
     return true;
   }
   return !sections_.empty() &&
-         (kept_.empty() || (kept_[0] == '[' && kept_.size() <= longest_section_ + 2));
+         (kept_.empty() || (kept_[0] == kHeadOpen && kept_.size() <= longest_section_ + 2));
 }
 
 void LinePass::EmitWithoutCr(const char* p, const char* end) {

@@ -25,7 +25,7 @@ struct LinePassInfo {
 // "name=replacement"; logs each matching line and each change and sets the total through progress,
 // then commits output. Lines end at LF; a CR is dropped from a line wherever it stands; the last
 // line needs no LF. A UTF-8 mark at the start is written as it stands, and the first line begins
-// after it. Fails with the first failure of input or output (info tells which); a
+// after it. Fails with the first failure of input or output (info says which); a
 // threshold or matched value that is no integer throws EConvertError, and the exceptions of
 // progress go through. block_size is the size of the read and write blocks.
 FsStatus RewriteLines(InputFile& input, OutputFile& output, const RunSettings& settings,

@@ -14,11 +14,12 @@ RunWait RetryingFileSystem::WaitForProgram(const std::string& path) {
 
 template <typename Call>
 FsStatus RetryingFileSystem::WithRetries(const std::string& path, Call call) {
-  RunWait wait = WaitForProgram(path);
-  for (;;) {
-    FsStatus status = call();
-    if (status.errc != FsErrc::kTransient || !wait.Pause()) return status;
-  }
+  FsStatus status;
+  WaitForProgram(path).Until([&] {
+    status = call();
+    return status.errc == FsErrc::kTransient ? Try::kAgain : Try::kDone;
+  });
+  return status;
 }
 
 namespace {
@@ -31,12 +32,11 @@ class RetryingInput final : public InputFile {
   RetryingInput(std::unique_ptr<InputFile> next, RetryingFileSystem& fs, std::string path)
       : next_(std::move(next)), fs_(fs), path_(std::move(path)) {}
   FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
-    FsStatus status = next_->Read(buffer, capacity, got);
-    if (status.errc != FsErrc::kTransient) return status;
-    RunWait wait = fs_.WaitForProgram(path_);
-    while (status.errc == FsErrc::kTransient && wait.Pause()) {
+    FsStatus status;
+    fs_.WaitForProgram(path_).Until([&] {
       status = next_->Read(buffer, capacity, got);
-    }
+      return status.errc == FsErrc::kTransient ? Try::kAgain : Try::kDone;
+    });
     return status;
   }
   FsStatus Describe(FileInfo& info) override { return next_->Describe(info); }

@@ -14,9 +14,9 @@
 namespace tervane {
 
 // Passes every call on, and tries it again while it fails with kTransient, for at most
-// kRetryWait (a RunWait: it tells the log once which file it waits for, and lets the sink look at
-// its queue); then fails as the last try did. Reads of the files it opens are tried again the same
-// way. Two calls are passed on untried again, each for its
+// kRetryWait (a RunWait: it logs once which file it waits for, and lets the sink look at its
+// queue); then fails as the last try did. Reads of the files it opens are tried again the same way.
+// Two calls are passed on untried again, each for its
 // reason:
 // - HoldForSwap and Replace: every try of the swap must first check that the file is still the one
 //   the run read, or a file that another program wrote while the swap waited would become the
@@ -27,8 +27,6 @@ class RetryingFileSystem final : public ForwardingFileSystem {
  public:
   // How long a step is tried again.
   static constexpr std::chrono::seconds kRetryWait{5};
-  // How many pauses that makes, where each pause takes kRetryPause and the tries take no time.
-  static constexpr int kRetries = static_cast<int>(kRetryWait / kRetryPause);
 
   RetryingFileSystem(FileSystem& next, ProgressSink& progress)
       : ForwardingFileSystem(next), progress_(progress) {}

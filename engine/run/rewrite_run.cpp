@@ -1,5 +1,6 @@
-// The two runs, a rewrite and a restore, from the open test to the report; their claim, the repair
-// of leftovers and the swap are in run_claim, leftovers and swap.
+// The two runs, a rewrite and a restore, from the open test to the report; their claim, their
+// files with the repair of what a cut-off run left, and the swap are in run_claim, run_files and
+// swap.
 #include "rewrite_run.h"
 
 #include <cstdint>
@@ -8,11 +9,11 @@
 
 #include "content_digest.h"
 #include "int_convert.h"
-#include "leftovers.h"
 #include "line_rewrite.h"
 #include "retrying_file_system.h"
 #include "run_claim.h"
 #include "run_failure.h"
+#include "run_files.h"
 #include "run_texts.h"
 #include "save_text.h"
 #include "scope_exit.h"
@@ -61,7 +62,8 @@ class Run {
   RetryingFileSystem& fs_;
   ClaimedFile claimed_;            // the file itself, where a link leads, and its backup
   std::unique_ptr<RunLock> lock_;  // held from the open test to the end of the clean-up
-  std::optional<Swap> swap_;       // once the run has claimed the file and cleared what was left
+  std::optional<RunFiles> files_;  // once the run has claimed the file
+  std::optional<Swap> swap_;       // once the run has cleared what was left
   std::unique_ptr<InputFile> input_;
   std::unique_ptr<OutputFile> output_;
   WriteOnChangeOutput* write_on_change_ = nullptr;  // output_, in a rewrite
@@ -76,8 +78,8 @@ class Run {
 // goes on to the caller.
 template <typename Body>
 RunOutcome Run::Carry(Body body) {
-  // A file that another program held for the whole wait (a game still running) is there: no
-  // repair is looked for, and waited for, again.
+  // A file that another program held for the whole wait (a game still running) exists, so the
+  // run neither looks for a repair nor waits a second time.
   if (const FsStatus open_test = OpenTest(path_, fs_);
       !open_test.ok() &&
       (open_test.errc == FsErrc::kTransient || !PutBackFileOfCutOffSwap(path_, fs_, progress_))) {
@@ -92,13 +94,14 @@ RunOutcome Run::Carry(Body body) {
   });
   try {
     ClaimFile(path_, fs_, progress_, lock_, claimed_);
-    if (claimed_.backup_info && claimed_.backup_info->SameFileAs(*claimed_.file_info) &&
-        !BackupIsLeftoverNameOfFile(fs_, claimed_)) {
+    files_.emplace(fs_, progress_, claimed_);
+    const RunState left = files_->ObserveCutOffRun();
+    if (claimed_.BackupIsSecondNameOfFile() && left != RunState::kSaveLinkedAtBackup) {
       on_exception.Release();
       return RunOutcome::Failed(std::string(kBackupIsFile), false);
     }
-    ClearLeftovers(path_, fs_, progress_, lock_, claimed_);
-    swap_.emplace(fs_, progress_, claimed_.file, claimed_.backup, claimed_.names);
+    files_->ClearLeftovers(left, path_, lock_);
+    swap_.emplace(*files_);
     body();
   } catch (const RunFailure& failure) {
     on_exception.Release();
@@ -177,8 +180,9 @@ void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& 
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
 }
 
-// A text the line loop would mangle is refused before anything is written. The first line break
-// tells, so the loop itself does no work for it; the reader then gets what was read again.
+// Refuses a text that the line loop would mangle, before anything is written. The first line
+// break decides, so the loop itself does no work for it; the reader then gets the bytes read so
+// far again.
 void Run::RefuseTextItWouldMangle() {
   std::string head;
   SaveText kind = SaveText::kRewritable;
@@ -207,7 +211,7 @@ void Run::RefuseOwnerItCannotKeep() {
 
 // content: the file the new content comes from, as opened.
 void Run::CreateTemp(const FileInfo& content) {
-  ThrowIfFailed(swap_->CreateTemp(content.encrypted, output_), kCannotCreate);
+  ThrowIfFailed(files_->CreateTemp(content.encrypted, output_), kCannotCreate);
 }
 
 // The temporary file is made only once the new content differs from the file's: until then the
@@ -218,7 +222,7 @@ void Run::CreateTempOnChange(const FileInfo& content) {
   auto output = std::make_unique<WriteOnChangeOutput>(
       std::move(original),
       [this, encrypted = content.encrypted](std::unique_ptr<OutputFile>& file) {
-        return swap_->CreateTemp(encrypted, file);
+        return files_->CreateTemp(encrypted, file);
       },
       [this](std::unique_ptr<InputFile>& file) { return fs_.OpenRead(claimed_.file, file); },
       kCopyBlock, [this] { progress_.StillWorking(); });
@@ -313,7 +317,7 @@ void Run::CheckContentUnchangedAt(const std::string& path) {
 void Run::Undo() {
   input_.reset();
   output_.reset();
-  if (swap_) swap_->Undo();
+  if (files_) files_->RollBack();
 }
 
 RunOutcome Run::Report(const RunFailure& failure) {
@@ -322,7 +326,7 @@ RunOutcome Run::Report(const RunFailure& failure) {
   if (!failure.system_message.empty()) text += " (" + failure.system_message + ")";
   text += failure.outcome;
   text += failure.outcome_tail;
-  if (swap_ && swap_->aside_left())
+  if (files_ && files_->aside_left())
     text += std::string(kOldBackupStays) + claimed_.names.aside + ".";
   progress_.AddLogLine(text);
   return RunOutcome::Failed(std::move(text), true);

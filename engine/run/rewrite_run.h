@@ -1,27 +1,26 @@
 // The rewrite run: rewrites one save file in place, keeping its former content as a backup; and
 // its undo, which swaps the backup and the file.
 //
-// The steps of a run, in order (rewrite_run.cpp), and what a run cut off in each leaves beside the
-// save (docs/safety.md, "A run's states", tells what the next run does about it):
-//   1. OpenTest: can the save be read; where not, PutBackFileOfCutOffSwap (leftovers.h) gives a
-//      save that a cut-off swap left at the backup name its own name back. Leaves nothing.
-//   2. ClaimFile (run_claim.h): the claim against other runs, waited for. Leaves nothing: the
-//      claim ends with the process.
-//   3. ClearLeftovers (leftovers.h): the repair of what a cut-off run left.
+// The steps of a run, in order (rewrite_run.cpp), and the state of its files that a run cut off in
+// each leaves beside the save (run_files.h has the states and their repair):
+//   1. OpenTest: can the save be read; where not, PutBackFileOfCutOffSwap (run_files.h) gives a
+//      save that a cut-off swap left at the backup name its own name back. kNotBegun.
+//   2. ClaimFile (run_claim.h): the claim against other runs, waited for. kNotBegun: the claim
+//      ends with the process.
+//   3. RunFiles::ClearLeftovers: the repair of what a cut-off run left.
 //   4. The refusals: a backup name that is no file, a text the line pass would mangle
-//      (save_text.h), an owner the new file cannot keep. Leaves nothing.
+//      (save_text.h), an owner the new file cannot keep. kNotBegun.
 //   5. The line pass (line_rewrite.h) into a WriteOnChangeOutput (write_on_change.h), which makes
 //      the temporary file at the first line that differs; where none differs, the run ends here.
-//      Leaves the .tmp.
-//   6. FinishTemp: the new content flushed, the save checked unchanged since it was read, the
-//      new file given the save's owner where the system made it another's (Windows). Leaves the
-//      .tmp.
-//   7. Swap::SwapIn (swap.h): the old backup set aside (.old); the save held against writers
-//      from its last look (its content compared there where its times are coarse) through the
-//      swap: the save to the backup name and the .tmp to the save's name; then the .old removed.
-//      Leaves the .old, the .tmp, or the save at the backup name, by where it was cut off.
-// A failure before the swap undoes what the run made (Run::Undo); the swap, once begun, finishes
-// or puts back what it began.
+//      kTempMade.
+//   6. FinishTemp: the new content flushed, the save checked unchanged since it was read, the new
+//      file given the save's owner where the system made it another's (Windows). kTempMade.
+//   7. Swap::SwapIn (swap.h): the old backup set aside (kBackupAside); the save held against
+//      writers from its last look (its content compared there where its times are coarse) through
+//      the swap: the save to the backup name and the .tmp to the save's name (kSwapped); then the
+//      .old removed (kEnded).
+// A failure before the swap undoes what the run made (RunFiles::RollBack); the swap, once begun,
+// finishes or puts back what it began.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include "run_failure.h"
 #include "run_texts.h"
-#include "run_wait.h"
 
 namespace tervane {
 
@@ -28,26 +27,37 @@ FsStatus OpenTest(const std::string& path, FileSystem& fs) {
 
 bool PassesOpenTest(const std::string& path, FileSystem& fs) { return OpenTest(path, fs).ok(); }
 
+Try ClaimTry(const FsStatus& status) {
+  if (status.errc == FsErrc::kBusy) return Try::kAgain;
+  if (status.errc == FsErrc::kNotFound) return Try::kAgainQuietly;
+  return Try::kDone;
+}
+
+RunWait WaitForRun(FileSystem& fs, ProgressSink& progress, StopDuringWait stop) {
+  return RunWait(fs, progress, std::string(kWaitingForRun), kRunWait, stop);
+}
+
 void ClaimFile(const std::string& path, FileSystem& fs, ProgressSink& progress,
                std::unique_ptr<RunLock>& lock, ClaimedFile& claimed) {
-  RunWait wait(fs, progress, std::string(kWaitingForRun), kRunWait, StopDuringWait::kEndsTheRun);
-  for (;;) {
+  FsStatus status;
+  const bool done = WaitForRun(fs, progress, StopDuringWait::kEndsTheRun).Until([&] {
     FileInfo locked;
-    const FsStatus status = fs.LockRuns(path, lock, locked);
+    status = fs.LockRuns(path, lock, locked);
     if (status.ok()) {
       IdentifyFileAndBackup(path, fs, claimed);
-      if (claimed.file_info && claimed.file_info->MaybeSameFileAs(locked)) return;
+      if (claimed.file_info && claimed.file_info->MaybeSameFileAs(locked)) return Try::kDone;
+      // A run that ended meanwhile put a new file at the name: the claim is taken on that one.
       lock.reset();
-    } else if (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound) {
-      ThrowIfFailed(status, kCannotLock);
+      return Try::kAgainQuietly;
     }
-    // kNotFound: gone for an instant inside another run's swap (Windows swaps in two steps); a
-    // file that stays away is reported at the deadline.
-    if (!wait.Pause(status.errc == FsErrc::kBusy)) {
-      if (status.errc == FsErrc::kNotFound) ThrowIfFailed(status, kCannotLock);
-      throw RunFailure{kBusy, {}};
-    }
-  }
+    const Try next = ClaimTry(status);
+    if (next == Try::kDone) ThrowIfFailed(status, kCannotLock);
+    return next;
+  });
+  if (done) return;
+  // A file that stays away is reported at the deadline.
+  if (status.errc == FsErrc::kNotFound) ThrowIfFailed(status, kCannotLock);
+  throw RunFailure{kBusy, {}};
 }
 
 }  // namespace tervane

@@ -10,6 +10,7 @@
 #include "file_names.h"
 #include "file_system.h"
 #include "progress_sink.h"
+#include "run_wait.h"
 
 namespace tervane {
 
@@ -25,7 +26,21 @@ struct ClaimedFile {
   WorkNames names;
   std::optional<FileInfo> file_info;
   std::optional<FileInfo> backup_info;
+
+  // Whether the backup name is a second name (a hard link) of the file itself: a run cut off
+  // inside its swap leaves it so beside its temporary file; any other is the person's own.
+  bool BackupIsSecondNameOfFile() const {
+    return backup_info && file_info && backup_info->SameFileAs(*file_info);
+  }
 };
+
+// How the wait for a claim treats a try's status: kBusy (another run holds the file) is waited
+// out and logged; kNotFound (the name is free for an instant inside another run's swap, as
+// Windows swaps in two steps) is waited out quietly; anything else ends the wait.
+Try ClaimTry(const FsStatus& status);
+
+// A wait of at most kRunWait for another run of this program, which logs that it waits.
+RunWait WaitForRun(FileSystem& fs, ProgressSink& progress, StopDuringWait stop);
 
 // Opens the file at path for reading and closes it again: fails as FileSystem::OpenRead does,
 // with kNotFound for an empty path.

@@ -4,20 +4,20 @@
 
 namespace tervane {
 
-RunWait::RunWait(FileSystem& fs, ProgressSink& progress, std::string told,
+RunWait::RunWait(FileSystem& fs, ProgressSink& progress, std::string message,
                  std::chrono::milliseconds limit, StopDuringWait stop)
     : fs_(fs),
       progress_(progress),
-      told_(std::move(told)),
+      message_(std::move(message)),
       deadline_(fs.Now() + limit),
       stop_(stop) {}
 
-bool RunWait::Pause(bool say) {
+bool RunWait::Pause(bool log) {
   if (stopped_ || fs_.Now() >= deadline_) return false;
   ++pauses_;
-  if (say && !told_yet_ && !told_.empty()) {
-    progress_.AddLogLine(told_);
-    told_yet_ = true;
+  if (log && !logged_ && !message_.empty()) {
+    progress_.AddLogLine(message_);
+    logged_ = true;
   }
   if (stop_ == StopDuringWait::kEndsTheRun) {
     progress_.StillWorking();

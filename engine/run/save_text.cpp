@@ -111,7 +111,7 @@ void FirstBreak::Take(const char* p, const char* end) {
 
 SaveText FirstBreak::Kind() const {
   const std::string_view start(start_, start_size_);
-  // UTF-32 LE begins with the UTF-16 LE mark, so it is told first.
+  // UTF-32 LE begins with the UTF-16 LE mark, so it is checked first.
   if (start.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
       start.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
     return SaveText::kUtf32;

@@ -1,6 +1,6 @@
-// Tells the saves whose text a rewrite would mangle, from the file's start up to its first line
-// break: texts in a wide encoding (UTF-16 or UTF-32), whose every line break the rewrite would cut
-// in two, and texts whose first line ends in a lone CR, whose lines the rewrite would join into
+// Recognises the saves whose text a rewrite would mangle, from the file's start up to its first
+// line break: texts in a wide encoding (UTF-16 or UTF-32), whose every line break the rewrite would
+// cut in two, and texts whose first line ends in a lone CR, whose lines the rewrite would join into
 // one. Looking at the first line break only keeps the check out of the line loop.
 #pragma once
 
@@ -20,7 +20,7 @@ enum class SaveText { kRewritable, kUtf16, kUtf32, kLoneCrBreaks };
 using OpenAgain = std::function<FsStatus(std::unique_ptr<InputFile>&)>;
 
 // Reads file from its start (where it must stand) up to its first line break, CR or LF, and the
-// bytes after it that tell what kind of break it is, and says in kind what the text is:
+// bytes after it that show what kind of break it is, and sets kind to what the text is:
 // - kUtf32 or kUtf16: it begins with the byte-order mark of UTF-32 or UTF-16;
 // - kUtf16 too: its first line break is UTF-16's (a 00 byte beside the CR or LF, on the side the
 //   encoding puts it), or its first line (at least two bytes) has a NUL in every second byte;
@@ -48,9 +48,9 @@ class CheckedTextInput final : public InputFile {
   // Reads ahead until the text's kind is known or about limit bytes are held, to be handed out
   // first. Fails with the input's error.
   FsStatus ReadAhead(std::size_t limit);
-  // What the text is, once the bytes read tell it (or the text ended); none before.
+  // What the text is, once the bytes read show it (or the text ended); none before.
   std::optional<SaveText> kind() const;
-  // Hands out the bytes read ahead, then the input's. Where the bytes just read tell that the text
+  // Hands out the bytes read ahead, then the input's. Where the bytes just read show that the text
   // is not kRewritable, fails instead, handing none of them out (kind() says what it is).
   FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override;
   FsStatus Describe(FileInfo& info) override { return input_->Describe(info); }

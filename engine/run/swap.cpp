@@ -3,18 +3,14 @@
 #include "run_claim.h"
 #include "run_failure.h"
 #include "run_texts.h"
-#include "run_wait.h"
 
 namespace tervane {
 
-FsStatus Swap::CreateTemp(bool encrypted, std::unique_ptr<OutputFile>& file) {
-  FsStatus status = fs_.CreateNew(names_.temp, encrypted, file);
-  temp_made_ = status.ok();
-  return status;
-}
-
 void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
                   const std::function<void(InputFile& held)>& check_content) {
+  const ClaimedFile& claimed = files_.claimed();
+  const std::string& file = claimed.file;
+  const std::string& backup_name = claimed.backup;
   // The hold keeps writers out from the last look through the swap where the system can
   // (Windows); the first look, with its read of the content where that is called for, comes
   // before the last safe point, so that a stop meanwhile still ends the run with nothing changed.
@@ -28,80 +24,67 @@ void Swap::SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& b
   progress_.SwapBegins();
   // The old backup steps aside rather than being deleted, so a failed swap can put it back.
   std::optional<FileInfo> backup;
-  ThrowIfFailed(fs_.Identify(backup_, backup), kCannotCheck);
+  ThrowIfFailed(fs_.Identify(backup_name, backup), kCannotCheck);
   if (backup_as_read && !(backup && backup->UnchangedSince(*backup_as_read))) {
     throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   }
   if (backup) {
     // Stepping aside makes a second name before it removes the first: where the first cannot be
     // removed (another user's backup in a shared folder), no second name is made.
-    ThrowIfFailed(fs_.CanTakeName(backup_), kCannotMoveOldBackup);
-    ThrowIfFailed(fs_.Rename(backup_, names_.aside), kCannotMoveOldBackup);
-    aside_made_ = true;
-    aside_ = *backup;
+    ThrowIfFailed(fs_.CanTakeName(backup_name), kCannotMoveOldBackup);
+    ThrowIfFailed(fs_.Rename(backup_name, claimed.names.aside), kCannotMoveOldBackup);
+    files_.SteppedAside(*backup);
   }
   // A game that saves, or a sync client, may hold the file meanwhile and write it before it lets
   // go: a try after a wait must not make that newer file the backup of content made from the old.
   // The hold is let go before every pause, so that a game that saves meanwhile is refused only
   // for a moment, and taken again, with a new look, for the next try.
-  RunWait wait = fs_.WaitForProgram(file_);
+  RunWait wait = fs_.WaitForProgram(file);
   // The new content as it stands before it takes the name, to know it there again.
   std::optional<FileInfo> new_content;
-  ThrowIfFailed(fs_.Identify(names_.temp, new_content), kCannotCheck);
-  for (;;) {
+  ThrowIfFailed(fs_.Identify(claimed.names.temp, new_content), kCannotCheck);
+  FsStatus swapped;
+  const bool done = wait.Until([&] {
     if (!held) {
-      const FsStatus hold = HoldAndLook(file_as_read, check_content, held, looked);
-      if (hold.errc == FsErrc::kTransient && wait.Pause()) continue;
-      ThrowIfFailed(hold, kCannotCheck);
+      swapped = HoldAndLook(file_as_read, check_content, held, looked);
+      if (swapped.errc == FsErrc::kTransient) return Try::kAgain;
+      ThrowIfFailed(swapped, kCannotCheck);
     }
-    const FileInfo& file = looked;
-    FsStatus swapped = fs_.Replace(file_, names_.temp, backup_);
-    if (swapped.errc == FsErrc::kSwapHalfDone) {
-      const FsStatus back = PutBackHalfSwapped(file);
-      if (back.errc == FsErrc::kAlreadyExists) {
-        // Another program put a file at the name while it was free: that file stays, and the one
-        // the run read is the backup, as after a swap. The temporary file goes.
-        throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-      }
-      if (!back.ok()) {
-        // The file is whole under the backup name, its own name free: the temporary file stays,
-        // so that the next run knows this state and gives the file its name back.
-        temp_made_ = false;
-        throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
-                         backup_ + std::string(kNextRunPutsBack)};
-      }
-      // Back at its name, the file stands as before the try, which may then be made again.
-      swapped.errc = FsErrc::kTransient;
-    }
-    if (swapped.ok()) {
-      temp_made_ = false;
-      if (!swapped.message.empty()) progress_.AddLogLine(swapped.message);
-      // Claimed once it has the name, so that a run that finds it there waits until this one has
-      // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Only
-      // under that claim, and with this run's new content still at the name, is the old file this
-      // run's alone to look at: a run that got to the new content first may have made it the
-      // backup of its own, and removed the old file as its old backup set aside.
-      FileInfo new_file;
-      const bool own =
-          fs_.LockRuns(file_, new_file_lock_, new_file).ok() && new_content &&
-          (new_file.MaybeSameFileAs(*new_content) ||
-           (new_file.size == new_content->size && new_file.last_write == new_content->last_write));
-      if (own && BackupIsAnotherProgramsFile(file, *held, check_content)) {
-        new_file_lock_.reset();
-        held.reset();
-        PutBackWrittenFile();
-      }
-      break;
-    }
+    swapped = fs_.Replace(file, claimed.names.temp, backup_name);
+    if (swapped.ok()) return Try::kDone;
     held.reset();
-    if (swapped.errc != FsErrc::kTransient || !wait.Pause()) ThrowIfFailed(swapped, kCannotSwap);
-  }
+    if (swapped.errc == FsErrc::kSwapHalfDone) {
+      PutBackHalfSwapped(swapped, looked);
+      // Back at its name, the file stands as before the try, which may then be made again.
+      return Try::kAgain;
+    }
+    if (swapped.errc == FsErrc::kTransient) return Try::kAgain;
+    ThrowIfFailed(swapped, kCannotSwap);
+    return Try::kDone;
+  });
+  if (!done) ThrowIfFailed(swapped, kCannotSwap);
+  files_.Swapped();
+  if (!swapped.message.empty()) progress_.AddLogLine(swapped.message);
   // The new content has the name: what is left is the clean-up, which a stop does not cut short.
   const RetryingFileSystem::ToTheEnd to_the_end(fs_);
+  // Claimed once it has the name, so that a run that finds it there waits until this one has
+  // cleaned up (Windows cannot swap in a file that is claimed: the claim holds it open). Only under
+  // that claim, and with this run's new content still at the name, is the old file this run's
+  // alone to look at: a run that got to the new content first may have made it the backup of its
+  // own, and removed the old file as its old backup set aside.
+  FileInfo new_file;
+  const bool own =
+      fs_.LockRuns(file, new_file_lock_, new_file).ok() && new_content &&
+      (new_file.MaybeSameFileAs(*new_content) ||
+       (new_file.size == new_content->size && new_file.last_write == new_content->last_write));
+  if (own && BackupIsAnotherProgramsFile(looked, *held, check_content)) {
+    new_file_lock_.reset();
+    held.reset();
+    PutBackWrittenFile(*new_content);
+  }
   // Where another run claimed the new content first, this one has nothing left to clear but its
   // old backup set aside.
-  if (!aside_made_) return;
-  aside_made_ = false;
+  if (files_.state() == RunState::kEnded) return;
   RemoveAside();
 }
 
@@ -110,7 +93,7 @@ FsStatus Swap::HoldAndLook(const FileInfo& file_as_read,
                            std::unique_ptr<InputFile>& held, FileInfo& looked) {
   held.reset();
   std::unique_ptr<InputFile> opened;
-  FsStatus hold = fs_.HoldForSwap(file_, opened);
+  FsStatus hold = fs_.HoldForSwap(files_.claimed().file, opened);
   if (hold.errc == FsErrc::kNotFound) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   if (!hold.ok()) return hold;
   ThrowIfFailed(opened->Describe(looked), kCannotCheck);
@@ -140,7 +123,7 @@ bool Swap::BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held,
   // meanwhile is met after it.
   if (!check_content) return !file.coarse_time;
   std::unique_ptr<InputFile> again;
-  if (!fs_.OpenRead(backup_, again).ok()) return true;
+  if (!fs_.OpenRead(files_.claimed().backup, again).ok()) return true;
   try {
     check_content(*again);
   } catch (const RunFailure&) {
@@ -151,33 +134,43 @@ bool Swap::BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held,
   return false;
 }
 
-FsStatus Swap::PutBackHalfSwapped(const FileInfo& file) {
-  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  FsStatus back = fs_.Rename(backup_, file_);
-  if (back.errc != FsErrc::kAlreadyExists) return back;
-  // Taken: by the file itself where the system left it at its name after all, else by another
-  // program's.
-  std::optional<FileInfo> at_name;
-  if (fs_.Identify(file_, at_name).ok() && at_name && at_name->MaybeSameFileAs(file)) {
-    return FsStatus::Ok();
-  }
-  return back;
-}
-
-void Swap::PutBackWrittenFile() {
-  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
+void Swap::PutBackWrittenFile(const FileInfo& new_content) {
+  const ClaimedFile& claimed = files_.claimed();
   // The other program's file takes its name again, and the new content the temporary name, which
-  // the undo then removes, as it puts the old backup back.
-  const FsStatus back = fs_.Replace(file_, backup_, names_.temp);
+  // the rollback then removes, as it puts the old backup back.
+  const FsStatus back = fs_.Replace(claimed.file, claimed.backup, claimed.names.temp);
   if (!back.ok()) {
-    throw RunFailure{kChangedMeanwhile, back.message, kWrittenLeftAtBackupName, backup_ + "."};
+    throw RunFailure{kChangedMeanwhile, back.message, kWrittenLeftAtBackupName,
+                     claimed.backup + "."};
   }
-  temp_made_ = true;
+  files_.SwapPutBack(new_content);
   throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
 }
 
+void Swap::PutBackHalfSwapped(const FsStatus& swapped, const FileInfo& file) {
+  files_.HalfSwapped();
+  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
+  const FsStatus back = files_.Repair();
+  if (back.ok()) return;
+  if (back.errc == FsErrc::kAlreadyExists) {
+    // Taken while it was free: by the file itself where the system left it at its name after all,
+    // else by another program (a game saving by rename). That program's file stays, and the one
+    // the run read is the backup, as after a swap; the temporary file goes.
+    std::optional<FileInfo> at_name;
+    const bool itself = fs_.Identify(files_.claimed().file, at_name).ok() && at_name &&
+                        at_name->MaybeSameFileAs(file);
+    files_.NameTakenInsideSwap();
+    if (itself) return;
+    throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  }
+  // The file is whole under the backup name, its own name free: the temporary file stays, so that
+  // the next run knows this state and gives the file its name back.
+  throw RunFailure{kCannotSwap, swapped.message, kLeftAtBackupName,
+                   files_.claimed().backup + std::string(kNextRunPutsBack)};
+}
+
 void Swap::RemoveAside() {
-  const std::string& aside_name = names_.aside;
+  const std::string& aside_name = files_.claimed().names.aside;
   // The work names are a run's own only while it holds the claim on the file at the name. A run
   // that claimed the new content first clears the old backup there itself, but only where its work
   // names are the same (not for another spelling of the path on Windows, nor for the other system's
@@ -188,32 +181,20 @@ void Swap::RemoveAside() {
   std::optional<FileInfo> aside;
   const bool looked = fs_.Identify(aside_name, aside).ok();
   // Gone, or another run's by now: nothing of this run's is left there.
-  if (looked && !(aside && aside->MaybeSameFileAs(aside_))) return;
-  if (!looked || !claim.ok() || !fs_.Remove(aside_name).ok()) {
+  if (looked && !(aside && aside->MaybeSameFileAs(files_.aside()))) return;
+  if (!looked || !claim.ok() || !files_.Repair().ok()) {
     progress_.AddLogLine(std::string(kLeftover) + aside_name);
   }
 }
 
 FsStatus Swap::AwaitClaimOnNewFile(FileInfo& locked) {
   // A stop ends the wait: what the run did stands, and what it could not finish stays.
-  RunWait wait(fs_, progress_, std::string(kWaitingForRun), kRunWait, StopDuringWait::kEndsTheWait);
-  for (;;) {
-    FsStatus status = fs_.LockRuns(file_, new_file_lock_, locked);
-    // kNotFound: the name is free for an instant inside another run's swap.
-    if (status.ok() || (status.errc != FsErrc::kBusy && status.errc != FsErrc::kNotFound)) {
-      return status;
-    }
-    if (!wait.Pause(status.errc == FsErrc::kBusy)) return status;
-  }
-}
-
-void Swap::Undo() {
-  const RetryingFileSystem::ToTheEnd to_the_end(fs_);
-  if (temp_made_ && !fs_.Remove(names_.temp).ok()) {
-    progress_.AddLogLine(std::string(kLeftover) + names_.temp);
-  }
-  temp_made_ = false;
-  if (aside_made_ && fs_.Rename(names_.aside, backup_).ok()) aside_made_ = false;
+  FsStatus status;
+  WaitForRun(fs_, progress_, StopDuringWait::kEndsTheWait).Until([&] {
+    status = fs_.LockRuns(files_.claimed().file, new_file_lock_, locked);
+    return ClaimTry(status);
+  });
+  return status;
 }
 
 }  // namespace tervane

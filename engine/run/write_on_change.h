@@ -1,5 +1,5 @@
-// An output that writes only once what it is given differs from the file it would replace: a run
-// whose new content is the file's own content byte for byte then creates and writes nothing.
+// An output that writes nothing until what it is given differs from the file it would replace: a
+// run whose new content is the file's own content byte for byte creates and writes nothing.
 #pragma once
 
 #include <cstddef>

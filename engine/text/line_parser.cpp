@@ -2,32 +2,21 @@
 
 namespace tervane {
 
-namespace {
-constexpr std::string_view kCommentKey = ";";
-constexpr std::string_view kSectionKey = "[]";
-}  // namespace
-
 bool ExtractLine(std::string_view line, std::string_view& key, std::string_view& value) {
   key = {};
   value = {};
   if (line.empty()) return true;
-  if (line[0] == ';') {
+  if (const std::size_t mark = CommentMarkSize(line); mark != 0) {
     key = kCommentKey;
-    value = line.substr(1);
+    value = line.substr(mark);
     return true;
   }
-  if (line.size() >= 2 && line[0] == '/' && line[1] == '/') {
-    key = kCommentKey;
-    value = line.substr(2);
-    return true;
-  }
-  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-    key = kSectionKey;
+  if (line.size() >= 2 && line.front() == kHeadOpen && line.back() == kHeadClose) {
+    key = kHeadKey;
     value = line.substr(1, line.size() - 2);
     return true;
   }
-  // An "=" in the first position belongs to the key, so a key is never empty.
-  const std::size_t equals = line.find('=', 1);
+  const std::size_t equals = line.find(kKeyEnd, 1);
   if (equals == std::string_view::npos) return false;
   key = line.substr(0, equals);
   value = line.substr(equals + 1);

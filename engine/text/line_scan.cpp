@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "line_parser.h"
+
 // The 16-byte vector instructions that every x86-64 processor has; elsewhere the scan goes a byte
 // at a time.
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -29,12 +31,12 @@ KeyFilter KeyFilter::For(std::string_view key_name) {
     if (c == '\n' || c == '\r' || (c >= 'a' && c <= 'z')) return filter;
   }
   if (key_name.empty()) return filter;
-  if (key_name == ";") {
-    filter.first[0] = ';';
-    filter.first[1] = '/';
+  if (key_name == kCommentKey) {
+    filter.first[0] = kCommentMark;
+    filter.first[1] = kSlashCommentMark[0];
     filter.firsts = 2;
-  } else if (key_name == "[]") {
-    filter.first[0] = '[';
+  } else if (key_name == kHeadKey) {
+    filter.first[0] = kHeadOpen;
     filter.firsts = 1;
   } else {
     filter.first[0] = key_name[0];
@@ -52,7 +54,7 @@ bool KeyFilter::MayMatch(std::string_view prefix) const {
   if (firsts == 0) return false;
   if (prefix.empty()) return true;
   if (prefix[0] != first[0] && (firsts < 2 || prefix[0] != first[1])) return false;
-  return equals_at == 0 || prefix.size() <= equals_at || prefix[equals_at] == '=';
+  return equals_at == 0 || prefix.size() <= equals_at || prefix[equals_at] == kKeyEnd;
 }
 
 const char* FindLineEventBytewise(const char* p, const char* end, const KeyFilter& filter,
@@ -69,8 +71,8 @@ const char* FindLineEventBytewise(const char* p, const char* end, const KeyFilte
     } else if (p[-1] == '\n' &&
                ((filter.firsts > 0 &&
                  (c == filter.first[0] || (filter.firsts == 2 && c == filter.first[1])) &&
-                 (equals_at == 0 || p[equals_at] == '=')) ||
-                (filter.heads && c == '['))) {
+                 (equals_at == 0 || p[equals_at] == kKeyEnd)) ||
+                (filter.heads && c == kHeadOpen))) {
       return p;
     }
   }
@@ -107,13 +109,13 @@ const char* Scan(const char* p, const char* end, const KeyFilter& filter, std::s
                  std::int64_t& lfs) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i equals = _mm_set1_epi8(kKeyEnd);
   const char case_bit = static_cast<char>((filter.first[0] ^ filter.first[1]) & 0x20);
   const __m128i fold = _mm_set1_epi8(kKind == 1 ? case_bit : 0);
   const __m128i first0 =
       _mm_set1_epi8(static_cast<char>(filter.first[0] | (kKind == 1 ? case_bit : 0)));
   const __m128i first1 = _mm_set1_epi8(filter.first[1]);
-  const __m128i bracket = _mm_set1_epi8('[');
+  const __m128i bracket = _mm_set1_epi8(kHeadOpen);
   // The bytes that need a look in the 16 from q: where "a CR before" and "a LF here" disagree
   // there is a LF without its CR here or a lone CR just before; and the starts of lines that the
   // filter passes.

@@ -348,6 +348,32 @@ TEST(RunTest, SecondRunThatChangesNothingKeepsTheBackupAndCountsZero) {
                    FoundLine(L"TIMER", 1, L"1"), FoundLine(L"TIMER", 2, L"1")}));
 }
 
+// Before a run the window warns, as the command line does, of the files that share the save's
+// backup and of the save's other names (hard links), which keep the former content.
+TEST(RunTest, WarnsOfASharedBackupAndOfOtherNames) {
+  TempFolder folder;
+  const std::wstring path = folder.File(L"world.scp");
+  WriteBytes(path, "TIMER=500\r\n");
+  WriteBytes(folder.File(L"world.cfg"), "A=1\r\n");
+  ASSERT_TRUE(::CreateHardLinkW(folder.File(L"link.scp").c_str(), path.c_str(), nullptr));
+  AppProcess app;
+  SetText(app.controls().FilePath, path);
+
+  ASSERT_FALSE(app.Run().has_value());
+
+  const std::vector<std::wstring> log = app.LogLines();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0],
+            L"Внимание: резервную копию world.bak ведёт и другой файл рядом: world.cfg. Запуск на "
+            L"одном из них заменяет резервную копию другого.");
+  EXPECT_EQ(log[1],
+            L"Внимание: у файла есть другие имена (жёсткие ссылки): 1. Они сохранят прежнее "
+            L"содержимое, новое получит только это имя.");
+  EXPECT_EQ(log[2], OpenedLine(path));
+  EXPECT_EQ(ReadBytes(path), "TIMER=1\r\n");
+  EXPECT_EQ(ReadBytes(folder.File(L"link.scp")), "TIMER=500\r\n");
+}
+
 // A character that the save's code page has no byte for is refused, field by field, before
 // anything is touched: a look-alike or a "?" in its place would change the save without a word.
 TEST(RunTest, CharacterTheSaveCannotHoldIsRefusedWithItsField) {
