@@ -89,17 +89,23 @@ DWORD RunOnConsole(const std::wstring& args, const std::string& folder) {
 
 // UTF-8 written to a console as bytes would show as characters of the console's code page
 // (box-drawing signs in 866 or 437); through the wide-text call the Russian letters show as such.
+// The program speaks the system's language: on a western system its lines are English, and a
+// Russian file name shows the Russian letters.
 TEST(CliConsoleTest, RussianShowsOnTheConsole) {
   test::TempFolder dir;
-  test::WriteBytes(dir.File("world.scp"), "TIMER=500\r\n");
+  test::WriteBytes(dir.File("мир.scp"), "TIMER=500\r\n");
   OwnConsole console;
   ASSERT_TRUE(console.created());
 
-  EXPECT_EQ(RunOnConsole(L"--dry-run world.scp", dir.File("")), 0u);
+  EXPECT_EQ(RunOnConsole(L"--dry-run мир.scp", dir.File("")), 0u);
 
-  EXPECT_EQ(console.Screen(), (Lines{"Октрыли файл: world.scp...", "Поиск м замена...",
-                                     "Найден TIMER в строке 1 c параметром 500", "Изменён на 1",
-                                     "Всего изменено: 1"}));
+  EXPECT_EQ(
+      console.Screen(),
+      LocaleAvailable(Locale::kRussian)
+          ? (Lines{"Октрыли файл: мир.scp...", "Поиск м замена...",
+                   "Найден TIMER в строке 1 c параметром 500", "Изменён на 1", "Всего изменено: 1"})
+          : (Lines{"Opened file: мир.scp...", "Search and replace...",
+                   "Found TIMER in line 1 with value 500", "Changed to 1", "Total changed: 1"}));
 }
 
 // Standard error goes to the console the same way, in turn with standard output; a failed run
@@ -112,10 +118,16 @@ TEST(CliConsoleTest, ErrorsShowOnTheConsoleInTurn) {
 
   EXPECT_EQ(RunOnConsole(L"missing.scp world.scp", dir.File("")), 1u);
 
-  EXPECT_EQ(console.Screen(), (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден",
-                                     "Октрыли файл: world.scp...", "Поиск м замена...",
-                                     "Найден TIMER в строке 1 c параметром 500", "Изменён на 1",
-                                     "Всего изменено: 1", "Всего изменено во всех файлах: 1"}));
+  EXPECT_EQ(console.Screen(),
+            LocaleAvailable(Locale::kRussian)
+                ? (Lines{"tervane-line-changer-cli: missing.scp: Файл не найден",
+                         "Октрыли файл: world.scp...", "Поиск м замена...",
+                         "Найден TIMER в строке 1 c параметром 500", "Изменён на 1",
+                         "Всего изменено: 1", "Всего изменено во всех файлах: 1"})
+                : (Lines{"tervane-line-changer-cli: missing.scp: File not found",
+                         "Opened file: world.scp...", "Search and replace...",
+                         "Found TIMER in line 1 with value 500", "Changed to 1", "Total changed: 1",
+                         "Total changed in all files: 1"}));
 }
 
 // A failed run's message, which ends the window's log, shows on the console once: as the error
@@ -133,11 +145,14 @@ TEST(CliConsoleTest, AFailedRunsMessageShowsOnce) {
   std::string text;
   for (const std::string& row : screen) text += row;
   ASSERT_FALSE(screen.empty());
-  EXPECT_EQ(screen.front(), "Октрыли файл: world.scp...");
+  const bool russian = LocaleAvailable(Locale::kRussian);
+  EXPECT_EQ(screen.front(), russian ? "Октрыли файл: world.scp..." : "Opened file: world.scp...");
   const std::size_t first = text.find("UTF-16");
   EXPECT_NE(first, std::string::npos) << text;
   EXPECT_EQ(text.find("UTF-16", first + 1), std::string::npos) << text;
-  EXPECT_NE(text.find("tervane-line-changer-cli: world.scp: Файл записан"), std::string::npos)
+  EXPECT_NE(text.find(russian ? "tervane-line-changer-cli: world.scp: Файл записан"
+                              : "tervane-line-changer-cli: world.scp: The file is written"),
+            std::string::npos)
       << text;
 }
 
@@ -161,10 +176,13 @@ TEST(CliDefaultPathTest, NoFileTouchesNothing) {
 
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "tervane-line-changer-cli: no save file given\r\n"
-            "Usage: tervane-line-changer-cli [OPTIONS] FILE...\r\n"
-            "Run with --help for more information.\r\n");
+  EXPECT_EQ(result.err, LocaleAvailable(Locale::kRussian)
+                            ? "tervane-line-changer-cli: не указан файл сохранения\r\n"
+                              "Usage: tervane-line-changer-cli [OPTIONS] FILE...\r\n"
+                              "Подробнее: запустите с --help.\r\n"
+                            : "tervane-line-changer-cli: no save file given\r\n"
+                              "Usage: tervane-line-changer-cli [OPTIONS] FILE...\r\n"
+                              "Run with --help for more information.\r\n");
   EXPECT_EQ(after, "TIMER=500\r\n");
   EXPECT_EQ(backup, INVALID_FILE_ATTRIBUTES);
 }
@@ -229,7 +247,7 @@ TEST_P(CliPatternTest, ExpandsTheFilesWildcards) {
   EXPECT_EQ(test::ReadBytes(dir.File("saves\\a.scp")), "TIMER=500\r\n") << "a preview wrote";
 }
 
-const std::string kNoMatch = ": no file matches the pattern\r\n";
+const std::string kNoMatch = ": под шаблон не подходит ни один файл\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, CliPatternTest,
