@@ -1,12 +1,16 @@
 // Every text the command-line program shows a person, in one place for a translator and a
 // reviewer: its help, its usage errors, its warnings and its closing lines. A run's log lines and
-// messages are the engine's (engine/text/run_texts.h), in the window's language; the program's own
-// words about its options and streams are English, as a tool's usage is. UTF-8. Tests pin these.
+// messages are the engine's (engine/text/run_texts.h), in the window's language. The help is
+// English, as a tool's usage is; the messages are shown in the user's language (language.h), from
+// the English here and the Russian catalogue, po/ru.po. UTF-8. Tests pin these.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "language.h"
+#include "options.h"
 
 namespace tervane::cli {
 
@@ -29,10 +33,23 @@ inline constexpr char kDescription[] =
 #ifdef _WIN32
 inline constexpr char kSaves[] = "saves\\";
 inline constexpr char kSaysMore[] = "README.txt beside the program says more.";
+inline constexpr char kLanguageNote[] =
+    "Messages are in Russian where Windows' display language is Russian, in English elsewhere.\n";
 #else
 inline constexpr char kSaves[] = "saves/";
 inline constexpr char kSaysMore[] = "The manual page (man tervane-line-changer-cli) says more.";
+inline constexpr char kLanguageNote[] =
+    "Messages are in Russian on a Russian locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), in\n"
+    "English elsewhere.\n";
 #endif
+// The exit statuses as the help lists them, one a line: "  0  success".
+inline std::string ExitStatusLines() {
+  std::string lines;
+  for (const ExitStatusRow& row : kExitStatuses) {
+    lines += "  " + std::to_string(row.status) + "  " + std::string(row.meaning) + "\n";
+  }
+  return lines;
+}
 inline std::string FooterText() {
   const std::string saves = kSaves;
   return "Each FILE gets a run of its own, in the order given: its log, then its count; after "
@@ -47,14 +64,8 @@ inline std::string FooterText() {
          "beside the file (its first copy, the original, and the newest 5); --restore where the\n"
          "file is gone copies the backup to its name.\n"
          "\n"
-         "Exit status (with several files, the worst of them):\n"
-         "  0  success\n"
-         "  1  the run failed or was refused and the file is unchanged (the file cannot be "
-         "opened,\n"
-         "     a step failed, a save it would mangle or could not give back to its owner, no "
-         "backup\n"
-         "     to restore, a backup that another file shares)\n"
-         "  2  a usage error, or a matched value that is no integer; the file is unchanged\n"
+         "Exit status (with several files, the worst of them, a failure's before 3):\n" +
+         ExitStatusLines() + "\n" + std::string(kLanguageNote) +
          "\n"
          "Examples:\n"
          "  tervane-line-changer-cli --dry-run " +
@@ -81,143 +92,110 @@ inline std::string FooterText() {
          "\n" +
          kSaysMore;
 }
-inline constexpr char kWhatGroup[] = "What to change";
-inline constexpr char kHowGroup[] = "How to run";
-inline constexpr char kInfoGroup[] = "Information";
-inline constexpr char kKeyHelp[] =
-    "The key name: a line matches when its key, upper-cased,\nequals it [default: TIMER]";
-inline constexpr char kAboveHelp[] =
-    "The threshold: a matching line whose value is greater\nis replaced [default: 100]";
-inline constexpr char kSetHelp[] = "The replacement text written after NAME= [default: 1]";
-inline constexpr char kSectionHelp[] =
-    "Change only the lines under the head [NAME], up to the\nnext line that begins with \"[\"; "
-    "may be given more than once";
-inline constexpr char kDryRunHelp[] =
-    "Read the file, check what a run needs and print what it\nwould print, writing nothing";
-inline constexpr char kRestoreHelp[] =
-    "Put the backup back: the file and its backup swap\ntheir contents, so a second --restore "
-    "undoes the\nfirst. Takes no other option but -q and --force:\nthere is no --restore "
-    "--dry-run";
-inline constexpr char kRestoreKeptHelp[] =
-    "Put back the kept copy N (its number or its file name,\nas --kept lists it): the file takes "
-    "its content and\nbecomes the backup, the former backup is kept, the\ncopy stays. Takes no "
-    "other option but -q and --force";
-inline constexpr char kListKeptHelp[] =
-    "List the kept copies of each file (the backups that\nlater runs replaced, in the folder "
-    "\"NAME backups\"\nbeside it), oldest first, one path a line";
-inline constexpr char kForceHelp[] =
-    "With --restore or --restore-kept: restore even where\nanother file shares the backup "
-    "(world.cfg beside\nworld.scp)";
-inline constexpr char kQuietHelp[] =
-    "Print no log lines and no count; errors and warnings\nstill go to standard error";
-inline constexpr char kHelpHelp[] = "Print this help and exit";
-inline constexpr char kVersionHelp[] = "Print the version and exit";
 inline constexpr char kFileHelp[] = "The save files; - is standard input to standard output";
 
+// The texts from here on are messages, marked with N_ for the catalogue and shown through Tr
+// (language.h), in the user's language; "{1}", "{2}"... stand for the words Tr puts in.
+
 // Usage errors about the command line as a whole; each is followed by kMoreInformation.
-inline constexpr char kMoreInformation[] = "Run with --help for more information.\n";
-inline constexpr char kNoSaveFile[] = "no save file given";
+inline constexpr char kMoreInformation[] = N_("Run with --help for more information.");
+inline constexpr char kNoSaveFile[] = N_("no save file given");
+inline constexpr char kUnknownOption[] = N_("unknown option {1}");
 inline constexpr char kRestoreTakesNoOption[] =
-    "--restore takes no other option but --quiet and --force";
+    N_("--restore takes no other option but --quiet, --json and --force");
 inline constexpr char kKeptTakesNoOption[] =
-    "--restore-kept takes no other option but --quiet and --force, --kept none but --quiet";
-inline constexpr char kOneWayBack[] = "--restore, --restore-kept and --kept go one at a time";
-inline constexpr char kForceWithoutRestore[] = "--force goes with --restore or --restore-kept only";
+    N_("--restore-kept takes no other option but --quiet, --json and --force, --kept none but "
+       "--quiet");
+inline constexpr char kOneWayBack[] = N_("--restore, --restore-kept and --kept go one at a time");
+inline constexpr char kForceWithoutRestore[] =
+    N_("--force goes with --restore or --restore-kept only");
 inline constexpr char kRestoreNeedsAFile[] =
-    "--restore, --restore-kept and --kept need a file: standard input (-) has no backup";
-inline constexpr char kStandardInputOnce[] = "standard input (-) can be read once only";
+    N_("--restore, --restore-kept and --kept need a file: standard input (-) has no backup");
+inline constexpr char kStandardInputOnce[] = N_("standard input (-) can be read once only");
+inline constexpr char kJsonNeedsOutput[] =
+    N_("--json needs standard output, which carries the rewritten text of standard input (-)");
+inline constexpr char kCheckNeedsAFile[] =
+    N_("--check needs a file: standard input (-) is rewritten to standard output in any case");
 
 // Usage errors about one option's text.
-inline constexpr char kKeyLineBreak[] = "a key name cannot hold a line break (CR or LF)";
+inline constexpr char kKeyEmpty[] =
+    N_("an empty key name would match no line: a key has a first character");
+inline constexpr char kKeyLineBreak[] = N_("a key name cannot hold a line break (CR or LF)");
 inline constexpr char kSetLineBreak[] =
-    "the replacement cannot hold a line break (CR or LF): it would add lines to the save";
-inline constexpr char kSectionLineBreak[] = "a section name cannot hold a line break (CR or LF)";
-// "keys are compared in capitals, so "gold" would match no line; type "GOLD"": names is "keys" or
-// "section names", matched "line" or "head".
-inline std::string SmallLettersText(std::string_view names, std::string_view matched,
-                                    std::string_view typed, std::string_view capitals) {
-  return std::string(names) + " are compared in capitals, so \"" + std::string(typed) +
-         "\" would match no " + std::string(matched) + "; type \"" + std::string(capitals) + "\"";
-}
-inline std::string KeyWithEqualsText(std::string_view typed) {
-  return R"(a key ends at its first "=" after its first character, so ")" + std::string(typed) +
-         R"(" would match no line)";
-}
-// "the value "=5" begins with "=" (after -s an "=" is part of the value); did you mean -s 5?":
-// short_option is "-s", or empty for an option that has no short form; intent is the probable
-// command.
-inline std::string LeadingEqualsText(std::string_view value, std::string_view short_option,
-                                     std::string_view intent) {
-  std::string text = R"(the value ")" + std::string(value) + R"(" begins with "=")";
-  if (!short_option.empty()) {
-    text += " (after " + std::string(short_option) + R"( an "=" is part of the value))";
-  }
-  return text + "; did you mean " + std::string(intent) + "?";
-}
-// "the byte 0xC3 is not UTF-8", "the bytes 0xE2 0x82 are not UTF-8"; hex_bytes is " 0xC3...".
-inline std::string NotUtf8Text(std::string_view hex_bytes, bool one_byte) {
-  return std::string(one_byte ? "the byte" : "the bytes") + std::string(hex_bytes) +
-         (one_byte ? " is" : " are") + " not UTF-8";
-}
-inline std::string NoByteInCodePageText(std::string_view character, std::string_view code_point,
-                                        std::string_view code_page) {
-  return "the character \"" + std::string(character) + "\" (" + std::string(code_point) +
-         ") has no byte in the data file's code page (" + std::string(code_page) + ")";
-}
+    N_("the replacement cannot hold a line break (CR or LF): it would add lines to the save");
+inline constexpr char kSectionLineBreak[] =
+    N_("a section name cannot hold a line break (CR or LF)");
+// {1}: the name as typed, {2}: in capitals.
+inline constexpr char kKeySmallLetters[] =
+    N_("keys are compared in capitals, so \"{1}\" would match no line; type \"{2}\"");
+inline constexpr char kSectionSmallLetters[] =
+    N_("section names are compared in capitals, so \"{1}\" would match no head; type \"{2}\"");
+// {1}: the key as typed.
+inline constexpr char kKeyWithEquals[] =
+    N_("a key ends at its first \"=\" after its first character, so \"{1}\" would match no line");
+// {1}: the value, {2}: the option's short form, {3}: the probable command ("-s 5").
+inline constexpr char kLeadingEqualsShort[] = N_(
+    "the value \"{1}\" begins with \"=\" (after {2} an \"=\" is part of the value); did you mean "
+    "{3}?");
+// The same for an option that has no short form: {1}: the value, {2}: the probable command.
+inline constexpr char kLeadingEquals[] =
+    N_("the value \"{1}\" begins with \"=\"; did you mean {2}?");
+// {1}: " 0xC3...", the bytes.
+inline constexpr char kByteNotUtf8[] = N_("the byte{1} is not UTF-8");
+inline constexpr char kBytesNotUtf8[] = N_("the bytes{1} are not UTF-8");
+// {1}: the character, {2}: its code point (U+00E4), {3}: the code page's number.
+inline constexpr char kNoByteInCodePage[] =
+    N_("the character \"{1}\" ({2}) has no byte in the data file's code page ({3})");
 
-// A restore refused, as the backup is another file's too: "world.bak is also the backup of
-// world.cfg, ...". others: the other files' names, comma-separated.
-inline std::string SharedBackupRefusal(std::string_view backup, std::string_view others) {
-  return std::string(backup) + " is also the backup of " + std::string(others) +
-         ", so it may hold that content: nothing was restored. To restore from it anyway, add "
-         "--force";
-}
+// A restore refused, as the backup is another file's too: {1}: the backup, {2}: the other files'
+// names, comma-separated.
+inline constexpr char kSharedBackupRefusal[] =
+    N_("{1} is also the backup of {2}, so it may hold that content: nothing was restored. To "
+       "restore from it anyway, add --force");
 
 // A FILE with wildcards (Windows) that names no file.
-inline constexpr char kNoFileMatches[] = "no file matches the pattern";
+inline constexpr char kNoFileMatches[] = N_("no file matches the pattern");
 
-// Warnings about one file, before its run.
-inline std::string OtherNamesWarning(std::uint64_t others) {
-  return "warning: the file has " + std::to_string(others) +
-         (others == 1 ? " other name (a hard link), which keeps"
-                      : " other names (hard links), which keep") +
-         " the former content; only this name gets the new one";
-}
-inline std::string SectionNotFoundWarning(std::string_view section) {
-  return "warning: no section head [" + std::string(section) +
-         "] in the file; nothing was changed there";
-}
+// Warnings about one file, before its run. {1}: how many other names the file has.
+inline constexpr char kOtherNamesWarning[] =
+    N_("warning: other names of the file (hard links): {1}; they keep the former content, and "
+       "only this name gets the new one");
+// {1}: the section's name.
+inline constexpr char kSectionNotFoundWarning[] =
+    N_("warning: no section head [{1}] in the file; nothing was changed there");
 
 // The closing lines: after each file the engine's kTotalCaption and its count, after several
 // files this caption and the total over all.
-inline constexpr char kGrandTotalCaption[] = "Всего изменено во всех файлах:";
+inline constexpr char kGrandTotalCaption[] = N_("Total changed in all files:");
 
-// A run stopped from outside (Ctrl+C, a signal, the console closing): this, then the engine's
+// A run stopped from outside (Ctrl+C, a signal, a lost output): this, then the engine's
 // kLeftUnchanged.
-inline constexpr char kStopped[] = "Работа прервана";
+inline constexpr char kWorkStopped[] = N_("Stopped");
 inline constexpr char kStoppedStreams[] =
-    "stopped; what was written to standard output so far is not the whole text";
+    N_("stopped; what was written to standard output so far is not the whole text");
 // The same stop, for standard input (FILE -) when the call was stopped before its turn.
 inline constexpr char kStreamsNotRun[] =
-    "stopped before standard input was read; nothing was written";
+    N_("stopped before standard input was read; nothing was written");
 
-// A run on standard input and output (FILE -): its failures.
-inline constexpr char kCannotReadStandardInput[] = "cannot read standard input";
-inline constexpr char kCannotWriteStandardOutput[] = "cannot write standard output";
+// A run on standard input and output (FILE -): its failures; and a standard output that took
+// not all that was written to it.
+inline constexpr char kCannotReadStandardInput[] = N_("cannot read standard input");
+inline constexpr char kCannotWriteStandardOutput[] = N_("cannot write standard output");
 inline constexpr char kStreamIsUtf16[] =
-    "the text is UTF-16 (told by its byte-order mark or its first line break); only single-byte "
-    "text is rewritten";
+    N_("the text is UTF-16 (told by its byte-order mark or its first line break); only "
+       "single-byte text is rewritten");
 inline constexpr char kStreamIsUtf32[] =
-    "the text is UTF-32 (it begins with its byte-order mark); only single-byte text is rewritten";
+    N_("the text is UTF-32 (it begins with its byte-order mark); only single-byte text is "
+       "rewritten");
 inline constexpr char kStreamLoneCr[] =
-    "the first line ends in a lone CR, which the rewrite would not keep";
+    N_("the first line ends in a lone CR, which the rewrite would not keep");
 // After a refusal: told by the first bytes and a first line that fits in a block (1 MiB), before
 // anything is written; told past a longer first line, of which some went out.
-inline constexpr char kNothingWritten[] = ": nothing was written";
+inline constexpr char kNothingWritten[] = N_(": nothing was written");
 inline constexpr char kPartlyWritten[] =
-    "; what was written to standard output so far is not the whole text";
+    N_("; what was written to standard output so far is not the whole text");
 
 // The last line of a program started in a console of its own, which closes with it.
-inline constexpr char kPressAnyKey[] = "Press any key to close this window.\n";
+inline constexpr char kPressAnyKey[] = N_("Press any key to close this window.");
 
 }  // namespace tervane::cli

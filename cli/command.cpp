@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
 
 #include "backup_sharers.h"
+#include "change_watch.h"
 #include "cli_texts.h"
 #include "command_line.h"
 #include "console.h"
 #include "console_progress.h"
 #include "dry_run_file_system.h"
 #include "error_text.h"
+#include "file_names.h"
 #include "file_patterns.h"
 #include "file_system.h"
 #include "int_convert.h"
 #include "kept_copies.h"
+#include "report.h"
 #include "rewrite_run.h"
 #include "run_texts.h"
 #include "run_warnings.h"
@@ -31,193 +35,303 @@ namespace {
 
 const std::string kProgram = std::string(kProgramName) + ": ";
 
-// Writes the warnings before a run or a restore on path: other files beside it that share its
-// backup, and its other names (hard links), which the run leaves with the former content.
-void WarnBeforeRun(const std::string& path, FileSystem& fs) {
-  const RunWarnings warnings = WarningsBeforeRun(path, fs);
-  const std::string file = kProgram + ShowableUtf8(path) + ": ";
-  if (!warnings.shared_backup.empty()) WriteErr(file + warnings.shared_backup + "\n");
-  if (warnings.other_names != 0) WriteErr(file + OtherNamesWarning(warnings.other_names) + "\n");
+// The start of each failed run's message that tells a refusal: the file was left alone for what
+// it is, before anything was written. The engine's, and the program's own for standard input.
+constexpr std::string_view kRefusals[] = {kBackupIsFile,   kBackupIsFolder, kBackupIsNoFile,
+                                          kRefusedUtf16,   kRefusedUtf32,   kRefusedLoneCrBreaks,
+                                          kCannotKeepOwner};
+constexpr const char* kStreamRefusals[] = {kStreamIsUtf16, kStreamIsUtf32, kStreamLoneCr};
+
+bool IsRefusal(std::string_view message) {
+  return std::any_of(
+             std::begin(kRefusals), std::end(kRefusals),
+             [message](std::string_view refusal) { return message.starts_with(refusal); }) ||
+         std::any_of(std::begin(kStreamRefusals), std::end(kStreamRefusals),
+                     [message](const char* refusal) { return message.starts_with(Tr(refusal)); });
 }
 
-// A backup that other files share may hold one of their contents (world.cfg's former content in
-// world.bak, after a run on world.cfg): a restore from it could put that into the save. Writes the
-// refusal and returns false where such files exist.
-bool BackupIsOwnOnly(const std::string& path, FileSystem& fs) {
-  const BackupSharers sharers = FindBackupSharers(path, fs);
-  if (sharers.others.empty()) return true;
-  std::string others;
-  for (const std::string& other : sharers.others) {
-    if (!others.empty()) others += ", ";
-    others += other;
-  }
-  WriteErr(kProgram + ShowableUtf8(path) + ": " +
-           ShowableUtf8(SharedBackupRefusal(sharers.backup, others)) + "\n");
-  return false;
-}
-
-// Writes an error about the file to standard error, as a tool's error line: the program's name,
-// the file, the text.
-void FileError(const std::string& path, std::string_view utf8_text) {
-  WriteErr(kProgram + ShowableUtf8(path) + ": " + ShowableUtf8(utf8_text) + "\n");
-}
-
-// The closing line of a rewrite, "Всего изменено: N", with its line end.
+// The closing line of a rewrite, "Total changed: N" in the user's language, with its line end.
 std::string TotalLine(std::int64_t replacements) {
-  return std::string(kTotalCaption) + " " + IntToStr(replacements) + "\n";
+  return FromEngine(kTotalCaption) + " " + IntToStr(replacements) + "\n";
 }
 
 // The last line after several files: the total over all of them.
 std::string GrandTotalLine(std::int64_t replacements) {
-  return std::string(kGrandTotalCaption) + " " + IntToStr(replacements) + "\n";
+  return Tr(kGrandTotalCaption) + " " + IntToStr(replacements) + "\n";
 }
 
 // A run stopped from outside left the file as it was.
 std::string StoppedText(const std::string& path) {
-  if (path == kStandardStreams) {
-    return kProgram + "-: " + kStoppedStreams + "\n";
-  }
-  return kProgram + ShowableUtf8(path) + ": " + kStopped + std::string(kLeftUnchanged) + "\n";
+  if (path == kStandardStreams) return Tr(kStoppedStreams);
+  return Tr(kWorkStopped) + std::string(kLeftUnchanged);
 }
 
 // A file that a stopped call did not get to is as it was.
 std::string NotRunText(const std::string& path) {
-  if (path == kStandardStreams) return kProgram + "-: " + kStreamsNotRun + "\n";
-  return kProgram + ShowableUtf8(path) + ": " + kStopped + std::string(kLeftUnchanged) + "\n";
+  if (path == kStandardStreams) return Tr(kStreamsNotRun);
+  return Tr(kWorkStopped) + std::string(kLeftUnchanged);
 }
 
-// The worse of two exit statuses.
-int Worse(int a, int b) { return a > b ? a : b; }
+// The exit status of a call, from its files' outcomes: the worst failure's status; else, for
+// --check, whether a run would change a file.
+class CallStatus {
+ public:
+  explicit CallStatus(bool check) : check_(check) {}
+
+  void Add(int status) { failure_ = std::max(failure_, status); }
+  void Add(FileOutcome outcome) { would_change_ |= outcome == FileOutcome::kChanged; }
+
+  int Status() const {
+    if (failure_ != kExitSuccess) return failure_;
+    return check_ && would_change_ ? kExitWouldChange : kExitSuccess;
+  }
+
+ private:
+  bool check_;
+  int failure_ = kExitSuccess;
+  bool would_change_ = false;
+};
 
 // Carries out the command line's runs one file after another.
 class Runs {
  public:
   explicit Runs(const Options& options)
       : options_(options),
-        log_(options.quiet ? LogStream::kNowhere
+        log_(options.quiet || options.json ? LogStream::kNowhere
              : std::count(options.paths.begin(), options.paths.end(), kStandardStreams) > 0
                  ? LogStream::kErr
                  : LogStream::kOut),
         system_(MakeSystemFileSystem()),
         preview_(*system_),
-        files_(FilesToRun(options.paths)) {}
+        files_(FilesToRun(options.paths)),
+        status_(options.check) {}
 
   int Rewrite(const RunSettings& settings) {
-    int status = kExitSuccess;
     std::int64_t total = 0;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       const FileToRun& file = files_[i];
-      status = Worse(status, file.unmatched_pattern ? NoMatch(file.path)
-                                                    : RewriteOne(file.path, settings, total));
-      if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1, status);
+      FileReport& report = Begin(file.path);
+      if (file.unmatched_pattern) {
+        NoMatch(report);
+      } else {
+        RewriteOne(report, settings, total);
+      }
+      End(report);
+      if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1);
     }
     // A total over all would read as if every file had run.
     if (files_.size() > 1 && !stopped_) WriteLog(log_, GrandTotalLine(total));
-    return status;
+    return Finish();
   }
 
   int Restore() {
-    int status = kExitSuccess;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       const FileToRun& file = files_[i];
-      status = Worse(status, file.unmatched_pattern ? NoMatch(file.path) : RestoreOne(file.path));
-      if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1, status);
+      FileReport& report = Begin(file.path);
+      if (file.unmatched_pattern) {
+        NoMatch(report);
+      } else {
+        RestoreOne(report);
+      }
+      End(report);
+      if (StopRequested() && i + 1 < files_.size()) return StoppedBefore(i + 1);
     }
-    return status;
+    return Finish();
   }
 
   // Prints the paths of each file's kept copies, oldest first.
   int ListKept() {
-    int status = kExitSuccess;
     for (const FileToRun& file : files_) {
+      FileReport& report = Begin(file.path);
       if (file.unmatched_pattern) {
-        status = Worse(status, NoMatch(file.path));
-        continue;
+        NoMatch(report);
+      } else {
+        ListKeptOf(report);
       }
-      std::vector<KeptCopy> copies;
-      if (const FsStatus listed = ListKeptCopies(file.path, *system_, copies); !listed.ok()) {
-        FileError(file.path, listed.message);
-        status = Worse(status, kExitRunFailed);
-        continue;
-      }
-      for (const KeptCopy& copy : copies) WriteLog(log_, ShowableUtf8(copy.path) + "\n");
+      End(report);
     }
-    return status;
+    return Finish();
   }
 
  private:
+  FileReport& Begin(const std::string& path) {
+    FileReport& report = reports_.emplace_back();
+    report.path = path;
+    return report;
+  }
+
+  // The log written so far goes out before the next file, so that a standard output that fails
+  // is seen before it.
+  void End(const FileReport& report) {
+    status_.Add(report.outcome);
+    FlushOut();
+  }
+
+  // The call's status, after its report where one was asked for.
+  int Finish() const {
+    const int status = status_.Status();
+    if (options_.json) WriteOut(JsonReport(reports_, options_.dry_run, status));
+    return status;
+  }
+
+  // Writes a warning about the file to standard error and keeps it for the report. utf8_text is
+  // the program's own, in the user's language, or the engine's, which is shown so.
+  static void Warn(FileReport& report, std::string_view utf8_text) {
+    const std::string text = FromEngine(ShowableUtf8(utf8_text));
+    WriteErr(kProgram + ShowableUtf8(report.path) + ": " + text + "\n");
+    report.warnings.push_back(text);
+  }
+
+  // Writes an error about the file to standard error, as a tool's error line (the program's name,
+  // the file, the text), and keeps it for the report with the file's outcome and the call's status.
+  // As for Warn, the engine's texts in utf8_text are shown in the user's language.
+  void Fail(FileReport& report, FileOutcome outcome, int status, std::string_view utf8_text) {
+    const std::string text = FromEngine(ShowableUtf8(utf8_text));
+    WriteErr(kProgram + ShowableUtf8(report.path) + ": " + text + "\n");
+    report.outcome = outcome;
+    report.error = text;
+    status_.Add(status);
+  }
+
   // A pattern that names no file is a file not found.
-  static int NoMatch(const std::string& pattern) {
-    FileError(pattern, kNoFileMatches);
-    return kExitRunFailed;
+  void NoMatch(FileReport& report) {
+    Fail(report, FileOutcome::kFailed, kExitRunFailed, Tr(kNoFileMatches));
   }
 
   // Ctrl+C, a signal or a reader that went away ends the call, not just the run: a stop that
   // came while a run finished (in its swap, or after its last look for a stop) leaves the files
   // from next on as they are. Names each of them; the call failed, so no total over all is shown.
-  int StoppedBefore(std::size_t next, int status) const {
-    for (std::size_t i = next; i < files_.size(); ++i) WriteErr(NotRunText(files_[i].path));
-    return Worse(status, kExitRunFailed);
+  int StoppedBefore(std::size_t next) {
+    for (std::size_t i = next; i < files_.size(); ++i) {
+      FileReport& report = Begin(files_[i].path);
+      Fail(report, FileOutcome::kStopped, kExitRunFailed, NotRunText(report.path));
+    }
+    status_.Add(kExitRunFailed);
+    return Finish();
   }
 
-  // One file's rewrite; adds what it replaced to total and returns its exit status.
-  int RewriteOne(const std::string& path, const RunSettings& settings, std::int64_t& total) {
+  // The run was stopped from outside before its end.
+  void Stopped(FileReport& report) {
+    Fail(report, FileOutcome::kStopped, kExitRunFailed, StoppedText(report.path));
+    stopped_ = true;
+  }
+
+  // Warns that other files beside the save keep their backup under its backup name, so that a run
+  // or a restore on one of them replaces or takes the other's; and that the file has other names,
+  // which a run leaves with the former content: the new file takes this name only.
+  void WarnBeforeRun(FileReport& report) {
+    const RunWarnings warnings = WarningsBeforeRun(report.path, *system_);
+    if (!warnings.shared_backup.empty()) Warn(report, warnings.shared_backup);
+    if (warnings.other_names != 0) {
+      Warn(report, Tr(kOtherNamesWarning, {std::to_string(warnings.other_names)}));
+    }
+  }
+
+  // The backup beside the file, or beside the file a link leads to.
+  std::string BackupOf(const std::string& path) {
+    std::string file;
+    if (!system_->ResolveLink(path, file).ok()) file = path;
+    return ShowableUtf8(BackupPath(file));
+  }
+
+  // What a run that ended well did: changed the file, or left it as it was.
+  void Done(FileReport& report, const RunOutcome& outcome, const ChangeWatch& watch) {
+    report.replaced = outcome.replacements;
+    report.outcome = watch.Changed() ? FileOutcome::kChanged : FileOutcome::kUnchanged;
+    if (report.outcome == FileOutcome::kChanged) report.backup = BackupOf(report.path);
+  }
+
+  // One file's kept copies, one path a line.
+  void ListKeptOf(FileReport& report) {
+    std::vector<KeptCopy> copies;
+    if (const FsStatus listed = ListKeptCopies(report.path, *system_, copies); !listed.ok()) {
+      Fail(report, FileOutcome::kFailed, kExitRunFailed, listed.message);
+      return;
+    }
+    for (const KeptCopy& copy : copies) WriteLog(log_, ShowableUtf8(copy.path) + "\n");
+    report.outcome = FileOutcome::kUnchanged;
+  }
+
+  // One file's rewrite; adds what it replaced to total.
+  void RewriteOne(FileReport& report, const RunSettings& settings, std::int64_t& total) {
+    const std::string& path = report.path;
     ConsoleProgress progress(log_, settings.sections.size());
     try {
       RunOutcome outcome;
       if (path == kStandardStreams) {
         outcome = StreamExecute(settings, progress, options_.dry_run);
+        // Standard input is rewritten to standard output whatever it holds.
+        if (outcome.kind == RunOutcome::Kind::kDone) report.outcome = FileOutcome::kChanged;
       } else {
-        WarnBeforeRun(path, *system_);
-        outcome = FileExecute(path, settings, progress, options_.dry_run ? preview_ : *system_);
+        WarnBeforeRun(report);
+        ChangeWatch watch(options_.dry_run ? static_cast<FileSystem&>(preview_) : *system_);
+        outcome = FileExecute(path, settings, progress, watch);
+        if (outcome.kind == RunOutcome::Kind::kDone) Done(report, outcome, watch);
       }
       progress.EndRun(outcome);
       switch (outcome.kind) {
         case RunOutcome::Kind::kDone:
-          WarnOfSectionsNotFound(path, progress);
+          WarnOfSectionsNotFound(report, progress);
           WriteLog(log_, TotalLine(outcome.replacements));
           total += outcome.replacements;
-          return kExitSuccess;
+          return;
         case RunOutcome::Kind::kFailed:
-          FileError(path, outcome.text);
-          return kExitRunFailed;
+          Fail(report, IsRefusal(outcome.text) ? FileOutcome::kRefused : FileOutcome::kFailed,
+               kExitRunFailed, outcome.text);
+          return;
         case RunOutcome::Kind::kConversionError:
-          FileError(path, ErrorDisplayText(outcome.text));
-          return kExitUsage;
+          Fail(report, FileOutcome::kRefused, kExitUsage, ErrorDisplayText(outcome.text));
+          return;
       }
     } catch (const RunStopped&) {
       progress.EndRun();
-      WriteErr(StoppedText(path));
-      stopped_ = true;
+      Stopped(report);
     }
-    return kExitRunFailed;
   }
 
-  int RestoreOne(const std::string& path) {
-    if (!options_.force && !BackupIsOwnOnly(path, *system_)) return kExitRunFailed;
+  void RestoreOne(FileReport& report) {
+    const std::string& path = report.path;
+    // A backup that other files share may hold one of their contents (world.cfg's former content
+    // in world.bak, after a run on world.cfg): a restore from it could put that into the save.
+    if (!options_.force) {
+      const BackupSharers sharers = FindBackupSharers(path, *system_);
+      if (!sharers.others.empty()) {
+        std::string others;
+        for (const std::string& other : sharers.others) {
+          if (!others.empty()) others += ", ";
+          others += other;
+        }
+        Fail(report, FileOutcome::kRefused, kExitRunFailed,
+             Tr(kSharedBackupRefusal, {sharers.backup, others}));
+        return;
+      }
+    }
     ConsoleProgress progress(log_, 0);
-    WarnBeforeRun(path, *system_);
+    WarnBeforeRun(report);
     try {
+      ChangeWatch watch(*system_);
       const RunOutcome outcome =
-          options_.restore_kept ? RestoreKeptCopy(path, *options_.restore_kept, progress, *system_)
-                                : RestoreBackup(path, progress, *system_);
+          options_.restore_kept ? RestoreKeptCopy(path, *options_.restore_kept, progress, watch)
+                                : RestoreBackup(path, progress, watch);
       progress.EndRun(outcome);
-      if (outcome.kind == RunOutcome::Kind::kDone) return kExitSuccess;
-      FileError(path, outcome.text);
+      if (outcome.kind == RunOutcome::Kind::kDone) {
+        Done(report, outcome, watch);
+        return;
+      }
+      Fail(report, FileOutcome::kFailed, kExitRunFailed, outcome.text);
     } catch (const RunStopped&) {
       progress.EndRun();
-      WriteErr(StoppedText(path));
+      Stopped(report);
     }
-    return kExitRunFailed;
   }
 
   // A section asked for that the file has no head of changed nothing there: likely a name typed
   // wrong.
-  void WarnOfSectionsNotFound(const std::string& path, const ConsoleProgress& progress) {
+  void WarnOfSectionsNotFound(FileReport& report, const ConsoleProgress& progress) {
     for (std::size_t i = 0; i < options_.sections.size(); ++i) {
-      if (progress.Found(i)) continue;
-      WriteErr(kProgram + ShowableUtf8(path) + ": " +
-               SectionNotFoundWarning(ShowableUtf8(options_.sections[i])) + "\n");
+      if (!progress.Found(i)) {
+        Warn(report, Tr(kSectionNotFoundWarning, {ShowableUtf8(options_.sections[i])}));
+      }
     }
   }
 
@@ -226,6 +340,9 @@ class Runs {
   const std::unique_ptr<FileSystem> system_;
   DryRunFileSystem preview_;
   const std::vector<FileToRun> files_;
+  CallStatus status_;
+  // One for each file run or named, in order. A deque: a reference to one outlives the next.
+  std::deque<FileReport> reports_;
   bool stopped_ = false;  // a run was stopped before its end
 };
 
@@ -258,6 +375,12 @@ int Execute(const std::vector<std::string>& args) {
 int RunCommand(const std::vector<std::string>& args) {
   const int status = Execute(args);
   FlushOut();
+  // Output that was lost (a full disk, a reader gone) fails the call, help and version included,
+  // whatever the runs did: a script must not take a cut report for a whole one.
+  if (!OutWritten()) {
+    WriteErr(kProgram + Tr(kCannotWriteStandardOutput) + "\n");
+    return status == kExitUsage ? kExitUsage : kExitRunFailed;
+  }
   return status;
 }
 

@@ -4,13 +4,42 @@
 #include <algorithm>
 
 #include "cli_texts.h"
+#include "options.h"
 
 namespace tervane::cli {
 
 namespace {
 
 std::string UsageError(std::string_view what) {
-  return std::string(kProgramName) + ": " + std::string(what) + "\n" + kMoreInformation;
+  return std::string(kProgramName) + ": " + std::string(what) + "\n" + Tr(kMoreInformation) + "\n";
+}
+
+// FILE takes every argument that is no option, so what the parser could not place is an unknown
+// option: the first of them is named.
+std::string UnknownOption(const CLI::App& app) {
+  const std::vector<std::string> unknown = app.remaining();
+  return UsageError(Tr(kUnknownOption, {unknown.empty() ? std::string() : unknown.front()}));
+}
+
+// The help of an option's row, with its default.
+std::string HelpOf(const OptionRow& row) {
+  std::string help(row.help);
+  if (!row.default_value.empty()) help += " [default: " + std::string(row.default_value) + "]";
+  return help;
+}
+
+// Declares the option of row, which takes a value into value.
+template <typename Value>
+CLI::Option* AddOption(CLI::App& app, const OptionRow& row, Value& value) {
+  return app.add_option(std::string(row.names), value, HelpOf(row))
+      ->type_name(std::string(row.argument))
+      ->group(std::string(GroupTitle(row.group)));
+}
+
+// Declares the flag of row.
+CLI::Option* AddFlag(CLI::App& app, const OptionRow& row, bool& flag) {
+  return app.add_flag(std::string(row.names), flag, HelpOf(row))
+      ->group(std::string(GroupTitle(row.group)));
 }
 
 }  // namespace
@@ -19,34 +48,39 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   Options& o = result.options;
   CLI::App app(kDescription, kProgramName);
+  // An option given twice takes its last value, as GNU tools do, so that a script can append an
+  // option to a command line that has it already.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // A path such as /k on Windows is a path, not an option.
   app.allow_windows_style_options(false);
   app.footer(FooterText());
-  CLI::Option* const key =
-      app.add_option("-k,--key", o.key_name, kKeyHelp)->type_name("NAME")->group(kWhatGroup);
-  CLI::Option* const above =
-      app.add_option("-a,--above", o.threshold, kAboveHelp)->type_name("N")->group(kWhatGroup);
-  CLI::Option* const set =
-      app.add_option("-s,--set", o.replacement, kSetHelp)->type_name("TEXT")->group(kWhatGroup);
-  CLI::Option* const section = app.add_option("--section", o.sections, kSectionHelp)
-                                   ->type_name("NAME")
-                                   ->allow_extra_args(false)
-                                   ->group(kWhatGroup);
-  CLI::Option* const dry_run = app.add_flag("--dry-run", o.dry_run, kDryRunHelp)->group(kHowGroup);
-  CLI::Option* const restore = app.add_flag("--restore", o.restore, kRestoreHelp)->group(kHowGroup);
+  CLI::Option* const key = AddOption(app, Option("-k,--key"), o.key_name);
+  CLI::Option* const above = AddOption(app, Option("-a,--above"), o.threshold);
+  CLI::Option* const set = AddOption(app, Option("-s,--set"), o.replacement);
+  CLI::Option* const section =
+      AddOption(app, Option("--section"), o.sections)->allow_extra_args(false);
+  CLI::Option* const dry_run = AddFlag(app, Option("--dry-run"), o.dry_run);
+  CLI::Option* const check = AddFlag(app, Option("--check"), o.check);
+  CLI::Option* const restore = AddFlag(app, Option("--restore"), o.restore);
   std::string restore_kept;
-  CLI::Option* const kept_restore = app.add_option("--restore-kept", restore_kept, kRestoreKeptHelp)
-                                        ->type_name("N")
-                                        ->group(kHowGroup);
-  CLI::Option* const list_kept =
-      app.add_flag("--kept", o.list_kept, kListKeptHelp)->group(kHowGroup);
-  CLI::Option* const force = app.add_flag("--force", o.force, kForceHelp)->group(kHowGroup);
-  app.add_flag("-q,--quiet", o.quiet, kQuietHelp)->group(kHowGroup);
-  app.set_help_flag("-h,--help", kHelpHelp)->group(kInfoGroup);
-  app.set_version_flag("--version", std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
-                       kVersionHelp)
-      ->group(kInfoGroup);
-  app.add_option("FILE", o.paths, kFileHelp)->type_name("")->required();
+  CLI::Option* const kept_restore =
+      AddOption(app, Option("--restore-kept"), restore_kept);
+  CLI::Option* const list_kept = AddFlag(app, Option("--kept"), o.list_kept);
+  CLI::Option* const force = AddFlag(app, Option("--force"), o.force);
+  AddFlag(app, Option("-q,--quiet"), o.quiet);
+  AddFlag(app, Option("--json"), o.json);
+  constexpr const OptionRow& help = Option("-h,--help");
+  app.set_help_flag(std::string(help.names), std::string(help.help))
+      ->group(std::string(GroupTitle(help.group)));
+  constexpr const OptionRow& version_row = Option("--version");
+  app.set_version_flag(std::string(version_row.names),
+                       std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
+                       std::string(version_row.help))
+      ->group(std::string(GroupTitle(version_row.group)));
+  app.add_option("FILE", o.paths, kFileHelp)
+      ->type_name("")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->required();
 
   std::vector<const char*> argv;
   argv.reserve(args.size());
@@ -59,28 +93,39 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     app.parse(static_cast<int>(argv.size()), argv.data());
     // Checked here rather than declared to the parser, which would list it under every option.
     if (kept_restore->count() > 0) o.restore_kept = restore_kept;
-    const bool settings_given =
-        key->count() + above->count() + set->count() + section->count() + dry_run->count() > 0;
+    const bool settings_given = key->count() + above->count() + set->count() + section->count() +
+                                    dry_run->count() + check->count() >
+                                0;
     if (restore->count() + kept_restore->count() + list_kept->count() > 1) {
-      throw CLI::ValidationError(kOneWayBack);
+      throw CLI::ValidationError(Tr(kOneWayBack));
     }
-    if (o.restore && settings_given) throw CLI::ValidationError(kRestoreTakesNoOption);
-    if ((o.restore_kept && settings_given) || (o.list_kept && (settings_given || o.force))) {
-      throw CLI::ValidationError(kKeptTakesNoOption);
+    if (o.restore && settings_given) throw CLI::ValidationError(Tr(kRestoreTakesNoOption));
+    if ((o.restore_kept && settings_given) ||
+        (o.list_kept && (settings_given || o.force || o.json))) {
+      throw CLI::ValidationError(Tr(kKeptTakesNoOption));
     }
     if (!o.restore && !o.restore_kept && force->count() > 0) {
-      throw CLI::ValidationError(kForceWithoutRestore);
+      throw CLI::ValidationError(Tr(kForceWithoutRestore));
     }
     const auto streams = std::count(o.paths.begin(), o.paths.end(), kStandardStreams);
     if (streams > 0 && (o.restore || o.restore_kept || o.list_kept)) {
-      throw CLI::ValidationError(kRestoreNeedsAFile);
+      throw CLI::ValidationError(Tr(kRestoreNeedsAFile));
     }
-    if (streams > 1) throw CLI::ValidationError(kStandardInputOnce);
+    if (streams > 1) throw CLI::ValidationError(Tr(kStandardInputOnce));
+    if (streams > 0 && o.json) throw CLI::ValidationError(Tr(kJsonNeedsOutput));
+    if (streams > 0 && o.check) throw CLI::ValidationError(Tr(kCheckNeedsAFile));
+    if (o.check) o.dry_run = true;
   } catch (const CLI::RequiredError&) {
     // FILE is the one required argument: a program started without one (double-clicked, say)
-    // shows how to call it and touches nothing.
+    // shows how to call it and touches nothing. The parser looks for a missing FILE before it
+    // looks at what it could not place, so "--bogus" alone comes here too: it is named.
     result.exit_status = kExitUsage;
-    result.text = std::string(kProgramName) + ": " + kNoSaveFile + "\n" + kUsage + kMoreInformation;
+    result.text = app.remaining().empty() ? std::string(kProgramName) + ": " + Tr(kNoSaveFile) +
+                                                "\n" + kUsage + Tr(kMoreInformation) + "\n"
+                                          : UnknownOption(app);
+  } catch (const CLI::ExtrasError&) {
+    result.exit_status = kExitUsage;
+    result.text = UnknownOption(app);
   } catch (const CLI::CallForHelp&) {
     result.exit_status = kExitSuccess;
     result.text = app.help();

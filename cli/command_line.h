@@ -10,10 +10,12 @@
 
 namespace tervane::cli {
 
-// Exit statuses, as --help states them. With several files, the worst of their statuses.
+// Exit statuses, as --help states them. With several files, the worst of their statuses: a
+// failure's before kExitWouldChange.
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitRunFailed = 1;  // the run failed and the file is unchanged
-inline constexpr int kExitUsage = 2;      // a usage or conversion error; the file is unchanged
+inline constexpr int kExitRunFailed = 1;    // the run failed and the file is unchanged
+inline constexpr int kExitUsage = 2;        // a usage or conversion error; the file is unchanged
+inline constexpr int kExitWouldChange = 3;  // --check: a run would change a file
 
 // The FILE that stands for standard input, rewritten to standard output.
 inline constexpr std::string_view kStandardStreams = "-";
@@ -25,7 +27,9 @@ struct Options {
   std::string threshold{kDefaultThreshold};
   std::string replacement{kDefaultReplacement};
   std::vector<std::string> sections;
-  bool dry_run = false;
+  bool dry_run = false;  // also set by check
+  bool check = false;    // a preview whose status tells whether a run would change a file
+  bool json = false;     // the report on standard output is one JSON document
   bool restore = false;
   std::optional<std::string> restore_kept;  // the kept copy to put back: its number or name
   bool list_kept = false;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "stop_request.h"
 #include "utf8.h"
 
 namespace tervane::cli {
@@ -20,6 +21,20 @@ std::string& PendingOut() {
   return pending;
 }
 
+// Whether standard output took every block written to it.
+enum class OutState { kWritten, kFailed };
+OutState out_state = OutState::kWritten;
+
+void Write(std::string_view utf8) {
+  // After a failure nothing more is written: a later block would leave a gap in what the reader
+  // got.
+  if (out_state == OutState::kFailed) return;
+  if (!WriteOutNow(utf8)) {
+    out_state = OutState::kFailed;
+    RequestStop();
+  }
+}
+
 }  // namespace
 
 void WriteOut(std::string_view utf8) {
@@ -33,12 +48,15 @@ void FlushOut() {
   // A path in bytes that are no UTF-8 (given so, or where a link leads) would make the output no
   // UTF-8 either. The check goes a block at a time: a line's bytes that form no character stay
   // within the line, as a line end breaks every sequence.
+  if (pending.empty()) return;
   if (IsUtf8(pending)) {
-    WriteOutNow(pending);
+    Write(pending);
   } else {
-    WriteOutNow(ShowableUtf8(pending));
+    Write(ShowableUtf8(pending));
   }
   pending.clear();
 }
+
+bool OutWritten() { return out_state == OutState::kWritten; }
 
 }  // namespace tervane::cli

@@ -2,18 +2,8 @@
 #include <string_view>
 
 #include "console.h"
-#include "stop_request.h"
 
 namespace tervane::cli {
-
-namespace {
-
-// A reader that went away (`| head -1`) ends the run as Ctrl+C would.
-void StopIfClosed() {
-  if (std::ferror(stdout)) RequestStop();
-}
-
-}  // namespace
 
 void WriteErr(std::string_view utf8) {
   FlushOut();
@@ -23,10 +13,10 @@ void WriteErr(std::string_view utf8) {
 
 void HoldOwnConsole() {}
 
-void WriteOutNow(std::string_view utf8) {
+bool WriteOutNow(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
-  StopIfClosed();
+  // A reader that went away (`| head -1`, EPIPE) and a full disk both show here.
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 }  // namespace tervane::cli

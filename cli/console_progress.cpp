@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "display_text.h"
+#include "language.h"
 #include "stop_request.h"
 
 namespace tervane::cli {
@@ -30,7 +31,8 @@ ConsoleProgress::~ConsoleProgress() {
 void ConsoleProgress::AddLogLine(std::string_view utf8_line) {
   EndRun();
   const std::string_view line = UpToNul(utf8_line);
-  held_.assign(line);
+  held_.clear();
+  AppendFromEngine(UserLanguage(), line, held_);
   held_ += '\n';
   holding_ = true;
   // A step's line ("Поиск м замена...", a wait) is no failure's message, and a person should see
@@ -41,7 +43,7 @@ void ConsoleProgress::AddLogLine(std::string_view utf8_line) {
 
 void ConsoleProgress::EndRun(const RunOutcome& outcome) {
   if (outcome.kind == RunOutcome::Kind::kFailed && outcome.started && holding_ &&
-      std::string_view(held_) == outcome.text + "\n") {
+      std::string_view(held_) == FromEngine(outcome.text) + "\n") {
     holding_ = false;
   }
   EndRun();
@@ -55,6 +57,9 @@ void ConsoleProgress::EndRun() {
 }
 
 void ConsoleProgress::StillWorking() {
+  // The log written so far goes out at every block and before the swap, so that a standard output
+  // that fails stops the run before its swap, whether the log is short or long.
+  FlushOut();
   if (StopRequested()) throw RunStopped{};
 }
 

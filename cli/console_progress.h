@@ -33,7 +33,7 @@ class ConsoleProgress final : public ProgressSink {
   void AddLogLine(std::string_view utf8_line) override;
   // The console shows the count once, in the closing line, from the run's outcome.
   void SetTotal(std::string_view) override {}
-  // Throws RunStopped once a stop was requested.
+  // Writes out the log lines given so far; throws RunStopped once a stop was requested.
   void StillWorking() override;
   void SectionFound(std::size_t index) override { found_.at(index) = true; }
 

@@ -5,7 +5,6 @@
 
 #include "cli_texts.h"
 #include "console.h"
-#include "stop_request.h"
 #include "utf16_win.h"
 
 namespace tervane::cli {
@@ -24,9 +23,10 @@ std::string WithCrLf(std::string_view utf8) {
   return text;
 }
 
-void Write(DWORD which, std::string_view utf8) {
+// Returns false where a write to a file or a pipe failed.
+bool Write(DWORD which, std::string_view utf8) {
   HANDLE stream = ::GetStdHandle(which);
-  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return true;
   const std::string text = WithCrLf(utf8);
   DWORD mode = 0;
   DWORD written = 0;
@@ -37,20 +37,20 @@ void Write(DWORD which, std::string_view utf8) {
       // A surrogate pair stays in one write.
       if (size > 1 && IS_HIGH_SURROGATE(wide[at + size - 1])) --size;
       if (!::WriteConsoleW(stream, wide.data() + at, static_cast<DWORD>(size), &written, nullptr)) {
-        return;
+        return true;
       }
     }
-    return;
+    return true;
   }
   for (std::size_t at = 0; at < text.size(); at += written) {
     if (!::WriteFile(stream, text.data() + at, static_cast<DWORD>(text.size() - at), &written,
                      nullptr) ||
         written == 0) {
-      // A reader that went away (`| more` closed) ends the run as Ctrl+C would.
-      if (which == STD_OUTPUT_HANDLE) RequestStop();
-      return;
+      // A reader that went away (`| more` closed), a full disk.
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void WriteErr(std::string_view utf8) {
   Write(STD_ERROR_HANDLE, utf8);
 }
 
-void WriteOutNow(std::string_view utf8) { Write(STD_OUTPUT_HANDLE, utf8); }
+bool WriteOutNow(std::string_view utf8) { return Write(STD_OUTPUT_HANDLE, utf8); }
 
 void HoldOwnConsole() {
   // A console that a shell or another program shares lists their processes too. A program
@@ -74,7 +74,7 @@ void HoldOwnConsole() {
       !::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode)) {
     return;
   }
-  WriteErr(kPressAnyKey);
+  WriteErr(Tr(kPressAnyKey) + "\n");
   ::FlushConsoleInputBuffer(input);
   INPUT_RECORD record{};
   DWORD got = 0;

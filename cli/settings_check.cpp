@@ -27,10 +27,10 @@ std::string Unencodable(std::string_view unmappable) {
       std::snprintf(hex, sizeof hex, " 0x%02X", static_cast<unsigned char>(byte));
       bytes += hex;
     }
-    return NotUtf8Text(bytes, c.length == 1);
+    return Tr(c.length == 1 ? kByteNotUtf8 : kBytesNotUtf8, {bytes});
   }
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.code_point));
-  return NoByteInCodePageText(unmappable.substr(0, c.length), hex, DataCodePageName());
+  return Tr(kNoByteInCodePage, {unmappable.substr(0, c.length), hex, DataCodePageName()});
 }
 
 // Writes a usage error about an option.
@@ -62,38 +62,42 @@ std::string InCapitals(std::string_view utf8) {
   return text;
 }
 
-// Refuses settings that could only do harm or nothing, before any file is touched: a line break
+// Refuses settings that could only do harm or nothing, before any file is touched: an empty key
+// matches no line (a key has at least one character), a line break
 // would add lines to the save, a key holding "=" after its first byte matches no line (the first
 // "=" from the second byte on ends a key), a key or section name with a small letter matches no
 // line (the file's names are compared upper-cased), and a threshold that is no integer would fail
 // at the first matching line. Writes the usage error. The names are as typed (UTF-8).
 bool SettingsAreSound(const Options& typed, const RunSettings& settings) {
+  if (settings.key_name.empty()) {
+    OptionError("--key", Tr(kKeyEmpty));
+    return false;
+  }
   if (HasLineBreak(settings.key_name)) {
-    OptionError("--key", kKeyLineBreak);
+    OptionError("--key", Tr(kKeyLineBreak));
     return false;
   }
   if (HasSmallLetter(settings.key_name)) {
-    OptionError("--key", SmallLettersText("keys", "line", ShowableUtf8(typed.key_name),
-                                          InCapitals(typed.key_name)));
+    OptionError("--key",
+                Tr(kKeySmallLetters, {ShowableUtf8(typed.key_name), InCapitals(typed.key_name)}));
     return false;
   }
   if (settings.key_name.find('=', 1) != std::string::npos) {
-    OptionError("--key", KeyWithEqualsText(ShowableUtf8(typed.key_name)));
+    OptionError("--key", Tr(kKeyWithEquals, {ShowableUtf8(typed.key_name)}));
     return false;
   }
   if (HasLineBreak(settings.replacement)) {
-    OptionError("--set", kSetLineBreak);
+    OptionError("--set", Tr(kSetLineBreak));
     return false;
   }
   for (std::size_t i = 0; i < settings.sections.size(); ++i) {
     if (HasLineBreak(settings.sections[i])) {
-      OptionError("--section", kSectionLineBreak);
+      OptionError("--section", Tr(kSectionLineBreak));
       return false;
     }
     if (HasSmallLetter(settings.sections[i])) {
-      OptionError("--section",
-                  SmallLettersText("section names", "head", ShowableUtf8(typed.sections[i]),
-                                   InCapitals(typed.sections[i])));
+      OptionError("--section", Tr(kSectionSmallLetters, {ShowableUtf8(typed.sections[i]),
+                                                         InCapitals(typed.sections[i])}));
       return false;
     }
   }
@@ -116,8 +120,10 @@ bool NoLeadingEquals(std::string_view option, std::string_view short_option, std
   std::string rest = ShowableUtf8(value.substr(1));
   if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) rest = '"' + rest + '"';
   const std::string_view shown = short_option.empty() ? option : short_option;
-  OptionError(option, LeadingEqualsText(ShowableUtf8(value), short_option,
-                                        std::string(shown) + " " + rest));
+  const std::string intent = std::string(shown) + " " + rest;
+  OptionError(option, short_option.empty()
+                          ? Tr(kLeadingEquals, {ShowableUtf8(value), intent})
+                          : Tr(kLeadingEqualsShort, {ShowableUtf8(value), short_option, intent}));
   return false;
 }
 

@@ -21,19 +21,19 @@ class DiscardedOutput final : public OutputFile {
   FsStatus Commit() override { return FsStatus::Ok(); }
 };
 
-std::string Failed(std::string_view what, const FsStatus& status) {
-  return std::string(what) + " (" + status.message + ")";
+std::string Failed(const char* what, const FsStatus& status) {
+  return Tr(what) + " (" + status.message + ")";
 }
 
 // What the rewrite would do to a text that is not kRewritable, as the refusal says it.
-std::string_view RefusalText(SaveText kind) {
+std::string RefusalText(SaveText kind) {
   switch (kind) {
     case SaveText::kUtf16:
-      return kStreamIsUtf16;
+      return Tr(kStreamIsUtf16);
     case SaveText::kUtf32:
-      return kStreamIsUtf32;
+      return Tr(kStreamIsUtf32);
     case SaveText::kLoneCrBreaks:
-      return kStreamLoneCr;
+      return Tr(kStreamLoneCr);
     case SaveText::kRewritable:
       break;
   }
@@ -54,8 +54,7 @@ RunOutcome StreamExecute(const RunSettings& settings, ProgressSink& progress, bo
   if (input.kind() && *input.kind() != SaveText::kRewritable) {
     const SaveText kind = *input.kind();
     return RunOutcome::Failed(
-        std::string(RefusalText(kind)) + (kind == SaveText::kLoneCrBreaks ? kNothingWritten : ""),
-        true);
+        RefusalText(kind) + (kind == SaveText::kLoneCrBreaks ? Tr(kNothingWritten) : ""), true);
   }
   progress.AddLogLine(std::string(kSearchAndReplace));
   const std::unique_ptr<OutputFile> output =
@@ -66,7 +65,7 @@ RunOutcome StreamExecute(const RunSettings& settings, ProgressSink& progress, bo
     if (!status.ok()) {
       if (!info.write_failed && input.kind() && *input.kind() != SaveText::kRewritable) {
         // Told only past a first line longer than the block, of which some went out.
-        return RunOutcome::Failed(std::string(RefusalText(*input.kind())) + kPartlyWritten, true);
+        return RunOutcome::Failed(RefusalText(*input.kind()) + Tr(kPartlyWritten), true);
       }
       return RunOutcome::Failed(
           Failed(info.write_failed ? kCannotWriteStandardOutput : kCannotReadStandardInput, status),

@@ -1,7 +1,7 @@
 # Where `cmake --install` puts the programs and their files, and so what the release packages
 # (cmake/package.cmake) hold. On Windows: one folder with both programs, the license and the
-# players' read-me. Elsewhere: the command-line program, its manual page, its bash completion, and
-# the license and change log in Debian's formats. A new file to ship is one install() line here.
+# players' read-me. Elsewhere: the command-line program, its Russian catalogue, its manual page, its
+# bash completion, and the license and change log in Debian's formats. A new file to ship is one install() line here.
 include(GNUInstallDirs)
 
 set(TERVANE_MAINTAINER "Tervane team <team@tervane.example>")
@@ -26,6 +26,8 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 else()
   install(TARGETS tervane-line-changer-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The Russian catalogue of its messages, where the program looks beside itself (bin/../share/locale).
+  install(FILES ${TERVANE_RUSSIAN_MO} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/ru/LC_MESSAGES)
   install(FILES cli/completion.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME tervane-line-changer-cli)
@@ -66,9 +68,22 @@ tervane-line-changer-cli (@PROJECT_VERSION@) unstable; urgency=medium
   install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
     DESTINATION ${doc_dir})
 
-  # The manual page, written by hand in cli/ and given the version and the release's date here.
+  # The manual page, written by hand in cli/ but for its OPTIONS and EXIT STATUS sections, which a
+  # build tool writes from the command line's tables (cli/options.h); given the version and the
+  # release's date here.
   string(TIMESTAMP TERVANE_MANUAL_DATE "%Y-%m-%d" UTC)
-  configure_file(cli/tervane-line-changer-cli.1.in tervane-line-changer-cli.1 @ONLY)
+  add_executable(manual_sections cli/manual_sections.cpp)
+  target_include_directories(manual_sections PRIVATE cli engine/run)
+  set(manual_in ${PROJECT_SOURCE_DIR}/cli/tervane-line-changer-cli.1.in)
+  add_custom_command(OUTPUT tervane-line-changer-cli.1
+    COMMAND manual_sections options > manual-options.troff
+    COMMAND manual_sections exit-status > manual-exit-status.troff
+    COMMAND ${CMAKE_COMMAND} -DIN=${manual_in} -DOUT=${PROJECT_BINARY_DIR}/tervane-line-changer-cli.1
+      -DOPTIONS=manual-options.troff -DSTATUSES=manual-exit-status.troff
+      -DPROJECT_VERSION=${PROJECT_VERSION} -DTERVANE_MANUAL_DATE=${TERVANE_MANUAL_DATE}
+      -P ${PROJECT_SOURCE_DIR}/cmake/manual_page.cmake
+    DEPENDS manual_sections ${manual_in} ${PROJECT_SOURCE_DIR}/cmake/manual_page.cmake
+    COMMENT "Writing the manual page")
   add_custom_command(OUTPUT tervane-line-changer-cli.1.gz
     COMMAND gzip -9nkf tervane-line-changer-cli.1
     DEPENDS ${PROJECT_BINARY_DIR}/tervane-line-changer-cli.1)

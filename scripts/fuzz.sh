@@ -15,7 +15,7 @@ targets=("$@")
   targets=(line_pass_fuzz line_parser_fuzz int_convert_fuzz cli_args_fuzz faulty_run_fuzz)
 
 bash scripts/install-packages.sh cmake ninja-build clang libclang-rt-14-dev googletest \
-  libgtest-dev libcli11-dev
+  libgtest-dev libcli11-dev nlohmann-json3-dev gettext
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j 2 --target "${targets[@]}"
 for target in "${targets[@]}"; do

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the named Debian packages that are not installed yet (as root, or through sudo).
+# Where another package operation holds the package system's lock, waits for it, up to
+# TERVANE_APT_LOCK_WAIT seconds (600 unless set), then fails as apt-get does.
 set -euo pipefail
 scripts=$(dirname "$0")
 missing=()
@@ -8,7 +10,10 @@ for package in "$@"; do
     missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+wait_seconds=${TERVANE_APT_LOCK_WAIT:-600}
 echo "Installing: ${missing[*]}"
-bash "$scripts/as-root.sh" apt-get update -qq
+echo "(if another package operation is running, waiting for it up to $wait_seconds s)"
+lock_wait=(-o "DPkg::Lock::Timeout=$wait_seconds")
+bash "$scripts/as-root.sh" apt-get "${lock_wait[@]}" update -qq
 bash "$scripts/as-root.sh" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

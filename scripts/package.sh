@@ -20,7 +20,7 @@ case "${1:-}" in
     ;;
 esac
 
-bash scripts/install-packages.sh cmake ninja-build g++ libcli11-dev dpkg-dev file \
+bash scripts/install-packages.sh cmake ninja-build g++ libcli11-dev nlohmann-json3-dev gettext dpkg-dev file \
   g++-mingw-w64-x86-64-posix
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then

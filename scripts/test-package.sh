@@ -26,8 +26,8 @@ esac
 
 # What scripts/package.sh needs too.
 bash scripts/install-packages.sh cmake ninja-build g++ g++-mingw-w64-x86-64-posix googletest \
-  libcli11-dev help2man dpkg-dev file wine wine64 xvfb fonts-wine locales unzip man-db \
-  bash-completion lintian
+  libcli11-dev nlohmann-json3-dev gettext help2man dpkg-dev file wine wine64 xvfb fonts-wine \
+  locales unzip man-db bash-completion lintian
 bash scripts/make-locales.sh ru_RU
 
 work=build/package-test

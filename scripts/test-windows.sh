@@ -20,7 +20,7 @@ case $# in
 esac
 
 bash scripts/install-packages.sh cmake ninja-build g++-mingw-w64-x86-64-posix googletest \
-  libcli11-dev wine wine64 xvfb fonts-wine locales python3
+  libcli11-dev nlohmann-json3-dev gettext wine wine64 xvfb fonts-wine locales python3
 
 # The window tests run once on a Russian system (code page 1251) and once on a western one (1252).
 bash scripts/make-locales.sh ru_RU en_US

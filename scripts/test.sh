@@ -22,16 +22,18 @@ case "${1:-}" in
 esac
 
 if $quick; then
-  bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev strace \
-    dosfstools fusefat exfatprogs exfat-fuse ntfs-3g python3 eatmydata pkg-config libfuse3-dev \
-    fuse3 xfsprogs btrfs-progs
+  bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev \
+    nlohmann-json3-dev gettext locales strace dosfstools fusefat exfatprogs exfat-fuse ntfs-3g \
+    python3 eatmydata pkg-config libfuse3-dev fuse3 xfsprogs btrfs-progs
+  # The command line's tests read its messages in Russian and in English.
+  bash scripts/make-locales.sh ru_RU en_US
 else
   # All that any stage needs, before any runs: two stages run at once below, and two installs at
   # once would find the package system locked.
   bash scripts/install-packages.sh cmake ninja-build g++ googletest libgtest-dev libcli11-dev \
-    strace dosfstools fusefat exfatprogs exfat-fuse ntfs-3g pkg-config libfuse3-dev fuse3 xfsprogs \
-    btrfs-progs clang libclang-rt-14-dev clang-tidy clang-format python3 eatmydata \
-    g++-mingw-w64-x86-64-posix \
+    nlohmann-json3-dev gettext strace dosfstools fusefat exfatprogs exfat-fuse ntfs-3g pkg-config \
+    libfuse3-dev fuse3 xfsprogs btrfs-progs clang libclang-rt-14-dev clang-tidy clang-format \
+    python3 eatmydata g++-mingw-w64-x86-64-posix \
     help2man dpkg-dev file wine wine64 xvfb fonts-wine locales unzip man-db bash-completion lintian
   bash scripts/make-locales.sh ru_RU en_US
 fi

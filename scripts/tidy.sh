@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 jobs=${1:-2}
 
 bash scripts/install-packages.sh cmake ninja-build clang libclang-rt-14-dev clang-tidy googletest \
-  libgtest-dev libcli11-dev g++-mingw-w64-x86-64-posix python3
+  libgtest-dev libcli11-dev nlohmann-json3-dev gettext g++-mingw-w64-x86-64-posix python3
 [ -f build/sanitize/compile_commands.json ] || cmake --preset sanitize >/dev/null
 [ -f build/windows/compile_commands.json ] || cmake --preset windows >/dev/null
 

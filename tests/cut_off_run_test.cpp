@@ -240,7 +240,7 @@ TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
 
 // In a run on a small file that nothing disturbs: Identify is called for the file, the backup, the
 // set-aside and the temporary name, then for the backup at the swap, in a rewrite for the folder
-// of kept copies, and for the file; in a rewrite the folder's place is checked (CanTakeName's
+// of kept copies, and for the new content; in a rewrite the folder's place is checked (CanTakeName's
 // first call), the old backup set aside (Rename's first call) and, after the swap, the folder
 // made and the old backup moved into it (Rename's second call); a restore removes it instead
 // (Remove's first call);
@@ -258,9 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найден временный файл прерванного запуска", RunState::kTempMade, 0},
         CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
                 false, "Найдено лишнее имя резервной копии", RunState::kBackupHalfAside},
-        CutCase{"OldBackupAside", Step::kIdentify, 7, HalfStep::kNone, false,
-                "Найдена резервная копия, отложенная прерванным запуском", RunState::kBackupAside,
-                6},
+        CutCase{"OldBackupAside", Step::kReplace, 1, HalfStep::kNone, false,
+                "Найдена резервная копия, отложенная прерванным запуском", RunState::kBackupAside},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
                 "Резервная копия оказалась вторым именем самого файла",
                 RunState::kSaveLinkedAtBackup},

@@ -23,11 +23,27 @@ inline constexpr char kEol[] = "\n";
 inline constexpr char kSeparator[] = "/";
 #endif
 
+// Where the program's standard output goes: a pipe the test reads, a pipe whose reader is gone
+// before the program starts, or a full disk (/dev/full; POSIX only). out stays empty but for kPipe.
+enum class Output { kPipe, kClosedPipe, kFull };
+
+// The locale the program runs in, and so its messages' language: on POSIX the variables LANGUAGE,
+// LC_* and LANG of the test's own environment are replaced by LC_ALL. The expected texts are
+// Russian, the window's, unless a test asks for another. On Windows the program takes the
+// interface language of the test's Wine system, which ctest chooses (tests/cli/CMakeLists.txt),
+// and a program the test starts cannot be given another.
+enum class Locale { kRussian, kEnglish, kC };
+
+// Whether the program can be run in locale here: always on POSIX; on Windows, where locale's
+// language is the system's. A test skips a locale it cannot have.
+bool LocaleAvailable(Locale locale);
+
 // Runs the program with args (UTF-8, without the program's name) in the folder work_dir (UTF-8);
 // with input, its standard input is a pipe that gives those bytes, then ends. Throws
 // std::runtime_error when it cannot be started.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::optional<std::string>& input = std::nullopt);
+                 const std::optional<std::string>& input = std::nullopt,
+                 Output output = Output::kPipe, Locale locale = Locale::kRussian);
 
 #ifndef _WIN32
 // A user to run the program as, which takes root: their user and group ids and the other groups

@@ -46,8 +46,14 @@ std::string ReadAll(HANDLE file) {
 
 }  // namespace
 
+bool LocaleAvailable(Locale locale) {
+  return (locale == Locale::kRussian) ==
+         (PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN);
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::optional<std::string>& input) {
+                 const std::optional<std::string>& input, Output output, Locale /*locale*/) {
+  if (output == Output::kFull) throw std::runtime_error("Windows has no full device");
   const std::wstring program = Utf8ToWide(TERVANE_CLI_PATH);
   std::wstring line = L"\"" + program + L"\"";
   for (const std::string& arg : args) AppendQuoted(Utf8ToWide(arg), line);
@@ -57,6 +63,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
   if (!::CreatePipe(&ends[0], &ends[1], &inheritable, 0)) Fail("CreatePipe");
   UniqueHandle read_end(ends[0]), write_end(ends[1]);
   ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+  if (output == Output::kClosedPipe) read_end.reset();
   UniqueHandle input_read, input_write;
   if (input) {
     if (!::CreatePipe(&ends[0], &ends[1], &inheritable, 0)) Fail("CreatePipe");
@@ -110,7 +117,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& work_d
   }
 
   CliResult result;
-  result.out = ReadAll(read_end.get());
+  if (read_end) result.out = ReadAll(read_end.get());
   if (feed.joinable()) feed.join();
   ::WaitForSingleObject(process_handle.get(), INFINITE);
   DWORD status = 0;

@@ -98,6 +98,9 @@ struct CliCase {
   std::string err;  // the whole of standard error
   int exit_status;
   std::optional<Sharing> sharing = std::nullopt;  // run as kUser in a shared folder
+  // The usage errors, which come before any run, are checked in English here, the language of
+  // the program's own texts; the messages in each language are checked in language_test.cpp.
+  Locale locale = Locale::kRussian;
   Lines kept = {};  // the contents of the kept copies afterwards, oldest first
 };
 
@@ -107,6 +110,7 @@ class CliTest : public testing::TestWithParam<CliCase> {};
 
 TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
   const CliCase& c = GetParam();
+  if (!LocaleAvailable(c.locale)) GTEST_SKIP() << "the system speaks another language";
   TempFolder dir;
   const std::string file = dir.File("world.scp");
   const std::string backup = dir.File("world.bak");
@@ -126,7 +130,7 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
   for (const std::string& line : c.out) out.push_back(InFolder(line, folder));
 
 #ifdef _WIN32
-  const CliResult result = RunCli(args, folder);
+  const CliResult result = RunCli(args, folder, std::nullopt, Output::kPipe, c.locale);
 #else
   if (c.sharing) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
@@ -146,8 +150,8 @@ TEST_P(CliTest, ChangesPrintsAndEndsAsExpected) {
       ASSERT_EQ(::chmod(backup.c_str(), c.sharing->backup_mode), 0);
     }
   }
-  const CliResult result =
-      c.sharing ? RunCliAs({kUser, kUser, {kSharedGroup}}, args, folder) : RunCli(args, folder);
+  const CliResult result = c.sharing ? RunCliAs({kUser, kUser, {kSharedGroup}}, args, folder)
+                                     : RunCli(args, folder, std::nullopt, Output::kPipe, c.locale);
   if (c.sharing && c.after) {
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
@@ -218,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 0,
                 std::nullopt,
+                Locale::kRussian,
                 {"old"}},
         CliCase{"ShortOptions",
                 {"-k", "LIMIT", "-a", "10", "-s", "0", "world.scp"},
@@ -367,7 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "old",
                 {},
                 kProgram + "--set: " + kNoBreakInReplacement,
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ReplacementWithLf",
                 {"-s", "1\nGOLD=999999", "world.scp"},
                 kSave,
@@ -376,7 +383,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--set: " + kNoBreakInReplacement,
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ReplacementWithCr",
                 {"--set", "1\r", "world.scp"},
                 kSave,
@@ -385,7 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--set: " + kNoBreakInReplacement,
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"KeyWithLf",
                 {"-k", "A\nTIMER", "world.scp"},
                 kSave,
@@ -394,7 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--key: a key name cannot hold a line break (CR or LF)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"KeyWithEqualsSign",
                 {"-k", "TIMER=500", "world.scp"},
                 kSave,
@@ -404,7 +417,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--key: a key ends at its first \"=\" after its first character, so "
                            "\"TIMER=500\" would match no line\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // A short option keeps an "=" after it (-s=5 is "=5"): a value that begins with "=" is
         // refused, showing what was likely meant, whichever way it was typed.
         CliCase{"ShortSetWithEqualsSign",
@@ -416,7 +431,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--set: the value \"=5\" begins with \"=\" (after -s an \"=\" is part "
                            "of the value); did you mean -s 5?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"LongSetOfALoneEqualsSign",
                 {"--set", "=", "world.scp"},
                 kSave,
@@ -426,7 +443,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--set: the value \"=\" begins with \"=\" (after -s an \"=\" is part "
                            "of the value); did you mean -s \"\"?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ShortKeyWithEqualsSign",
                 {"-k=TIMER", "world.scp"},
                 kSave,
@@ -436,7 +455,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--key: the value \"=TIMER\" begins with \"=\" (after -k an \"=\" is "
                            "part of the value); did you mean -k TIMER?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"SectionWithEqualsSign",
                 {"--section==WORLD 1", "world.scp"},
                 kSave,
@@ -446,7 +467,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--section: the value \"=WORLD 1\" begins with \"=\"; did you mean "
                            "--section \"WORLD 1\"?\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // A key's first byte may be "=": the line ==5 has the key "=".
         CliCase{"KeyOfAnEqualsSignMatches",
                 {"-k", "=", "-a", "1", "world.scp"},
@@ -544,7 +567,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --force goes with --restore or --restore-kept only\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"RestoreWithoutBackup",
                 {"--restore", "{dir}world.scp"},
                 kSave,
@@ -593,10 +618,25 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 "old",
                 {},
-                "tervane-line-changer-cli: --restore-kept takes no other option but --quiet and "
-                "--force, --kept none but --quiet\n"
+                "tervane-line-changer-cli: --restore-kept takes no other option but --quiet, "
+                "--json and --force, --kept none but --quiet\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
+        CliCase{"KeptGivesNoReport",
+                {"--kept", "--json", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --restore-kept takes no other option but --quiet, "
+                "--json and --force, --kept none but --quiet\n"
+                "Run with --help for more information.\n",
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"OneWayBackAtATime",
                 {"--restore", "--restore-kept", "1", "world.scp"},
                 kSave,
@@ -606,29 +646,35 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --restore, --restore-kept and --kept go one at a time\n"
                 "Run with --help for more information.\n",
-                2},
-        CliCase{
-            "RestoreTakesNoSettings",
-            {"--restore", "-s", "2", "world.scp"},
-            kSave,
-            "old",
-            kSave,
-            "old",
-            {},
-            "tervane-line-changer-cli: --restore takes no other option but --quiet and --force\n"
-            "Run with --help for more information.\n",
-            2},
-        CliCase{
-            "RestoreIsNoPreview",
-            {"--restore", "--dry-run", "world.scp"},
-            kSave,
-            "old",
-            kSave,
-            "old",
-            {},
-            "tervane-line-changer-cli: --restore takes no other option but --quiet and --force\n"
-            "Run with --help for more information.\n",
-            2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
+        CliCase{"RestoreTakesNoSettings",
+                {"--restore", "-s", "2", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and "
+                "--force\n"
+                "Run with --help for more information.\n",
+                2,
+                std::nullopt,
+                Locale::kEnglish},
+        CliCase{"RestoreIsNoPreview",
+                {"--restore", "--dry-run", "world.scp"},
+                kSave,
+                "old",
+                kSave,
+                "old",
+                {},
+                "tervane-line-changer-cli: --restore takes no other option but --quiet, --json and "
+                "--force\n"
+                "Run with --help for more information.\n",
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"KeyWithoutByteInTheCodePage",
                 {"-k", "Tä", "world.scp"},
                 kSave,
@@ -638,7 +684,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --key: the character \"ä\" (U+00E4) has no byte in the "
                 "data file's code page (1251)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"ReplacementWithoutByteInTheCodePage",
                 {"--set", "ок✓", "world.scp"},
                 kSave,
@@ -648,7 +696,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: --set: the character \"✓\" (U+2713) has no byte in the "
                 "data file's code page (1251)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"UnknownOption",
                 {"-x", "world.scp"},
                 kSave,
@@ -656,9 +706,49 @@ INSTANTIATE_TEST_SUITE_P(
                 kSave,
                 std::nullopt,
                 {},
-                "tervane-line-changer-cli: The following argument was not expected: -x\n"
+                "tervane-line-changer-cli: unknown option -x\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
+        // Alone, the unknown option is named too, rather than the missing file.
+        CliCase{"UnknownOptionAlone",
+                {"--bogus"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                "tervane-line-changer-cli: unknown option --bogus\n"
+                "Run with --help for more information.\n",
+                2,
+                std::nullopt,
+                Locale::kEnglish},
+        // An option given twice takes its last value, as GNU tools do.
+        CliCase{"RepeatedOptionTakesTheLast",
+                {"--above", "600", "-a", "400", "--set", "7", "--set", "2", "world.scp"},
+                kSave,
+                std::nullopt,
+                "A=1\r\nTIMER=2\r\nTIMER=100\r\n",
+                kSave,
+                {"Октрыли файл: world.scp...", "Поиск м замена...",
+                 "Найден TIMER в строке 2 c параметром 500", "Изменён на 2",
+                 "Найден TIMER в строке 3 c параметром 100", "Всего изменено: 1"},
+                "",
+                0},
+        // An empty key matches no line, as every key name the check refuses.
+        CliCase{"EmptyKey",
+                {"-k", "", "world.scp"},
+                kSave,
+                std::nullopt,
+                kSave,
+                std::nullopt,
+                {},
+                "tervane-line-changer-cli: --key: an empty key name would match no line: a key "
+                "has a first character\n",
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // Started without a file (double-clicked, say), it touches nothing and says how to call it.
         CliCase{"NoFile",
                 {"-k", "TIMER"},
@@ -670,7 +760,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "tervane-line-changer-cli: no save file given\n"
                 "Usage: tervane-line-changer-cli [OPTIONS] FILE...\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         // The file's keys are compared upper-cased, so a key typed with small letters matches none.
         CliCase{"KeyWithSmallLetters",
                 {"-k", "gold", "world.scp"},
@@ -681,7 +773,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--key: keys are compared in capitals, so \"gold\" would match no "
                            "line; type \"GOLD\"\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"SectionWithSmallLetters",
                 {"--section", "WORLD 1", "--section", "Мир b", "world.scp"},
                 kSave,
@@ -691,7 +785,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 kProgram + "--section: section names are compared in capitals, so \"Мир b\" "
                            "would match no head; type \"Мир B\"\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"SectionWithLineBreak",
                 {"--section", "A\nB", "world.scp"},
                 kSave,
@@ -700,7 +796,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {},
                 kProgram + "--section: a section name cannot hold a line break (CR or LF)\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"StandardInputTwice",
                 {"-", "world.scp", "-"},
                 kSave,
@@ -710,7 +808,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "tervane-line-changer-cli: standard input (-) can be read once only\n"
                 "Run with --help for more information.\n",
-                2},
+                2,
+                std::nullopt,
+                Locale::kEnglish},
         CliCase{"RestoreOfStandardInput",
                 {"--restore", "-"},
                 kSave,
@@ -721,7 +821,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "tervane-line-changer-cli: --restore, --restore-kept and --kept need a file: "
                 "standard input (-) has no backup\n"
                 "Run with --help for more information.\n",
-                2}),
+                2,
+                std::nullopt,
+                Locale::kEnglish}),
     [](const testing::TestParamInfo<CliCase>& param_info) { return param_info.param.name; });
 
 #ifndef _WIN32
@@ -746,7 +848,9 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             {},
                             kProgram + "--key: the byte 0xC1 is not UTF-8\n",
-                            2},
+                            2,
+                            std::nullopt,
+                            Locale::kEnglish},
                     CliCase{"ReplacementEndingInAnUnfinishedCharacter",
                             {"-s", "1\xE0\xA0", "world.scp"},
                             kSave,
@@ -755,7 +859,9 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             {},
                             kProgram + "--set: the bytes 0xE0 0xA0 are not UTF-8\n",
-                            2},
+                            2,
+                            std::nullopt,
+                            Locale::kEnglish},
                     CliCase{"FileNameThatIsNoUtf8IsShownWithAStandIn",
                             {"\xE0.scp"},
                             std::nullopt,
@@ -806,6 +912,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "",
                             0,
                             Sharing{0777, kUser, kSharedGroup},
+                            Locale::kRussian,
                             {"old"}},
                     CliCase{"FolderNotWritable",
                             {"world.scp"},
@@ -940,8 +1047,8 @@ const std::string kSharedBackupWarning =
     "заменяет резервную копию другого.";
 
 const std::string kSharedBackupRefused =
-    "a.bak is also the backup of a.cfg, so it may hold that content: nothing was restored. To "
-    "restore from it anyway, add --force";
+    "a.bak — резервная копия и для a.cfg, так что в ней может быть их содержимое: ничего не "
+    "восстановлено. Чтобы всё же восстановить из неё, добавьте --force";
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliFilesTest,
@@ -1059,8 +1166,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Найден TIMER в строке 3 c параметром 501", "Изменён на 1",
                                  "Найден TIMER в строке 7 c параметром 503", "Изменён на 1"},
                                 2)),
-                  {kProgram + "w.scp: warning: no section head [WORLD 9] in the file; nothing was "
-                              "changed there"},
+                  {kProgram + "w.scp: внимание: в файле нет заголовка раздела [WORLD 9]; там "
+                              "ничего не изменено"},
                   0},
         // Blanks and a comment after the "]" belong to the head; an indented "[" is no head.
         FilesCase{"SectionHeadsWithBlanksAndComments",
@@ -1135,19 +1242,19 @@ INSTANTIATE_TEST_SUITE_P(
             kLongFirstLine + "\rTIMER=500\r",
             {},
             kLongFirstLine.substr(0, std::size_t{1} << 20),
-            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep; "
-                        "what was written to standard output so far is not the whole text"},
+            {kProgram + "-: первая строка кончается одиночным CR, а такой перевод строки "
+                        "программа не сохраняет; то, что уже записано в стандартный вывод, — не "
+                        "весь текст"},
             1},
-        FilesCase{
-            "FilterRefusesALoneCr",
-            {"-q", "-"},
-            {},
-            "A=1\rTIMER=500\r",
-            {},
-            "",
-            {kProgram + "-: the first line ends in a lone CR, which the rewrite would not keep: "
-                        "nothing was written"},
-            1},
+        FilesCase{"FilterRefusesALoneCr",
+                  {"-q", "-"},
+                  {},
+                  "A=1\rTIMER=500\r",
+                  {},
+                  "",
+                  {kProgram + "-: первая строка кончается одиночным CR, а такой перевод строки "
+                              "программа не сохраняет: ничего не записано"},
+                  1},
         FilesCase{"FilterRefusesUtf16",
                   {"-"},
                   {},
@@ -1155,8 +1262,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "",
                   {"Октрыли файл: -...",
-                   kProgram + "-: the text is UTF-16 (told by its byte-order mark or its first "
-                              "line break); only single-byte text is rewritten"},
+                   kProgram + "-: текст в кодировке UTF-16 (это видно по метке порядка байтов или "
+                              "первому переводу строки); переписывается только однобайтовый "
+                              "текст"},
                   1},
         FilesCase{
             "FilterValueThatIsNoInteger",
@@ -1197,8 +1305,8 @@ TEST(CliHardLinkTest, WarnsOfTheOtherNames) {
   WriteBytes(dir.File("world.scp"), "TIMER=500\n");
   std::filesystem::create_hard_link(dir.path() / "world.scp", dir.path() / "copy.scp");
   const std::string one = kProgram +
-                          "world.scp: warning: the file has 1 other name (a hard link), which "
-                          "keeps the former content; only this name gets the new one" +
+                          "world.scp: внимание: других имён у файла (жёстких ссылок): 1; за ними "
+                          "остаётся прежнее содержимое, новое получает только это имя" +
                           kEol;
 
   const CliResult preview = RunCli({"--dry-run", "world.scp"}, dir.File(""));
@@ -1208,8 +1316,8 @@ TEST(CliHardLinkTest, WarnsOfTheOtherNames) {
   const CliResult run = RunCli({"world.scp"}, dir.File(""));
 
   EXPECT_EQ(run.err, kProgram +
-                         "world.scp: warning: the file has 2 other names (hard links), which keep "
-                         "the former content; only this name gets the new one" +
+                         "world.scp: внимание: других имён у файла (жёстких ссылок): 2; за ними "
+                         "остаётся прежнее содержимое, новое получает только это имя" +
                          kEol);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, Joined({"Октрыли файл: world.scp...", "Поиск м замена...",
@@ -1288,11 +1396,12 @@ TEST(CliRestoreTest, RefusesABackupThatAnotherFileShares) {
 
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, kProgram +
-                             "world.scp: world.bak is also the backup of world.cfg, so it may hold "
-                             "that content: nothing was restored. To restore from it anyway, add "
-                             "--force" +
-                             kEol);
+  EXPECT_EQ(refused.err,
+            kProgram +
+                "world.scp: world.bak — резервная копия и для world.cfg, так что в ней "
+                "может быть их содержимое: ничего не восстановлено. Чтобы всё же "
+                "восстановить из неё, добавьте --force" +
+                kEol);
   EXPECT_EQ(ReadBytes(dir.File("world.scp")), "TIMER=1\r\n");
   EXPECT_EQ(ReadBytes(dir.File("world.bak")), "TIMER=900\n");
 
@@ -1386,6 +1495,65 @@ TEST(CliInfoTest, VersionIsTheProjectVersion) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, std::string("tervane-line-changer-cli ") + TERVANE_VERSION_TEXT + kEol);
 }
+
+// A standard output that cannot be written: a reader gone before the program starts, or a full
+// disk; a log shorter and one longer than the program's output block (64 KiB).
+struct LostOutputCase {
+  std::string name;
+  Output output;
+  std::vector<std::string> args;  // run in the folder of a.scp and b.scp
+  int matches;                    // TIMER=500 lines in each save, two log lines each
+  std::string err;                // all of standard error
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class CliLostOutputTest : public testing::TestWithParam<LostOutputCase> {};
+
+// Whatever the log's size, the call fails at once: the run under way stops before its swap, the
+// files after it are named and untouched, and the last line says why.
+TEST_P(CliLostOutputTest, EndsTheCallTheSameWay) {
+  const LostOutputCase& c = GetParam();
+#ifdef _WIN32
+  if (c.output == Output::kFull) GTEST_SKIP() << "Windows has no full device";
+#endif
+  TempFolder dir;
+  std::string save;
+  for (int i = 0; i < c.matches; ++i) save += "TIMER=500\r\n";
+  WriteBytes(dir.File("a.scp"), save);
+  WriteBytes(dir.File("b.scp"), save);
+  const CliResult result = RunCli(c.args, dir.File(""), std::nullopt, c.output);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, WithEol(c.err));
+  EXPECT_EQ(ReadBytes(dir.File("a.scp")), save);
+  EXPECT_EQ(ReadBytes(dir.File("b.scp")), save);
+  EXPECT_EQ(dir.Names(), (Lines{"a.scp", "b.scp"})) << "files left in the folder";
+}
+
+const std::string kBothStopped =
+    kProgram + "a.scp: Работа прервана. Файл оставлен без изменений.\n" + kProgram +
+    "b.scp: Работа прервана. Файл оставлен без изменений.\n" + kProgram +
+    "не удалось записать стандартный вывод\n";
+const std::string kOutputLost = kProgram + "не удалось записать стандартный вывод\n";
+
+std::vector<LostOutputCase> LostOutputCases() {
+  std::vector<LostOutputCase> cases;
+  for (const auto& [output, output_name] :
+       {std::pair{Output::kClosedPipe, "ClosedPipe"}, std::pair{Output::kFull, "FullDisk"}}) {
+    const std::string name = output_name;
+    cases.push_back({name + "SmallLog", output, {"a.scp", "b.scp"}, 1, kBothStopped});
+    cases.push_back({name + "LargeLog", output, {"a.scp", "b.scp"}, 3000, kBothStopped});
+    cases.push_back({name + "Preview", output, {"--dry-run", "a.scp", "b.scp"}, 1, kBothStopped});
+    cases.push_back({name + "Help", output, {"--help"}, 1, kOutputLost});
+    cases.push_back({name + "Version", output, {"--version"}, 1, kOutputLost});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CliLostOutputTest, testing::ValuesIn(LostOutputCases()),
+                         [](const testing::TestParamInfo<LostOutputCase>& param_info) {
+                           return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace tervane::cli_test

@@ -19,7 +19,7 @@
 #                changes nothing, a preview), sent by strace as a chosen system call is made, and
 #                a filter whose reader closes its output: a run that got past its last look for a
 #                stop ends as it would, and every save after it is untouched and named, with exit 1
-#                and no total over all;
+#                and no total over all; the --json report of such a call gives each save's outcome;
 #   mixed        (wine) the Windows program under Wine and the native program (NATIVE) at once on
 #                one save, either started first, at random moments apart, the native one slowed down
 #                at its renames and links, and held for a moment between its swap and its claim on
@@ -405,8 +405,8 @@ stop_at() {  # stop_at run|unchanged|preview SYSCALL WHEN
 }
 
 test_stop_points() {
-  if [ "$mode" != native ] || ! command -v strace >/dev/null; then
-    echo "SKIPPED: needs the native program and strace to send a signal at a chosen system call"
+  if [ "$mode" != native ] || ! command -v strace >/dev/null || ! command -v python3 >/dev/null; then
+    echo "SKIPPED: needs the native program, strace to send a signal at a chosen system call and python3"
     exit 77
   fi
   local trial how when late last status
@@ -444,11 +444,30 @@ test_stop_points() {
       head -c 10 >/dev/null
     status=${PIPESTATUS[0]}
     [ "$status" = 1 ] || fail "$context: exit $status"
-    grep -qF -- "-: cannot write standard output (Broken pipe)" "$root/err" || fail "$context: $(cat "$root/err")"
+    grep -qF -- "-: не удалось записать стандартный вывод (Broken pipe)" "$root/err" || fail "$context: $(cat "$root/err")"
     grep -qF "$root/save/a.scp: Работа прервана. Файл оставлен без изменений." "$root/err" ||
       fail "$context: the save after the filter is not named: $(cat "$root/err")"
     [ "$(cat "$root/save/a.scp")" = $'KEYA=500\r' ] || fail "$context: the save after the filter was run"
     check_folder "$root/save" a.scp
+    # The report of a call stopped in the first run's swap: that run ends and changed its save,
+    # the two after it are stopped, and the JSON document says so (read by Python's parser).
+    context="report of a call stopped in the first swap, trial $trial"
+    three_saves run
+    strace -f -qq -o /dev/null -e trace=link -e inject=link:signal=SIGINT:when=1 \
+      "$program" --json "${call_args[@]}" "${saves[@]}" >"$root/out" 2>"$root/err"
+    status=$?
+    [ "$status" = 1 ] || fail "$context: exit $status: $(cat "$root/err")"
+    python3 - "$root/out" "${saves[@]}" <<'PYTHON' || fail "$context: $(cat "$root/out")"
+import json
+import sys
+report = json.load(open(sys.argv[1]))
+files = report["files"]
+assert report["exit_status"] == 1, report
+assert [f["path"] for f in files] == sys.argv[2:], files
+assert [f["outcome"] for f in files] == ["changed", "stopped", "stopped"], files
+assert files[0]["backup"] and not files[0]["error"], files
+assert all(f["error"] and f["backup"] is None for f in files[1:]), files
+PYTHON
   done
 }
 

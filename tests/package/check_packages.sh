@@ -109,9 +109,10 @@ check "the package has a section, a maintainer and a description" bash -c "
 expected_files="-rw-r--r-- root/root ./usr/share/bash-completion/completions/tervane-line-changer-cli
 -rw-r--r-- root/root ./usr/share/doc/tervane-line-changer-cli/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/tervane-line-changer-cli/copyright
+-rw-r--r-- root/root ./usr/share/locale/ru/LC_MESSAGES/tervane-line-changer-cli.mo
 -rw-r--r-- root/root ./usr/share/man/man1/tervane-line-changer-cli.1.gz
 -rwxr-xr-x root/root ./usr/bin/tervane-line-changer-cli"
-check "the package holds the program, its manual page, completion, copyright and change log" \
+check "the package holds the program, its catalogue, manual page, completion, copyright and change log" \
   test "$(dpkg-deb --contents "$dist/$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort)" \
     = "$(sort <<<"$expected_files")"
 check "the package's folders are root's and open to all" test \
@@ -121,6 +122,12 @@ dpkg-deb -x "$dist/$deb" "$work/deb"
 program=$work/deb/usr/bin/tervane-line-changer-cli
 check "the unpacked program prints its version" \
   test "$("$program" --version)" = "tervane-line-changer-cli $version"
+# The catalogue is found where the package puts it, beside the program.
+check "the unpacked program speaks Russian on a Russian locale, English in C" bash -c "
+  test \"\$(LC_ALL=ru_RU.UTF-8 '$program' --bogus 2>&1 | head -1)\" = \
+    'tervane-line-changer-cli: неизвестный параметр --bogus' &&
+  test \"\$(LC_ALL=C '$program' --bogus 2>&1 | head -1)\" = \
+    'tervane-line-changer-cli: unknown option --bogus'"
 printf '[WORLD 1]\r\nTIMER=500\r\nTIMER=50\r\n' >"$work/save.scp"
 check "the unpacked program rewrites a save and keeps its backup" bash -c "
   '$program' '$work/save.scp' >/dev/null &&

@@ -50,6 +50,7 @@ enum class Step {
   kRename,
   kRemove,
   kCreateFolder,
+  kHoldForSwap,
   kReplace,
   kCanKeepOwner,
   kCanTakeName,
@@ -93,6 +94,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FsStatus CreateFolder(const std::string& path) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
   FsStatus CanKeepOwner(const std::string& path) override;

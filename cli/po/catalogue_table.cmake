@@ -1,0 +1,38 @@
+# Writes the Russian catalogue as a C++ table for the Windows program, which carries its catalogue
+# inside: one {"English", "Russian"} line for each message of the .po file. A .po file's quoted
+# strings are C string literals (the same escapes), so each is copied as it stands.
+#   cmake -DPO=ru.po -DOUTPUT=ru_catalogue.inc -P catalogue_table.cmake
+file(READ ${PO} po)
+# A ";" would split the lines below as a CMake list: it stands as a control character meanwhile.
+string(ASCII 1 semicolon)
+string(REPLACE ";" "${semicolon}" po "${po}")
+string(REPLACE "\n" ";" lines "${po}")
+set(table "// Made from ${PO} by catalogue_table.cmake; do not edit.\n")
+set(part "")
+set(msgid "")
+set(msgstr "")
+# Ends the entry read so far, adding it unless it is the header (the empty msgid).
+macro(end_entry)
+  if(NOT msgid STREQUAL "" AND NOT msgid STREQUAL "\"\"")
+    string(APPEND table "{${msgid}, ${msgstr}},\n")
+  endif()
+  set(msgid "")
+  set(msgstr "")
+  set(part "")
+endmacro()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^msgid (\".*\")$")
+    end_entry()
+    set(part msgid)
+    set(msgid "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^msgstr (\".*\")$")
+    set(part msgstr)
+    set(msgstr "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^(\".*\")$" AND NOT part STREQUAL "")
+    string(APPEND ${part} " ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+end_entry()
+string(REPLACE "${semicolon}" ";" table "${table}")
+file(WRITE ${OUTPUT}.new "${table}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
