@@ -12,8 +12,8 @@ class ChangeWatch final : public ForwardingFileSystem {
  public:
   explicit ChangeWatch(FileSystem& next) : ForwardingFileSystem(next) {}
 
-  // Whether a file or folder was made, renamed, removed or replaced. A run makes its temporary file only at
-  // the first line that differs, and repairs what a cut-off run left by the same steps.
+  // Whether a file or folder was made, renamed, removed or replaced. A run makes its temporary file
+  // only at the first line that differs, and repairs what a cut-off run left by the same steps.
   bool Changed() const { return changed_; }
 
   FsStatus CreateNew(const std::string& path, bool encrypted,

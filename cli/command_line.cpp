@@ -63,8 +63,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* const check = AddFlag(app, Option("--check"), o.check);
   CLI::Option* const restore = AddFlag(app, Option("--restore"), o.restore);
   std::string restore_kept;
-  CLI::Option* const kept_restore =
-      AddOption(app, Option("--restore-kept"), restore_kept);
+  CLI::Option* const kept_restore = AddOption(app, Option("--restore-kept"), restore_kept);
   CLI::Option* const list_kept = AddFlag(app, Option("--kept"), o.list_kept);
   CLI::Option* const force = AddFlag(app, Option("--force"), o.force);
   AddFlag(app, Option("-q,--quiet"), o.quiet);

@@ -240,11 +240,10 @@ TEST_P(CutOffRunTest, NextRestoreRepairsAndWorks) {
 
 // In a run on a small file that nothing disturbs: Identify is called for the file, the backup, the
 // set-aside and the temporary name, then for the backup at the swap, in a rewrite for the folder
-// of kept copies, and for the new content; in a rewrite the folder's place is checked (CanTakeName's
-// first call), the old backup set aside (Rename's first call) and, after the swap, the folder
-// made and the old backup moved into it (Rename's second call); a restore removes it instead
-// (Remove's first call);
-// Describe comes once at the opening and once after the flush.
+// of kept copies, and for the new content; in a rewrite the folder's place is checked
+// (CanTakeName's first call), the old backup set aside (Rename's first call) and, after the swap,
+// the folder made and the old backup moved into it (Rename's second call); a restore removes it
+// instead (Remove's first call); Describe comes once at the opening and once after the flush.
 INSTANTIATE_TEST_SUITE_P(
     Moments, CutOffRunTest,
     testing::Values(

@@ -173,6 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    false,
                    {{"world.scp", "changed", 0, "world.bak", {}, std::nullopt}}},
+        // The file gone, its backup copied to its name: the file is made, the backup stays.
+        ReportCase{"RestoredWhereTheFileIsGone",
+                   {{"world.bak", kNoMatch}},
+                   {"--json", "--restore", "world.scp"},
+                   0,
+                   false,
+                   {{"world.scp", "changed", 0, "world.bak", {}, std::nullopt}}},
+        ReportCase{
+            "KeptCopyNotThere",
+            {{"world.scp", kMatch}, {"world.bak", kNoMatch}},
+            {"--json", "--restore-kept", "1", "world.scp"},
+            1,
+            false,
+            {{"world.scp", "failed", 0, std::nullopt, {}, "Сохранённая копия не найдена (1)"}}},
         ReportCase{
             "Warnings",
             {{"world.scp", kMatch}, {"world.cfg", kNoMatch}},
