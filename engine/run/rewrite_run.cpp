@@ -383,8 +383,12 @@ void Run::FinishTemp(const FileInfo& opened) {
   ThrowIfFailed(input_->Describe(now), kCannotRead);
   input_.reset();
   if (!now.UnchangedSince(opened)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-  // The new file exists: the owner it got is known now, and takes the file's where it differs.
-  ThrowIfFailed(fs_.GiveOwner(claimed_.file, claimed_.names.temp), kCannotKeepOwner);
+  // The new file exists: the owner it got is known now, and takes the file's where it differs. A
+  // copy of the backup to a gone file's name keeps the owner the system gave it: there is no file
+  // whose owner it could take.
+  if (claimed_.file_info) {
+    ThrowIfFailed(fs_.GiveOwner(claimed_.file, claimed_.names.temp), kCannotKeepOwner);
+  }
 }
 
 // Where the file system keeps whole seconds only, a write of the same size in the same second
