@@ -17,7 +17,7 @@ check() {
 }
 catalogue=$source_dir/cli/po/ru.po
 xgettext --keyword= --keyword=N_ --from-code=UTF-8 -o "$work/cli.pot" \
-  "$source_dir/cli/cli_texts.h"
+  "$source_dir/cli/cli_texts.h" "$source_dir/cli/options.h"
 check "the program has messages marked for the catalogue" test -s "$work/cli.pot"
 check "every message has its Russian" msgcmp "$catalogue" "$work/cli.pot"
 check "the catalogue holds no message the program lacks" \

@@ -1344,9 +1344,12 @@ TEST(CliRestoreTest, RefusesABackupThatAnotherFileShares) {
   EXPECT_EQ(dir.Names(), (Lines{"world.bak", "world.cfg", "world.scp"}));
 }
 
+// In English: the Russian help is held by the language tests.
 TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
+  if (!LocaleAvailable(Locale::kEnglish)) GTEST_SKIP() << "the system speaks another language";
   TempFolder dir;
-  const CliResult result = RunCli({"--help"}, dir.File(""));
+  const CliResult result =
+      RunCli({"--help"}, dir.File(""), std::nullopt, Output::kPipe, Locale::kEnglish);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   for (const char* text : {"Usage: tervane-line-changer-cli [OPTIONS] FILE...",
