@@ -130,6 +130,11 @@ inline constexpr char kLeadingEqualsShort[] = N_(
 // The same for an option that has no short form: {1}: the value, {2}: the probable command.
 inline constexpr char kLeadingEquals[] =
     N_("the value \"{1}\" begins with \"=\"; did you mean {2}?");
+// A run that stopped at a line it would have to hold whole. {1}: the line's number, {2}: the
+// longest line held, in bytes.
+inline constexpr char kLineTooLong[] =
+    N_("line {1} is longer than {2} bytes, the most a run holds whole: a key name that begins "
+       "with \"[\" is matched by a line's last byte too");
 // {1}: " 0xC3...", the bytes.
 inline constexpr char kByteNotUtf8[] = N_("the byte{1} is not UTF-8");
 inline constexpr char kBytesNotUtf8[] = N_("the bytes{1} are not UTF-8");

@@ -148,6 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                             "изменений.\n"},
             {"",
              kProgram + "world.scp: No backup found (world.bak). The file is left unchanged.\n"}},
+        // A key name that begins with "[" holds a line whole up to 2 MiB, and refuses a longer one.
+        LanguageCase{
+            "HeadTooLong",
+            {{"world.scp", "TIMER=500\r\n[" + std::string(std::size_t{4} << 20, 'A') + "]\r\n"}},
+            {"-q", "-k", "[]", "world.scp"},
+            1,
+            {"", kProgram + "world.scp: строка 2 длиннее 2097152 байт, а больше запуск целиком не "
+                            "держит: ключ, начинающийся с \"[\", сверяется и по последнему байту "
+                            "строки. Файл оставлен без изменений.\n"},
+            {"", kProgram + "world.scp: line 2 is longer than 2097152 bytes, the most a run holds "
+                            "whole: a key name that begins with \"[\" is matched by a line's last "
+                            "byte too. The file is left unchanged.\n"}},
         // Each usage error that the program words, in both languages.
         LanguageCase{
             "UnknownOption",
