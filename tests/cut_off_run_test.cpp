@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Найден временный файл прерванного запуска", RunState::kTempMade},
         CutCase{"WhileTheOldBackupStepsAside", Step::kRename, 1, HalfStep::kBackupLinkedAside,
                 false, "Найдено лишнее имя резервной копии", RunState::kBackupHalfAside},
-        CutCase{"OldBackupAside", Step::kIdentify, 6, HalfStep::kNone, false,
+        CutCase{"OldBackupAside", Step::kReplace, 1, HalfStep::kNone, false,
                 "Найдена резервная копия, отложенная прерванным запуском", RunState::kBackupAside},
         CutCase{"InsideTheSwap", Step::kReplace, 1, HalfStep::kFileLinkedAsBackup, false,
                 "Резервная копия оказалась вторым именем самого файла",

@@ -119,7 +119,9 @@ TEST_P(HeldTooLongTest, StepRefusedTooLongFailsAsAnyFailureOfIt) {
 const auto kHeldSteps = testing::Values(
     HeldCase{"Claim", Step::kLockRuns, 1}, HeldCase{"ResolveLink", Step::kResolveLink, 1},
     HeldCase{"OpenInput", Step::kOpenRead, 2}, HeldCase{"IdentifyFile", Step::kIdentify, 1},
-    HeldCase{"CheckOwner", Step::kCanKeepOwner, 1}, HeldCase{"CreateTemp", Step::kCreateNew, 1},
+    // A read that another program's lock on a range of the file refuses (Windows' 33).
+    HeldCase{"ReadInput", Step::kRead, 2}, HeldCase{"CheckOwner", Step::kCanKeepOwner, 1},
+    HeldCase{"CreateTemp", Step::kCreateNew, 1},
     HeldCase{"CheckOldBackupsName", Step::kCanTakeName, 1},
     HeldCase{"MoveOldBackupAside", Step::kRename, 1}, HeldCase{"SwapIn", Step::kReplace, 1},
     HeldCase{"RemoveOldBackup", Step::kRemove, 1});
@@ -291,6 +293,32 @@ TEST_F(SwapHalfDoneTest, FileThatCannotGetItsNameBackIsNamedAndTheNextRunPutsItB
       "Файл стоял под именем резервной копии после прерванного запуска, возвращён на место: " +
           path_);
   EXPECT_TRUE(HoldsSaveAndBackup(dir_, kRewritten, kSave));
+}
+
+// While the name was free, another program (a game saving by rename) put its newer save there:
+// that save stays, the file the run read is the backup, and the message says another program
+// changed the file, not that the file waits at the backup name for the next run.
+TEST_F(SwapHalfDoneTest, NameTakenByAnotherProgramMeanwhileIsSaidSo) {
+  Fault half_swap = HalfSwap();
+  half_swap.action = [this, move = half_swap.action] {
+    move();
+    WriteBytes(path_, "TIMER=5\r\n");
+  };
+  FaultyFileSystem fs({half_swap});
+  RecordingProgress progress;
+
+  const RunOutcome outcome = FileExecute(path_, RunSettings{}, progress, fs);
+
+  ASSERT_TRUE(fs.fired());
+  EXPECT_EQ(outcome, RunOutcome::Failed("Файл изменён другой программой во время работы. Файл "
+                                        "оставлен таким, каким его оставила та программа. Старая "
+                                        "резервная копия осталась под именем " +
+                                            names_.aside + ".",
+                                        true));
+  EXPECT_EQ(ReadBytes(path_), "TIMER=5\r\n");
+  EXPECT_EQ(ReadBytes(backup_), kSave);
+  EXPECT_EQ(ReadBytes(names_.aside), kOldBackup);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(names_.temp)));
 }
 
 }  // namespace

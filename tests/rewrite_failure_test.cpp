@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Не удалось найти файл, на который ведёт ссылка"},
         FailureCase{"IdentifyFile", Step::kIdentify, 1,
                     "Не удалось проверить, что стоит на месте файла"},
-        FailureCase{"IdentifyFileBeforeSwap", Step::kIdentify, 6,
+        FailureCase{"HoldFileForTheSwap", Step::kHoldForSwap, 1,
                     "Не удалось проверить, что стоит на месте файла"},
         FailureCase{"OpenInput", Step::kOpenRead, 2, "Не удалось открыть файл для чтения"},
         FailureCase{"DescribeOpenedFile", Step::kDescribe, 1, "Не удалось прочитать файл"},
@@ -319,11 +319,15 @@ TEST_P(ChangedMeanwhileTest, SwapsNothingInAndSaysSo) {
   EXPECT_EQ(outcome, RunOutcome::Failed(text, true));
   EXPECT_EQ(progress.log.back(), text);
   EXPECT_EQ(dir.Names(), (Names{"world.bak", "world.scp"}));
+  EXPECT_EQ(ReadBytes(dir.File("world.bak")), "old backup");
 }
 
+// Where the system lets another program write the file: Windows refuses it while the run holds the
+// file for its swap.
 bool AppendToFile(const std::string& path) {
-  WriteBytes(path, ReadBytes(path) + "TIMER=999\r\n");
-  return true;
+  const std::string bytes = ReadBytes(path) + "TIMER=999\r\n";
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+  return out && (out << bytes).flush();
 }
 
 bool ReplaceFile(const std::string& path) {
@@ -336,6 +340,25 @@ bool ReplaceFile(const std::string& path) {
   return false;
 }
 
+// Writes the file anew in place, as a game that saves does (open, truncate, write), where the
+// system lets it open the file for writing.
+bool SaveInPlace(const std::string& path) {
+  const std::string bytes = ReadBytes(path) + "TIMER=999\r\n";
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+  return out && (out << bytes).flush();
+}
+
+// Cuts the file short in the middle of a line, just after a key's "=", as a game does that
+// truncates its save to write it anew: a run that reads on meets an empty value, which is not in
+// the save.
+bool CutShortAfterAKey(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  const std::size_t key = bytes.find("\r\nTIMER=", bytes.size() * 2 / 3);
+  std::error_code error;
+  std::filesystem::resize_file(std::filesystem::u8path(path), key + 8, error);
+  return !error;
+}
+
 // Writes bytes of the same number in the same tick of the file system's clock: neither size nor
 // time shows the write.
 bool RewriteInTheSameTick(const std::string& path) {
@@ -343,7 +366,10 @@ bool RewriteInTheSameTick(const std::string& path) {
   const auto time = std::filesystem::last_write_time(file);
   std::string bytes = ReadBytes(path);
   bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'X' ? 'Y' : 'X';
-  WriteBytes(path, bytes);
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << bytes).flush()) return false;
+  }
   std::filesystem::last_write_time(file, time);
   return true;
 }
@@ -356,20 +382,26 @@ INSTANTIATE_TEST_SUITE_P(
         // (tests/cli).
         ChangeCase{"WritesBeforeTheSwap", Step::kIdentify, 5, AppendToFile},
         ChangeCase{"ReplacesBeforeTheSwap", Step::kIdentify, 5, ReplaceFile},
-        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kIdentify, 6, ReplaceFile},
+        // Between the last look and the swap: the hold lets a rename over the file through.
+        ChangeCase{"ReplacesAfterTheOldBackupWentAside", Step::kReplace, 1, ReplaceFile},
         // OpenRead: the open test, then the file the run has claimed, to read it.
         ChangeCase{"ReplacesBetweenTheClaimAndTheRead", Step::kOpenRead, 2, ReplaceFile},
-        // OpenRead: the open test, the file to read, the file to compare the new content with and
-        // to copy from, then the file once more, for the check of its content before the swap,
-        // which the save's recent time calls for. Before it the run holds no handle of the file,
-        // so other programs may write it on every system.
-        ChangeCase{"WritesTheSameSizeInTheSameTick", Step::kOpenRead, 5, RewriteInTheSameTick},
+        // Read: the first line, then the blocks; Windows keeps writers out while the run reads.
+        ChangeCase{"CutsTheFileShortWhileTheRunReads", Step::kRead, 3, CutShortAfterAKey},
+        // The hold for the swap, through which the run compares the content, which the save's
+        // recent time calls for. Before it the run holds no handle of the file, so other programs
+        // may write it on every system.
+        ChangeCase{"WritesTheSameSizeInTheSameTick", Step::kHoldForSwap, 1, RewriteInTheSameTick},
         // The swap refused while a game (or a sync client) holds the file, which it writes before
         // it lets go: every try of the swap first looks at the file again.
         ChangeCase{"WritesWhileTheSwapWaits", Step::kReplace, 1, AppendToFile, FsErrc::kTransient},
         ChangeCase{"ReplacesWhileTheSwapWaits", Step::kReplace, 1, ReplaceFile, FsErrc::kTransient},
         ChangeCase{"WritesTheSameSizeInTheSameTickWhileTheSwapWaits", Step::kReplace, 1,
-                   RewriteInTheSameTick, FsErrc::kTransient}),
+                   RewriteInTheSameTick, FsErrc::kTransient},
+        // A game saves after the last look, while the swap holds the file: Windows refuses it the
+        // open for writing; on POSIX the old file's look after the swap sees the write, and the
+        // swap is put back.
+        ChangeCase{"SavesInPlaceAfterTheLastLook", Step::kReplace, 1, SaveInPlace}),
     [](const testing::TestParamInfo<ChangeCase>& param_info) { return param_info.param.name; });
 
 // While the run reads the file, other programs may read it but not write it where the system can

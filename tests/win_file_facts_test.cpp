@@ -98,6 +98,7 @@ TEST(TransientErrorTest, OnlyAnswersOfAFileHeldForAMomentPass) {
       {32, 0xC0000043, true},  // sharing violation
       {33, 0xC0000054, true},  // lock violation
       {303, 0, true},          // delete pending
+      {391, 0, true},          // a cloud file that the sync client holds
       {1175, 0, true},         // the replaced file could not be removed
       {1176, 0, true},         // the replacement could not be moved
       {5, 0xC0000056, true},   // access denied for a file whose deletion is pending
@@ -117,22 +118,30 @@ TEST(TransientErrorTest, OnlyAnswersOfAFileHeldForAMomentPass) {
   }
 }
 
-TEST(OwnerTest, AnotherAccountsFileIsRefusedWhereTheVolumeKeepsOwners) {
+TEST(OwnerTest, NewFileKeepsGetsOrRefusesTheSavesOwner) {
+  using enum OwnerVolume;
+  using enum SaveOwner;
+  using enum OwnerAction;
   struct Case {
     std::string name;
-    OwnerFacts facts;
-    bool may;
+    OwnerCase owner_case;
+    OwnerAction action;
   };
   const Case cases[] = {
-      {"OwnFile", {true, true, false, true, false}, true},
-      {"AnotherAccountsFile", {true, true, false, false, false}, false},
-      {"AnElevatedProgramsFileOfAnAdministrator", {true, true, false, false, true}, true},
-      {"FatOrExfatVolume", {false, true, true, false, false}, true},
-      {"VolumeWithoutOwnersReportingAnother", {false, true, false, false, false}, true},
-      {"OwnedByEveryone", {true, true, true, false, false}, true},
-      {"NoOwnerTold", {true, false, false, false, false}, true},
+      {"OwnSave", {kLocal, kSameAsNewFile, false}, kKeep},
+      {"OwnSaveElevatedNewFileOfAdministrators", {kLocal, kRunningUser, true}, kSet},
+      {"AnotherAccountsSave", {kLocal, kOtherAccount, false}, kRefuse},
+      {"AnotherAccountsSaveElevated", {kLocal, kOtherAccount, true}, kSet},
+      {"InstallersSave", {kLocal, kAdministrators, false}, kKeep},
+      {"InstallersSaveElevated", {kLocal, kAdministrators, true}, kSet},
+      {"SaveOwnedByEveryone", {kLocal, kEveryone, false}, kKeep},
+      {"FatOrExfat", {kKeepsNone, kOtherAccount, false}, kKeep},
+      {"ShareThatGivesTheSavesOwner", {kNetwork, kSameAsNewFile, false}, kKeep},
+      {"ShareThatGivesAnotherOwner", {kNetwork, kOtherAccount, false}, kRefuse},
+      {"ShareThatGivesAnotherOwnerElevated", {kNetwork, kOtherAccount, true}, kRefuse},
+      {"ShareOwnSaveAnotherOwner", {kNetwork, kRunningUser, false}, kSet},
   };
-  for (const Case& c : cases) EXPECT_EQ(MayTakeOwnersFile(c.facts), c.may) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(DecideOwner(c.owner_case), c.action) << c.name;
 }
 
 TEST(IdsSurviveRenameTest, FatVolumesMoveIdsOnRename) {

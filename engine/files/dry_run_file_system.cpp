@@ -67,6 +67,12 @@ FsStatus DryRunFileSystem::Identify(const std::string& path, std::optional<FileI
   return next().Identify(*real, info);
 }
 
+FsStatus DryRunFileSystem::HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) {
+  const std::optional<std::string> real = RealName(path);
+  if (!real) return FsStatus::Fail(FsErrc::kNotFound, path);
+  return next().HoldForSwap(*real, held);
+}
+
 FsStatus DryRunFileSystem::ResolveLink(const std::string& path, std::string& target) {
   // A file renamed in the preview is followed as the real file at its real name would be, and
   // keeps the name it was given.

@@ -11,9 +11,9 @@
 
 namespace tervane {
 
-// Opens, reads, claims, identifies and follows links through the real file system, as the disk
-// would stand after the run's own steps: a name the run would have removed or renamed away holds
-// nothing, and a name it would have renamed a file to holds that file, so that the preview
+// Opens, reads, claims, holds, identifies and follows links through the real file system, as the
+// disk would stand after the run's own steps: a name the run would have removed or renamed away
+// holds nothing, and a name it would have renamed a file to holds that file, so that the preview
 // repairs what a cut-off run left as the run does. Creating a file gives an output that takes
 // every byte and keeps none, and fails like a real creation where a name is taken (unless the
 // preview freed it), and claiming such a file, or what a replace would have put at a name, always
@@ -32,12 +32,15 @@ class DryRunFileSystem : public ForwardingFileSystem {
   FsStatus CreateNew(const std::string& path, bool /*encrypted*/,
                      std::unique_ptr<OutputFile>& file) override;
   FsStatus Identify(const std::string& path, std::optional<FileInfo>& info) override;
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override;
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
   FsStatus CanKeepOwner(const std::string& path) override;
+  // The preview made no file to give an owner; CanKeepOwner told what it can.
+  FsStatus GiveOwner(const std::string&, const std::string&) override { return FsStatus::Ok(); }
 
  private:
   // The real name of the file that would stand at path, or nothing where none would.

@@ -35,7 +35,9 @@ enum class FsErrc {
 // A call whose status is dropped does not compile.
 struct [[nodiscard]] FsStatus {
   FsErrc errc = FsErrc::kNone;
-  std::string message;  // UTF-8, the system's wording; empty on success
+  // UTF-8, the system's wording; on success empty, or a note of what the call could not keep,
+  // which the run shows in its log.
+  std::string message;
 
   bool ok() const { return errc == FsErrc::kNone; }
   static FsStatus Ok() { return {}; }
@@ -161,9 +163,16 @@ class FileSystem {
   virtual FsStatus Rename(const std::string& from, const std::string& to) = 0;
   // Deletes a file or a link, read-only or not.
   virtual FsStatus Remove(const std::string& path) = 0;
+  // Opens the file at path for the last look before the swap, to be held until Replace has ended
+  // (reads start at the file's start). On Windows others may read, rename and delete the file while
+  // it is held, so Replace goes through, but no program can open it for writing; where a program
+  // has it open for writing, the open fails with kTransient. On POSIX nothing keeps writers out,
+  // but after the swap the held descriptor still tells whether the old file was written.
+  virtual FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) = 0;
   // Swaps in a rewritten file: the file at path becomes backup (nothing may stand there) and
   // replacement takes the name path, with the file's attributes, mode, owner and group where the
-  // system allows; a read-only file stays read-only. On failure the file at path keeps its
+  // system allows; a read-only file stays read-only. Succeeds with a note in its message where the
+  // new content did not get the file's access list. On failure the file at path keeps its
   // content, name and attributes.
   virtual FsStatus Replace(const std::string& path, const std::string& replacement,
                            const std::string& backup) = 0;
@@ -172,6 +181,11 @@ class FileSystem {
   // Whether a new file beside path can be given the owner and group of the file at path, as
   // Replace gives them; fails, with the system's wording, where the system would not allow it.
   virtual FsStatus CanKeepOwner(const std::string& path) = 0;
+  // Gives the new file at replacement the owner of the file at path before Replace, where Replace
+  // itself does not (Windows keeps the owner a new file was made with) and they differ; fails, with
+  // both named, where the system would not allow it. Where CanKeepOwner passed, this passes on
+  // every system but Windows.
+  virtual FsStatus GiveOwner(const std::string& path, const std::string& replacement) = 0;
   // Whether a file can be created at path's name, or what stands there renamed away, by this user:
   // the folder is there and writable for them, and in a folder that keeps its files from other
   // users (sticky) what stands at path is theirs. Fails with the system's wording.

@@ -282,6 +282,14 @@ class PosixFileSystem final : public FileSystem {
     return FsStatus::Ok();
   }
 
+  // Replace gives owner and group (where CanKeepOwner said it can).
+  FsStatus GiveOwner(const std::string&, const std::string&) override { return FsStatus::Ok(); }
+
+  // A descriptor keeps no writer out here: it only tells, after the swap, what became of the file.
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override {
+    return OpenRead(path, held);
+  }
+
   FsStatus LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
                     FileInfo& locked) override {
     // Opened for writing where the user may, for the write lock on the claim byte; nothing is

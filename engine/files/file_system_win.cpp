@@ -324,6 +324,16 @@ DWORD WithoutReadOnly(DWORD attributes) {
   return rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest;
 }
 
+// Whether path is on a network share or a mapped network drive, whose server sets owners.
+bool IsOnNetwork(const std::string& path) {
+  const std::wstring full = FullPath(SystemPath(path));
+  std::wstring root(full.size() + 2, L'\0');
+  if (!::GetVolumePathNameW(full.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    return false;
+  }
+  return ::GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
+
 // Flushes the file at path to the disk, through a handle opened for writing, which the flush
 // needs; does nothing where it cannot be opened so.
 void FlushAtName(const std::wstring& path) {
@@ -391,6 +401,18 @@ class WinFileSystem final : public FileSystem {
       return FsStatus::Fail(FsErrc::kNotRegularFile, std::string(kNotAFile));
     }
     file = std::make_unique<WinInputFile>(std::move(handle), volumes_);
+    return FsStatus::Ok();
+  }
+
+  // Shares reading and deletion only: ReplaceFileW opens the file with GENERIC_READ, DELETE and
+  // SYNCHRONIZE and shares everything, so it goes through, while every open for writing is refused
+  // (and this open is refused while another program has the file open for writing).
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override {
+    UniqueFile handle(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!handle) return LastError();
+    held = std::make_unique<WinInputFile>(std::move(handle), volumes_);
     return FsStatus::Ok();
   }
 
@@ -506,7 +528,8 @@ class WinFileSystem final : public FileSystem {
     const std::wstring wide_path = SystemPath(path), wide_replacement = SystemPath(replacement),
                        wide_backup = SystemPath(backup);
     // ReplaceFileW keeps the file's attributes and security on the new content, but refuses to
-    // replace a read-only file.
+    // replace a read-only file; the access list it passes on only where it may.
+    const AccessList access = AccessListOf(wide_path);
     WritableForAWhile writable(wide_path);
     if (!::ReplaceFileW(wide_path.c_str(), wide_replacement.c_str(), wide_backup.c_str(),
                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
@@ -524,25 +547,41 @@ class WinFileSystem final : public FileSystem {
     // flushed (on NTFS that commits the journal, which holds the renames). Where another program
     // keeps others from writing the file, the system flushes it in its own time.
     FlushAtName(wide_path);
-    if (writable.was_read_only()) {
-      // Both the new content and the former one, now the backup, are read-only as the file was.
+    // The new content takes every attribute the file had (hidden, system, read-only, ...) on every
+    // run: what ReplaceFileW merges differs between systems (under Wine it merges none).
+    if (writable.attributes() != INVALID_FILE_ATTRIBUTES) {
       WritableForAWhile::GiveAttributes(wide_path, writable.attributes());
-      WritableForAWhile::GiveAttributes(wide_backup, writable.attributes());
-      writable.Forget();
     }
+    // The former content, now the backup, is read-only as the file was.
+    if (writable.was_read_only()) {
+      WritableForAWhile::GiveAttributes(wide_backup, writable.attributes());
+    }
+    writable.Forget();
+    // The swap is done; an access list that the new content did not get is said, not hidden.
+    if (!KeepAccessList(access, wide_path))
+      return FsStatus{FsErrc::kNone, std::string(kAccessListNotKept)};
     return FsStatus::Ok();
   }
 
   // ReplaceFileW gives the new content the file's access rights but not its owner: the new file
-  // keeps the owner it was created with, this process's user or default owner. So a file that
-  // another account owns is refused, or it would pass from that account to this one; on a volume
+  // keeps the owner it was created with (this process's default owner; on a share, the server's
+  // choice). So the new file is given the file's owner where the token may, and a file that another
+  // account owns is refused otherwise, or it would pass from that account to this one; on a volume
   // that keeps no owners (FAT32, exFAT) there is nothing to pass.
   FsStatus CanKeepOwner(const std::string& path) override {
     const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), READ_CONTROL,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return LastError();
-    return CanKeepOwnerOf(file.get());
+    return CanKeepOwnerOf(file.get(), IsOnNetwork(path));
+  }
+
+  FsStatus GiveOwner(const std::string& path, const std::string& replacement) override {
+    const UniqueFile file(::CreateFileW(SystemPath(path).c_str(), READ_CONTROL,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return LastError();
+    return GiveOwnerOf(file.get(), SystemPath(replacement), IsOnNetwork(path));
   }
 
   FsStatus CanTakeName(const std::string& path) override {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "file_system.h"
 #include "handles_win.h"
@@ -57,9 +58,30 @@ FsStatus Done(BOOL succeeded);
 FsStatus LockClaimByte(UniqueFile file, const std::string& path, const FileInfo& locked,
                        std::unique_ptr<RunLock>& lock);
 
-// Whether a file this process makes in the file's place can keep the owner of file (open with
-// READ_CONTROL): fails with kOther and the owner named where another account owns it, else with
-// the system's error.
-FsStatus CanKeepOwnerOf(HANDLE file);
+// Whether a file this process makes in the file's place can be given the owner of file (open with
+// READ_CONTROL), as far as it can be told before that file exists (network: on a share, where the
+// server sets owners): fails with kOther and the owner named where another account owns it, else
+// with the system's error.
+FsStatus CanKeepOwnerOf(HANDLE file, bool network);
+
+// The access list (DACL) of a file, kept to be compared with, and given to, the file that takes its
+// place: ReplaceFileW passes it on only where it may write the replacement's list, and says nothing
+// where it did not.
+struct AccessList {
+  std::vector<unsigned char> descriptor;  // self-relative, the list alone; empty where not read
+  std::wstring text;                      // the list in the system's own notation
+};
+
+// The access list of the file at path; empty where it cannot be read (a volume without lists).
+AccessList AccessListOf(const std::wstring& path);
+
+// Whether the file at path has the access list kept (or none was kept); gives it that list where
+// not. False where the file neither has it nor can take it.
+bool KeepAccessList(const AccessList& kept, const std::wstring& path);
+
+// Gives the file this process made at new_file the owner of file (open with READ_CONTROL), where
+// they differ and the token may (win_facts::DecideOwner); fails with kOther and both owners named
+// where it may not, else with the system's error.
+FsStatus GiveOwnerOf(HANDLE file, const std::wstring& new_file, bool network);
 
 }  // namespace tervane::win_fs

@@ -35,6 +35,9 @@ class ForwardingFileSystem : public FileSystem {
   FsStatus ResolveLink(const std::string& path, std::string& target) override {
     return next_.ResolveLink(path, target);
   }
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override {
+    return next_.HoldForSwap(path, held);
+  }
   FsStatus ListFolder(const std::string& path, std::vector<std::string>& names) override {
     return next_.ListFolder(path, names);
   }
@@ -47,6 +50,9 @@ class ForwardingFileSystem : public FileSystem {
     return next_.Replace(path, replacement, backup);
   }
   FsStatus CanKeepOwner(const std::string& path) override { return next_.CanKeepOwner(path); }
+  FsStatus GiveOwner(const std::string& path, const std::string& replacement) override {
+    return next_.GiveOwner(path, replacement);
+  }
   FsStatus CanTakeName(const std::string& path) override { return next_.CanTakeName(path); }
   FsStatus CanHold(const std::string& path, std::uint64_t size) override {
     return next_.CanHold(path, size);

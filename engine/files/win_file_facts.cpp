@@ -20,6 +20,7 @@ bool IsTransientError(std::uint32_t error, std::uint32_t nt_status) {
     case kErrorSharingViolation:
     case kErrorLockViolation:
     case kErrorDeletePending:
+    case kErrorCloudFileInUse:
     case kErrorUnableToRemoveReplaced:
     case kErrorUnableToMoveReplacement:
       return true;
@@ -28,9 +29,21 @@ bool IsTransientError(std::uint32_t error, std::uint32_t nt_status) {
   }
 }
 
-bool MayTakeOwnersFile(const OwnerFacts& facts) {
-  return !facts.volume_keeps_owners || !facts.owner_given || facts.owner_is_everyone ||
-         facts.owner_is_own || facts.owner_is_own_group;
+OwnerAction DecideOwner(const OwnerCase& owner_case) {
+  if (owner_case.volume == OwnerVolume::kKeepsNone) return OwnerAction::kKeep;
+  switch (owner_case.save_owner) {
+    case SaveOwner::kSameAsNewFile:
+    case SaveOwner::kEveryone:
+      return OwnerAction::kKeep;
+    case SaveOwner::kRunningUser:
+      return OwnerAction::kSet;
+    case SaveOwner::kAdministrators:
+      return owner_case.elevated ? OwnerAction::kSet : OwnerAction::kKeep;
+    case SaveOwner::kOtherAccount:
+      return owner_case.elevated && owner_case.volume == OwnerVolume::kLocal ? OwnerAction::kSet
+                                                                             : OwnerAction::kRefuse;
+  }
+  return OwnerAction::kRefuse;
 }
 
 bool IdsSurviveRename(std::wstring_view file_system_name) {

@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorSharingViolation = 32;
 inline constexpr std::uint32_t kErrorLockViolation = 33;
 inline constexpr std::uint32_t kErrorDeletePending = 303;
+// A cloud file that the sync client holds (ERROR_CLOUD_FILE_IN_USE, which older headers lack).
+inline constexpr std::uint32_t kErrorCloudFileInUse = 391;
 inline constexpr std::uint32_t kErrorUnableToRemoveReplaced = 1175;
 inline constexpr std::uint32_t kErrorUnableToMoveReplacement = 1176;
 
@@ -44,20 +46,44 @@ FileKind KindOf(std::uint32_t attributes, std::uint32_t reparse_tag, bool on_dis
 // denial is a plain refusal, which no wait lifts.
 bool IsTransientError(std::uint32_t error, std::uint32_t nt_status);
 
-// Who owns a file, as a run must judge it before the new content takes the file's name (which
-// keeps the owner it was created with, this process's).
-struct OwnerFacts {
-  bool volume_keeps_owners = true;  // kVolumePersistentAcls
-  bool owner_given = true;          // the system told an owner at all
-  bool owner_is_everyone = false;   // the World SID: what Windows reports on FAT
-  bool owner_is_own = false;        // this process's user or the default owner of what it makes
-  bool owner_is_own_group = false;  // a group this process's token is an enabled member of
-                                    // (Administrators, for an elevated program's save)
+// The owner of a run's new file, against the save's, before the new file takes the save's name.
+// ReplaceFileW keeps the new file's owner: the one Windows gave it as it was made (the token's
+// default owner, which for an elevated member of Administrators is the Administrators group; on a
+// network share, whatever the server sets).
+enum class OwnerVolume {
+  kKeepsNone,  // no FILE_PERSISTENT_ACLS: FAT32, exFAT; Windows reports Everyone there
+  kLocal,      // a local volume that keeps owners (NTFS, ReFS)
+  kNetwork,    // a network share or NAS: the server sets the owner of every file made through it
+};
+enum class SaveOwner {
+  kSameAsNewFile,   // the new file got the save's owner (or no owner is told)
+  kEveryone,        // the World SID
+  kRunningUser,     // this process's user, where the new file got another (an elevated run's)
+  kAdministrators,  // the Administrators group: a save an installer or an elevated game made
+  kOtherAccount,    // any other account
+};
+enum class OwnerAction {
+  kKeep,    // the new file keeps the owner it has
+  kSet,     // the new file is given the save's owner
+  kRefuse,  // the run is refused before the swap, with both accounts named
+};
+struct OwnerCase {
+  OwnerVolume volume = OwnerVolume::kLocal;
+  SaveOwner save_owner = SaveOwner::kSameAsNewFile;
+  bool elevated = false;  // the token is elevated (its Administrators group may own files, and it
+                          // holds the privilege to give a file any owner)
 };
 
-// Whether the new content may take the file's name: yes wherever the volume keeps no owners, no
-// owner is told, it is Everyone, this user or a group the user acts as; no for another account's.
-bool MayTakeOwnersFile(const OwnerFacts& facts);
+// What a run does about the new file's owner:
+// - nothing where the volume keeps no owners, the new file already has the save's owner, or the
+//   save's owner is Everyone;
+// - gives the new file the save's owner where the token may: always its own user; as elevated,
+//   the Administrators group, and on a local volume any account (the restore privilege);
+// - keeps the player's own ownership for a save of the Administrators group that a run without
+//   elevation rewrites (the game, run by the player, writes it too; ReplaceFileW refuses a save the
+//   player may not write);
+// - refuses another account's save otherwise.
+OwnerAction DecideOwner(const OwnerCase& owner_case);
 
 // Whether a file keeps its id when it is renamed on a volume of the named file system: FAT
 // volumes make the id from the file's place in its folder, which a rename to a longer name moves.

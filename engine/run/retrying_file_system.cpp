@@ -1,5 +1,9 @@
 #include "retrying_file_system.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "run_texts.h"
 
 namespace tervane {
@@ -18,8 +22,38 @@ FsStatus RetryingFileSystem::WithRetries(const std::string& path, Call call) {
   return status;
 }
 
+namespace {
+
+// Reads that another program refuses for a moment are tried again, as the open was: on Windows a
+// lock on a range of the file (a game's, a database's) refuses the read itself, which fails
+// without moving the file's position.
+class RetryingInput final : public InputFile {
+ public:
+  RetryingInput(std::unique_ptr<InputFile> next, RetryingFileSystem& fs, std::string path)
+      : next_(std::move(next)), fs_(fs), path_(std::move(path)) {}
+  FsStatus Read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    FsStatus status;
+    fs_.WaitForProgram(path_).Until([&] {
+      status = next_->Read(buffer, capacity, got);
+      return status.errc == FsErrc::kTransient ? Try::kAgain : Try::kDone;
+    });
+    return status;
+  }
+  FsStatus Describe(FileInfo& info) override { return next_->Describe(info); }
+
+ private:
+  std::unique_ptr<InputFile> next_;
+  RetryingFileSystem& fs_;
+  const std::string path_;
+};
+
+}  // namespace
+
 FsStatus RetryingFileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) {
-  return WithRetries(path, [&] { return next().OpenRead(path, file); });
+  std::unique_ptr<InputFile> opened;
+  FsStatus status = WithRetries(path, [&] { return next().OpenRead(path, opened); });
+  if (status.ok()) file = std::make_unique<RetryingInput>(std::move(opened), *this, path);
+  return status;
 }
 
 FsStatus RetryingFileSystem::LockRuns(const std::string& path, std::unique_ptr<RunLock>& lock,
@@ -54,6 +88,10 @@ FsStatus RetryingFileSystem::Remove(const std::string& path) {
 
 FsStatus RetryingFileSystem::CanKeepOwner(const std::string& path) {
   return WithRetries(path, [&] { return next().CanKeepOwner(path); });
+}
+
+FsStatus RetryingFileSystem::GiveOwner(const std::string& path, const std::string& replacement) {
+  return WithRetries(path, [&] { return next().GiveOwner(path, replacement); });
 }
 
 FsStatus RetryingFileSystem::CanTakeName(const std::string& path) {

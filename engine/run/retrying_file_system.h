@@ -14,12 +14,13 @@
 namespace tervane {
 
 // Passes every call on, and tries it again while it fails with kTransient, for at most
-// kRetryWait (a RunWait: it logs once which file it waits for, and lets the sink look at
-// its queue); then fails as the last try did. Two calls are passed on untried again, each for its
+// kRetryWait (a RunWait: it logs once which file it waits for, and lets the sink look at its
+// queue); then fails as the last try did. Reads of the files it opens are tried again the same way.
+// Two calls are passed on untried again, each for its
 // reason:
-// - Replace: every try of the swap must first check that the file is still the one the run read,
-//   or a file that another program wrote while the swap waited would become the backup. Swap waits
-//   for it, the same way, with that check before each try;
+// - HoldForSwap and Replace: every try of the swap must first check that the file is still the one
+//   the run read, or a file that another program wrote while the swap waited would become the
+//   backup. Swap waits for them, the same way, with that check before each try;
 // - PauseBeforeRetry and Now: they are the wait.
 // Claims of other runs (kBusy) are not its business: the claim waits for them.
 class RetryingFileSystem final : public ForwardingFileSystem {
@@ -60,6 +61,7 @@ class RetryingFileSystem final : public ForwardingFileSystem {
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
   FsStatus CanKeepOwner(const std::string& path) override;
+  FsStatus GiveOwner(const std::string& path, const std::string& replacement) override;
   FsStatus CanTakeName(const std::string& path) override;
   FsStatus CanHold(const std::string& path, std::uint64_t size) override;
 

@@ -49,9 +49,11 @@ class Run {
   void CreateTemp(const FileInfo& content);
   void CreateTempOnChange(const FileInfo& content);
   void RewriteLines(const RunSettings& settings);
+  void ThrowIfInputChanged();
   void CopyBytes();
   void FinishTemp(const FileInfo& opened);
-  void CheckContentUnchanged();
+  void CheckContentUnchanged(InputFile& now);
+  void CheckContentUnchangedAt(const std::string& path);
   void Undo();
   RunOutcome Report(const RunFailure& failure);
 
@@ -66,6 +68,7 @@ class Run {
   std::unique_ptr<OutputFile> output_;
   WriteOnChangeOutput* write_on_change_ = nullptr;  // output_, in a rewrite
   std::string input_path_;
+  FileInfo input_opened_;                // the input, as opened
   std::optional<ContentDigest> digest_;  // of the input, where its timestamps are coarse
   std::int64_t replacements_ = 0;
 };
@@ -126,7 +129,9 @@ RunOutcome Run::Rewrite(const RunSettings& settings) {
     // Content that came out as it was leaves the file and its backup as they are.
     if (write_on_change_->unchanged()) return;
     FinishTemp(opened);
-    swap_->SwapIn(opened, std::nullopt, [this] { CheckContentUnchanged(); });
+    // The content is compared through the swap's hold of the file, which keeps writers out on
+    // Windows from that look on.
+    swap_->SwapIn(opened, std::nullopt, [this](InputFile& held) { CheckContentUnchanged(held); });
   });
 }
 
@@ -146,6 +151,7 @@ RunOutcome Run::Restore() {
     CreateTemp(backup_opened);
     CopyBytes();
     FinishTemp(backup_opened);
+    CheckContentUnchangedAt(backup);
     swap_->SwapIn(*claimed_.file_info, backup_opened, nullptr);
     progress_.AddLogLine(kRestored);
   });
@@ -169,6 +175,7 @@ void Run::OpenInput(const std::string& path, const FileInfo& claimed, FileInfo& 
   ThrowIfFailed(input_->Describe(opened), kCannotRead);
   if (!opened.MaybeSameFileAs(claimed)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
   input_path_ = path;
+  input_opened_ = opened;
   if (opened.coarse_time)
     input_ = std::make_unique<DigestingInput>(std::move(input_), digest_.emplace());
 }
@@ -225,7 +232,15 @@ void Run::CreateTempOnChange(const FileInfo& content) {
 
 void Run::RewriteLines(const RunSettings& settings) {
   LinePassInfo info;
-  const FsStatus status = tervane::RewriteLines(*input_, *output_, settings, progress_, info);
+  FsStatus status;
+  try {
+    status = tervane::RewriteLines(*input_, *output_, settings, progress_, info);
+  } catch (const EConvertError&) {
+    // A file that another program cut short under the read ends in a line that is not in it.
+    ThrowIfInputChanged();
+    throw;
+  }
+  if (!status.ok()) ThrowIfInputChanged();
   if (!status.ok() && info.write_failed) {
     switch (write_on_change_->failed_step()) {
       case WriteOnChangeOutput::Step::kCreate:
@@ -239,6 +254,15 @@ void Run::RewriteLines(const RunSettings& settings) {
   }
   ThrowIfFailed(status, kCannotRead);
   replacements_ = info.replacements;
+}
+
+// A pass that failed on what it read may have met a file that another program was writing: that
+// program's file is then left as it is, and the run says so rather than report what it read.
+void Run::ThrowIfInputChanged() {
+  FileInfo now;
+  if (input_->Describe(now).ok() && !now.UnchangedSince(input_opened_)) {
+    throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+  }
 }
 
 void Run::CopyBytes() {
@@ -261,23 +285,31 @@ void Run::FinishTemp(const FileInfo& opened) {
   ThrowIfFailed(input_->Describe(now), kCannotRead);
   input_.reset();
   if (!now.UnchangedSince(opened)) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
-  CheckContentUnchanged();
+  // The new file exists: the owner it got is known now, and takes the file's where it differs.
+  ThrowIfFailed(fs_.GiveOwner(claimed_.file, claimed_.names.temp), kCannotKeepOwner);
 }
 
 // Where the file system keeps whole seconds only, a write of the same size in the same second
-// leaves size and time as they were: the content that stands at the name now must be what was read.
-void Run::CheckContentUnchanged() {
+// leaves size and time as they were: the content of the file read, as now opened (from its start),
+// must be what was read.
+void Run::CheckContentUnchanged(InputFile& now) {
   if (!digest_) return;
-  std::unique_ptr<InputFile> now;
-  ThrowIfFailed(fs_.OpenRead(input_path_, now), kCannotRead);
   ContentDigest digest;
   std::vector<char> block(kCopyBlock);
   for (std::size_t got = 0;; digest.Add(block.data(), got)) {
     progress_.StillWorking();
-    ThrowIfFailed(now->Read(block.data(), block.size(), got), kCannotRead);
+    ThrowIfFailed(now.Read(block.data(), block.size(), got), kCannotRead);
     if (got == 0) break;
   }
   if (digest.value() != digest_->value()) throw RunFailure{kChangedMeanwhile, {}, kLeftAsChanged};
+}
+
+// The same, for the file that now stands at path.
+void Run::CheckContentUnchangedAt(const std::string& path) {
+  if (!digest_) return;
+  std::unique_ptr<InputFile> now;
+  ThrowIfFailed(fs_.OpenRead(path, now), kCannotRead);
+  CheckContentUnchanged(*now);
 }
 
 // Closes the files, removes the new content and puts the old backup back. What cannot be undone is

@@ -13,10 +13,12 @@
 //   5. The line pass (line_rewrite.h) into a WriteOnChangeOutput (write_on_change.h), which makes
 //      the temporary file at the first line that differs; where none differs, the run ends here.
 //      kTempMade.
-//   6. FinishTemp: the new content flushed, the save checked unchanged since it was read.
-//      kTempMade.
-//   7. Swap::SwapIn (swap.h): the old backup set aside (kBackupAside), the save to the backup name
-//      and the .tmp to the save's name (kSwapped), then the .old removed (kEnded).
+//   6. FinishTemp: the new content flushed, the save checked unchanged since it was read, the new
+//      file given the save's owner where the system made it another's (Windows). kTempMade.
+//   7. Swap::SwapIn (swap.h): the old backup set aside (kBackupAside); the save held against
+//      writers from its last look (its content compared there where its times are coarse) through
+//      the swap: the save to the backup name and the .tmp to the save's name (kSwapped); then the
+//      .old removed (kEnded).
 // A failure before the swap undoes what the run made (RunFiles::RollBack); the swap, once begun,
 // finishes or puts back what it began.
 #pragma once

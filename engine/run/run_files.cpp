@@ -25,10 +25,11 @@ bool IsMove(RunState from, RunState to) {
     case kSaveAtBackupName:
       return to == kBackupAside || to == kTempMade;
     case kSwapped:
-      return to == kEnded;
+      return to == kEnded || to == kBackupAside;
+    case kEnded:
+      return to == kTempMade;
     case kBackupHalfAside:
     case kSaveLinkedAtBackup:
-    case kEnded:
       return false;
   }
   return false;
@@ -108,6 +109,11 @@ FsStatus RunFiles::CreateTemp(bool encrypted, std::unique_ptr<OutputFile>& file)
 void RunFiles::SteppedAside(const FileInfo& backup) {
   MoveTo(RunState::kBackupAside);
   aside_ = backup;
+}
+
+void RunFiles::SwapPutBack(const FileInfo& new_content) {
+  MoveTo(state_ == RunState::kSwapped ? RunState::kBackupAside : RunState::kTempMade);
+  temp_ = new_content;
 }
 
 FsStatus RunFiles::Repair() {

@@ -31,6 +31,10 @@
 //                       \                 \-> kSaveAtBackupName -> (its repair)
 //                        \-> kEnded (no old backup), kSaveAtBackupName
 //
+// and back where the look after the swap finds another program's file at the backup name (the
+// swap put back: kSwapped -> kBackupAside, kEnded -> kTempMade), or another program's file took
+// the save's free name inside kSaveAtBackupName (to where its repair leads).
+//
 // kBackupHalfAside and kSaveLinkedAtBackup pass inside one call of the file system (a rename made
 // of a link and an unlink, a swap that links first), so only a cut-off run leaves them. Any other
 // move, and a repair of a state that has none, throws std::logic_error: it is a fault of this
@@ -96,6 +100,13 @@ class RunFiles {
   // in (to kSwapped with an old backup set aside, else kEnded).
   void HalfSwapped() { MoveTo(RunState::kSaveAtBackupName); }
   void Swapped() { MoveTo(aside_ ? RunState::kSwapped : RunState::kEnded); }
+  // Inside kSaveAtBackupName another program put its file at the save's free name: the save stays
+  // the backup, and the run is where that state's repair leads (kBackupAside with an old backup
+  // set aside, else kTempMade), whose rollback removes the .tmp.
+  void NameTakenInsideSwap() { MoveTo(Reached(RunState::kSaveAtBackupName)); }
+  // After the swap the new content (as it stood: new_content) went back to the temporary name, and
+  // another program's file to the save's: from kSwapped to kBackupAside, from kEnded to kTempMade.
+  void SwapPutBack(const FileInfo& new_content);
   // The old backup set aside, as it stepped aside; only in kSwapped.
   const FileInfo& aside() const { return *aside_; }
 

@@ -23,17 +23,39 @@ class Swap {
 
   // The file becomes the backup and the temporary file takes its name, unless another program
   // changed or replaced the file, or the backup (when backup_as_read is given, the source), since
-  // they were read. Where another program holds the file, the swap waits for it, and checks before
-  // every try that the file is still the one read (and, where check_content is given, after a
-  // wait, that its content is too). Throws RunFailure, with where the file is when the system left
-  // it under the backup name; lets a stop from the sink through until the file has its new content.
+  // they were read. Every try holds the file (FileSystem::HoldForSwap) from its last look through
+  // the swap: it checks through that hold that the file is still the one read (and, where
+  // check_content is given, reads its content through it; the first try's look comes before the
+  // last safe point). After the swap, under its claim on the new content at the name, it looks
+  // once more at the old file through the hold: where another program wrote it meanwhile (only
+  // POSIX lets one) or put its own file at the name, the swap is put back and the run ends as
+  // changed meanwhile. Where another program holds the file, the swap waits for it. Throws
+  // RunFailure, with where the file is when the system left it under the backup name; lets a stop
+  // from the sink through until the file has its new content.
   void SwapIn(const FileInfo& file_as_read, const std::optional<FileInfo>& backup_as_read,
-              const std::function<void()>& check_content);
+              const std::function<void(InputFile& held)>& check_content);
 
  private:
-  // Replace left the file under the backup name (Windows' 1177): gives it its name back, or throws
-  // RunFailure with where it is.
-  void PutBackHalfSwapped(const FsStatus& swapped);
+  // Holds the file at the name for the swap (FileSystem::HoldForSwap) and looks through the hold
+  // that it is still the one read (looked: what it is now) and, with check_content, that its
+  // content is too. Throws RunFailure where it changed; fails as HoldForSwap does.
+  FsStatus HoldAndLook(const FileInfo& file_as_read,
+                       const std::function<void(InputFile& held)>& check_content,
+                       std::unique_ptr<InputFile>& held, FileInfo& looked);
+  // Replace left the file (as held: file) under the backup name (Windows' 1177): gives it its name
+  // back, or throws RunFailure with where it is, or, where another program put a file at the free
+  // name meanwhile, as changed meanwhile.
+  void PutBackHalfSwapped(const FsStatus& swapped, const FileInfo& file);
+  // Whether what stands at the backup name after the swap is another program's file rather than
+  // file as held: the held file written since that look, or left without a name by another file
+  // put at the name. Where only its time moved, check_content (where given) tells whether it was
+  // written.
+  bool BackupIsAnotherProgramsFile(const FileInfo& file, InputFile& held,
+                                   const std::function<void(InputFile& held)>& check_content);
+  // What stands at the backup name after the swap is another program's: gives it its name back,
+  // over the new content (new_content, as it stood), made from what the file held before. Throws
+  // RunFailure.
+  [[noreturn]] void PutBackWrittenFile(const FileInfo& new_content);
   // Removes the old backup set aside once the new content holds the name; names it in the log when
   // it cannot.
   void RemoveAside();

@@ -77,11 +77,21 @@ inline constexpr std::string_view kHeldByRun = "файл занят другим
 inline constexpr std::string_view kOwnedByAccount = "файл принадлежит учётной записи ";
 inline constexpr std::string_view kOwnedByAnotherAccount = "файл принадлежит другой учётной записи";
 inline constexpr std::string_view kRunAsAnother = ", а программа запущена от имени другой";
+// The new file got another owner and cannot be given the file's: "файл принадлежит учётной записи
+// PC\Name, а новый файл получил владельца NAS\other".
+inline constexpr std::string_view kNewFileOwnedBy = ", а новый файл получил владельца ";
+inline constexpr std::string_view kNewFileOwnedByAnother =
+    ", а новый файл получил другого владельца";
 // A create refused as "not found" in a folder that is there: Windows' protection of folders
 // against unknown programs answers so.
 inline constexpr std::string_view kFolderProtected =
     "; папка есть, так что создать файл в ней, вероятно, не дала защита Windows (контролируемый "
     "доступ к папкам): разрешите программе доступ к папке";
+
+// A swap that went through, but whose new file did not get the access rights of the file it
+// replaced (Windows, where the run may not write the new file's access list).
+inline constexpr std::string_view kAccessListNotKept =
+    "Права доступа к файлу не перенесены на новый файл: у него права доступа, данные папкой";
 
 // What was kept: the end of a failed run's message.
 inline constexpr std::string_view kLeftUnchanged = ". Файл оставлен без изменений.";
@@ -89,6 +99,8 @@ inline constexpr std::string_view kLeftAsChanged =
     ". Файл оставлен таким, каким его оставила та программа.";
 inline constexpr std::string_view kLeftAtBackupName =
     ". Файл цел, но стоит под именем резервной копии: ";
+inline constexpr std::string_view kWrittenLeftAtBackupName =
+    ". Файл, каким его оставила та программа, стоит под именем резервной копии: ";
 inline constexpr std::string_view kNextRunPutsBack =
     ". Следующий запуск программы вернёт его на место.";
 inline constexpr std::string_view kOldBackupStays = " Старая резервная копия осталась под именем ";

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -339,6 +342,167 @@ TEST(CliHeldFileTest, WaitsForAnotherProgramToLetGo) {
     EXPECT_EQ(test::ReadBytes(path), "A=1\r\nTIMER=1\r\n");
     EXPECT_EQ(test::ReadBytes(BackupPath(path)), "A=1\r\nTIMER=500\r\n");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"world.bak", "world.scp"}));
+  }
+}
+
+// How a game saves: bytes at path, or false where the system refused it.
+using GameSave = bool (*)(const std::wstring& path, const std::wstring& temp,
+                          const std::string& bytes);
+
+bool WriteWhole(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size() && ::SetEndOfFile(file);
+}
+
+// Opens the existing file, writes, cuts it to that length, closes; sharing everything, so that
+// nothing but the run's own hold keeps it from writing the file while a swap moves it.
+bool SaveInPlace(const std::wstring& path, const std::wstring&, const std::string& bytes) {
+  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  return file && WriteWhole(file.get(), bytes) && ::CloseHandle(file.release());
+}
+
+// Writes a file of its own, then renames it to the save's name with the given flags.
+bool SaveByRename(const std::wstring& path, const std::wstring& temp, const std::string& bytes,
+                  DWORD flags) {
+  {
+    UniqueFile file(
+        ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file || !WriteWhole(file.get(), bytes) || !::CloseHandle(file.release())) return false;
+  }
+  if (::MoveFileExW(temp.c_str(), path.c_str(), flags)) return true;
+  ::DeleteFileW(temp.c_str());
+  return false;
+}
+
+bool SaveByRenameOver(const std::wstring& path, const std::wstring& temp,
+                      const std::string& bytes) {
+  return SaveByRename(path, temp, bytes, MOVEFILE_REPLACE_EXISTING);
+}
+
+// Renames only onto a free name: it gets through only at the moment a swap leaves the name free.
+bool SaveOntoAFreeName(const std::wstring& path, const std::wstring& temp,
+                       const std::string& bytes) {
+  return SaveByRename(path, temp, bytes, 0);
+}
+
+struct GameCase {
+  std::string name;
+  GameSave save;
+};
+
+void PrintTo(const GameCase& c, std::ostream* out) { *out << c.name; }
+
+class CliGameSavingTest : public testing::TestWithParam<GameCase> {};
+
+// A game saves at paces from every millisecond to every 30 ms while runs of the program rewrite its
+// save, each save of another size. The game's newer save must never become the backup of a rewrite
+// made from an older one: after every run the game's last save is at the save's name, or it is the
+// backup and the name holds its rewrite; and no message says the save waits at the backup name
+// while a save stands at its name. Saves the system refuses the game (the run holds the save from
+// its last look through the swap, sharing reading and deletion only) are not saves.
+TEST_P(CliGameSavingTest, NewerSaveIsNeverMadeTheBackup) {
+  test::TempFolder dir;
+  const std::string path = dir.File("world.scp");
+  const std::wstring wide = Utf8ToWide(path), temp = Utf8ToWide(dir.File("game-save.tmp"));
+  const auto save_number = [](int n) {
+    return "A=1\r\nPAD=" + std::string(static_cast<std::size_t>(n % 40), 'x') +
+           "\r\nTIMER=" + std::to_string(500 + n % 100) + "\r\n";
+  };
+  const auto rewrite_of = [](std::string save) {
+    const std::size_t timer = save.find("TIMER=5");
+    return timer == std::string::npos ? save : save.replace(timer, 9, "TIMER=1");
+  };
+  const auto bytes_at = [](const std::string& name) {
+    return std::filesystem::exists(std::filesystem::u8path(name)) ? test::ReadBytes(name)
+                                                                  : std::string("(none)");
+  };
+  test::WriteBytes(path, save_number(0));
+  std::mutex mutex;
+  std::string last_saved = save_number(0);
+  int saves = 0, refused = 0;
+  std::atomic<bool> playing{true};
+  std::atomic<DWORD> pause{1};
+  std::thread game([&] {
+    for (int n = 1; playing; ++n, ::Sleep(pause)) {
+      // One save at a time, whole, between two looks of the check below.
+      const std::lock_guard lock(mutex);
+      const std::string bytes = save_number(n);
+      if (GetParam().save(wide, temp, bytes)) {
+        last_saved = bytes;
+        ++saves;
+      } else {
+        ++refused;
+      }
+    }
+  });
+  // Paces from every millisecond, where most runs meet a save between their read and their swap,
+  // to every 30 ms, where most get through to the swap.
+  constexpr DWORD kPauses[] = {1, 3, 10, 30};
+  constexpr int kTrials = 24;
+  int done = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    pause = kPauses[trial % 4];
+    const CliResult result = RunCli({path}, dir.File(""));
+    done += result.exit_status == 0 ? 1 : 0;
+    // The game waits while the state is read, so that its next save does not race the check.
+    const std::lock_guard lock(mutex);
+    const std::string at_name = bytes_at(path), backup = bytes_at(BackupPath(path));
+    EXPECT_TRUE(at_name == last_saved || (backup == last_saved && at_name == rewrite_of(backup)))
+        << "trial " << trial << ", exit " << result.exit_status << ": at the name [" << at_name
+        << "], backup [" << backup << "], the game's last save [" << last_saved << "]\n"
+        << result.out << result.err;
+    if (at_name != "(none)") {
+      EXPECT_EQ(result.err.find("стоит под именем резервной копии"), std::string::npos)
+          << "trial " << trial << ": " << result.err;
+    }
+  }
+  playing = false;
+  game.join();
+  std::cout << done << " of " << kTrials << " runs swapped; the game saved " << saves
+            << " times and was refused " << refused << " times\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, CliGameSavingTest,
+                         testing::Values(GameCase{"InPlace", SaveInPlace},
+                                         GameCase{"ByRenameOver", SaveByRenameOver},
+                                         GameCase{"OntoAFreeName", SaveOntoAFreeName}),
+                         [](const testing::TestParamInfo<GameCase>& param_info) {
+                           return param_info.param.name;
+                         });
+
+// The new save gets every attribute of the save that the system lets a program set, on every run
+// (Wine's ReplaceFileW merges none of them), and the backup keeps its own.
+TEST(CliAttributesTest, NewSaveKeepsTheSavesAttributes) {
+  struct Case {
+    std::string name;
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {"Hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"HiddenAndSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"ReadOnlyAndHidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+  };
+  // Those that Wine keeps too (it keeps no "not indexed").
+  constexpr DWORD kChecked =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    const std::string path = dir.File("world.scp");
+    test::WriteBytes(path, "A=1\r\nTIMER=500\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(Utf8ToWide(path).c_str(), c.attributes)) << ::GetLastError();
+
+    const CliResult result = RunCli({path}, dir.File(""));
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(test::ReadBytes(path), "A=1\r\nTIMER=1\r\n");
+    EXPECT_EQ(::GetFileAttributesW(Utf8ToWide(path).c_str()) & kChecked, c.attributes);
+    // Cleared for the temporary folder's own clean-up.
+    ::SetFileAttributesW(Utf8ToWide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(Utf8ToWide(BackupPath(path)).c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 

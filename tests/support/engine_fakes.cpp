@@ -143,6 +143,12 @@ FsStatus FaultyFileSystem::Remove(const std::string& path) {
   return next().Remove(path);
 }
 
+// The held file's reads and looks are not faults of their own: the hold is the step.
+FsStatus FaultyFileSystem::HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) {
+  if (ShouldFail(Step::kHoldForSwap)) return failure();
+  return next().HoldForSwap(path, held);
+}
+
 FsStatus FaultyFileSystem::Replace(const std::string& path, const std::string& replacement,
                                    const std::string& backup) {
   if (ShouldFail(Step::kReplace)) return failure();

@@ -49,6 +49,7 @@ enum class Step {
   kResolveLink,
   kRename,
   kRemove,
+  kHoldForSwap,
   kReplace,
   kCanKeepOwner,
   kCanTakeName,
@@ -91,6 +92,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   FsStatus ResolveLink(const std::string& path, std::string& target) override;
   FsStatus Rename(const std::string& from, const std::string& to) override;
   FsStatus Remove(const std::string& path) override;
+  FsStatus HoldForSwap(const std::string& path, std::unique_ptr<InputFile>& held) override;
   FsStatus Replace(const std::string& path, const std::string& replacement,
                    const std::string& backup) override;
   FsStatus CanKeepOwner(const std::string& path) override;
