@@ -59,19 +59,6 @@ std::string Joined(const Lines& lines) {
   return text;
 }
 
-// text with the program's line ends.
-std::string WithEol(const std::string& text) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') {
-      result += kEol;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
 Lines With(Lines lines, const std::string& last) {
   lines.push_back(last);
   return lines;

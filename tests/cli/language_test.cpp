@@ -42,19 +42,6 @@ struct LanguageCase {
 
 void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
 
-// text with the program's line ends.
-std::string WithEol(const std::string& text) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') {
-      result += kEol;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
 class CliLanguageTest : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(CliLanguageTest, MessagesFollowTheLocale) {
