@@ -20,6 +20,7 @@
 #include "file_system.h"
 #include "int_convert.h"
 #include "kept_copies.h"
+#include "line_rewrite.h"
 #include "report.h"
 #include "rewrite_run.h"
 #include "run_texts.h"
@@ -286,6 +287,13 @@ class Runs {
     } catch (const RunStopped&) {
       progress.EndRun();
       Stopped(report);
+    } catch (const LineTooLong& error) {
+      // A file's run has undone what it did: the file is as it was.
+      progress.EndRun();
+      Fail(report, path == kStandardStreams ? FileOutcome::kFailed : FileOutcome::kRefused,
+           kExitRunFailed,
+           LineTooLongText(error) +
+               (path == kStandardStreams ? Tr(kPartlyWritten) : std::string(kLeftUnchanged)));
     }
   }
 

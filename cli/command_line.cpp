@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <string_view>
 
 #include "cli_texts.h"
 #include "options.h"
@@ -21,25 +22,51 @@ std::string UnknownOption(const CLI::App& app) {
   return UsageError(Tr(kUnknownOption, {unknown.empty() ? std::string() : unknown.front()}));
 }
 
-// The help of an option's row, with its default.
+// The help of an option's row, with its default, in the user's language.
 std::string HelpOf(const OptionRow& row) {
-  std::string help(row.help);
-  if (!row.default_value.empty()) help += " [default: " + std::string(row.default_value) + "]";
+  std::string help = Tr(row.help.data());
+  if (!row.default_value.empty()) help += Tr(kDefaultValue, {row.default_value});
   return help;
 }
+
+std::string GroupOf(const OptionRow& row) { return Tr(GroupTitle(row.group).data()); }
 
 // Declares the option of row, which takes a value into value.
 template <typename Value>
 CLI::Option* AddOption(CLI::App& app, const OptionRow& row, Value& value) {
   return app.add_option(std::string(row.names), value, HelpOf(row))
       ->type_name(std::string(row.argument))
-      ->group(std::string(GroupTitle(row.group)));
+      ->group(GroupOf(row));
 }
 
 // Declares the flag of row.
 CLI::Option* AddFlag(CLI::App& app, const OptionRow& row, bool& flag) {
-  return app.add_flag(std::string(row.names), flag, HelpOf(row))
-      ->group(std::string(GroupTitle(row.group)));
+  return app.add_flag(std::string(row.names), flag, HelpOf(row))->group(GroupOf(row));
+}
+
+// The parser's own words for an option that lacks its value ("--key: 1 required NAME missing")
+// or for a flag given one ("Could not convert: --json = x"), in the user's language; any other
+// error as the parser words it.
+std::string ParserError(const CLI::ParseError& error) {
+  const std::string_view what = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    for (const OptionRow& row : kOptions) {
+      const std::string_view long_name = row.names.substr(row.names.find("--"));
+      if (what.starts_with(std::string(long_name) + ": ") && !row.argument.empty()) {
+        return Tr(kValueMissing, {long_name, row.argument});
+      }
+    }
+  }
+  constexpr std::string_view kNoConversion = "Could not convert: ";
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr &&
+      what.starts_with(kNoConversion)) {
+    const std::string_view rest = what.substr(kNoConversion.size());
+    const std::size_t equals = rest.find(" = ");
+    if (equals != std::string_view::npos) {
+      return Tr(kFlagTakesNoValue, {rest.substr(0, equals), rest.substr(equals + 3)});
+    }
+  }
+  return std::string(what);
 }
 
 }  // namespace
@@ -47,7 +74,9 @@ CLI::Option* AddFlag(CLI::App& app, const OptionRow& row, bool& flag) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   Options& o = result.options;
-  CLI::App app(kDescription, kProgramName);
+  CLI::App app(Tr(kDescription), kProgramName);
+  app.get_formatter()->label("Positionals", Tr(kFileGroup));
+  app.get_formatter()->label("REQUIRED", "");
   // An option given twice takes its last value, as GNU tools do, so that a script can append an
   // option to a command line that has it already.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -69,14 +98,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   AddFlag(app, Option("-q,--quiet"), o.quiet);
   AddFlag(app, Option("--json"), o.json);
   constexpr const OptionRow& help = Option("-h,--help");
-  app.set_help_flag(std::string(help.names), std::string(help.help))
-      ->group(std::string(GroupTitle(help.group)));
+  app.set_help_flag(std::string(help.names), HelpOf(help))->group(GroupOf(help));
   constexpr const OptionRow& version_row = Option("--version");
   app.set_version_flag(std::string(version_row.names),
-                       std::string(kProgramName) + " " + TERVANE_VERSION_TEXT,
-                       std::string(version_row.help))
-      ->group(std::string(GroupTitle(version_row.group)));
-  app.add_option("FILE", o.paths, kFileHelp)
+                       std::string(kProgramName) + " " + TERVANE_VERSION_TEXT, HelpOf(version_row))
+      ->group(GroupOf(version_row));
+  app.add_option("FILE", o.paths, Tr(kFileHelp))
       ->type_name("")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->required();
@@ -133,7 +160,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.text = std::string(version.what()) + "\n";
   } catch (const CLI::ParseError& error) {
     result.exit_status = kExitUsage;
-    result.text = UsageError(error.what());
+    result.text = UsageError(ParserError(error));
   }
   return result;
 }

@@ -9,8 +9,8 @@
 // picks the catalogue from LANGUAGE, LC_ALL, LC_MESSAGES and LANG, as every GNU program does, and
 // finds it installed beside the program (../share/locale); on Windows, the user's interface
 // language is Russian, and the catalogue is built into the program. Everywhere else, the C locale
-// included, English is spoken. Only the program's messages follow the language: the system's own
-// reasons (strerror), the help and the parser's rarer usage errors keep theirs.
+// included, English is spoken. The program's messages, its help and the parser's usage errors
+// follow the language; the system's own reasons (strerror) keep theirs.
 #pragma once
 
 #include <initializer_list>

@@ -1,6 +1,7 @@
 #include "settings_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -149,7 +150,13 @@ std::optional<RunSettings> SettingsFor(const Options& options) {
     }
   }
   if (!SettingsAreSound(options, settings)) return std::nullopt;
+  settings.longest_held_line = kLongestHeldLine;
   return settings;
+}
+
+std::string LineTooLongText(const LineTooLong& error) {
+  return Tr(kLineTooLong,
+            {IntToStr(error.line_number), IntToStr(static_cast<std::int64_t>(error.limit))});
 }
 
 }  // namespace tervane::cli

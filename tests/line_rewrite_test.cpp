@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +195,54 @@ TEST(LineRewriteTest, LongValuesAreReadAsTheyCome) {
       EConvertError);
   EXPECT_EQ(progress.log, std::vector<std::string>{"Найден TIMER в строке 1 c параметром 5" +
                                                    std::string(255, ' ') + "… [3001 байт]"});
+}
+
+// A line that the pass must hold whole (a key name that begins with "[" is matched by a line's last
+// byte too) ends the pass once it passes the longest held line; below it, and for every other key,
+// the pass goes on as the model does.
+TEST(LineRewriteTest, HeldLinesEndThePassPastTheirLimit) {
+  constexpr std::size_t kBlock = 16;
+  constexpr std::size_t kLimit = 64;
+  const std::string long_head = "[" + std::string(100, 'A') + "]\n";
+  const std::string short_head = "[" + std::string(30, '0') + "500]\n";
+  struct Case {
+    std::string input;
+    std::string key_name;
+    std::optional<std::int64_t> stopped_at;  // the line whose length ends the pass
+  };
+  const Case cases[] = {
+      {long_head, "[]", 1},
+      {"X=1\r\n" + long_head + "TIMER=500\n", "[]", 2},
+      {"[A]=" + std::string(100, '0') + "5\n", "[A]", 1},
+      {"[]=" + std::string(100, '0') + "5", "[]", 1},
+      {short_head + "X=1\n", "[]", std::nullopt},
+      {long_head + "TIMER=500\n", "TIMER", std::nullopt},
+      {long_head + "TIMER=500\n", "[A]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.input) + " key " + c.key_name);
+    RunSettings settings{c.key_name, "100", "1"};
+    settings.longest_held_line = kLimit;
+    MemoryInput in(c.input, kBlock);
+    MemoryOutput out;
+    RecordingProgress progress;
+    LinePassInfo info;
+    if (c.stopped_at) {
+      try {
+        static_cast<void>(RewriteLines(in, out, settings, progress, info, kBlock));
+        ADD_FAILURE() << "the pass held the line whole";
+      } catch (const LineTooLong& error) {
+        EXPECT_EQ(error.line_number, *c.stopped_at);
+        EXPECT_EQ(error.limit, kLimit);
+      }
+      EXPECT_FALSE(out.committed);
+      continue;
+    }
+    const ModelResult expected = ModelRewrite(c.input, settings);
+    ASSERT_TRUE(RewriteLines(in, out, settings, progress, info, kBlock).ok());
+    EXPECT_EQ(out.bytes, expected.output);
+    EXPECT_EQ(progress.log, expected.log);
+  }
 }
 
 // Runs limited to sections, on saves of three worlds: a section ends at the next line that begins

@@ -3,9 +3,14 @@
 # strings are C string literals (the same escapes), so each is copied as it stands.
 #   cmake -DPO=ru.po -DOUTPUT=ru_catalogue.inc -P catalogue_table.cmake
 file(READ ${PO} po)
-# A ";" would split the lines below as a CMake list: it stands as a control character meanwhile.
+# A ";" would split the lines below as a CMake list, and a "[" without its "]" would keep the
+# list from splitting up to the next "]": each stands as a control character meanwhile.
 string(ASCII 1 semicolon)
+string(ASCII 2 open_bracket)
+string(ASCII 3 close_bracket)
 string(REPLACE ";" "${semicolon}" po "${po}")
+string(REPLACE "[" "${open_bracket}" po "${po}")
+string(REPLACE "]" "${close_bracket}" po "${po}")
 string(REPLACE "\n" ";" lines "${po}")
 set(table "// Made from ${PO} by catalogue_table.cmake; do not edit.\n")
 set(part "")
@@ -34,5 +39,7 @@ foreach(line IN LISTS lines)
 endforeach()
 end_entry()
 string(REPLACE "${semicolon}" ";" table "${table}")
+string(REPLACE "${open_bracket}" "[" table "${table}")
+string(REPLACE "${close_bracket}" "]" table "${table}")
 file(WRITE ${OUTPUT}.new "${table}")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -183,6 +183,7 @@ class LinePass {
   const std::string replaced_line_;
   const std::string replaced_;               // a replaced line as it is written
   const std::vector<std::string> sections_;  // empty: the whole file
+  const std::size_t longest_held_line_;
   std::size_t longest_section_ = 0;
   const KeyFilter filter_;
   KeyFilter heads_filter_;                 // outside the sections: the scan stops at heads only
@@ -220,6 +221,7 @@ LinePass::LinePass(InputFile& input, OutputFile& output, const RunSettings& sett
       replaced_line_(std::string(kReplacedWith) + DisplayText(replacement_)),
       replaced_(key_name_ + "=" + replacement_ + std::string(kBreak)),
       sections_(settings.sections),
+      longest_held_line_(settings.longest_held_line),
       filter_([&settings] {
         KeyFilter filter = KeyFilter::For(settings.key_name);
         filter.heads = !settings.sections.empty();
@@ -525,7 +527,8 @@ void LinePass::TakeLongLineBytes(const char* p, const char* stop) {
 }
 
 // A kept long line that cannot match any more is streamed; one whose key matches has its value
-// read as it comes, so that no line is ever kept whole for its value.
+// read as it comes, so that no line is ever kept whole for its value; one kept past the longest
+// held line ends the pass.
 void LinePass::KeepOrStream() {
   if (!KeepsLongLine()) {
     StartLongHead();
@@ -534,6 +537,7 @@ void LinePass::KeepOrStream() {
     long_line_ = LongLine::kStreamed;
     return;
   }
+  if (kept_.size() > longest_held_line_) throw LineTooLong{line_number_, longest_held_line_};
   if (!in_section_) return;
   const std::optional<std::size_t> start = ValueStart();
   if (!start) return;

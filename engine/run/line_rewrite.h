@@ -14,6 +14,14 @@ namespace tervane {
 // The size of the blocks in which a run reads and writes.
 constexpr std::size_t kLineBlockSize = 1 << 20;
 
+// Thrown where a line the pass must hold whole passes settings.longest_held_line bytes: it then
+// stops, having read at most a block more. Only a key name that begins with "[" holds long lines,
+// as a line's last byte decides its match ("[NAME]" is a head, "[A]=5" a key line).
+struct LineTooLong {
+  std::int64_t line_number;
+  std::size_t limit;
+};
+
 // What the pass learnt besides its outcome.
 struct LinePassInfo {
   std::int64_t replacements = 0;  // the lines replaced
@@ -27,7 +35,7 @@ struct LinePassInfo {
 // line needs no LF. A UTF-8 mark at the start is written as it stands, and the first line begins
 // after it. Fails with the first failure of input or output (info says which); a
 // threshold or matched value that is no integer throws EConvertError, and the exceptions of
-// progress go through. block_size is the size of the read and write blocks.
+// progress go through, as does LineTooLong. block_size is the size of the read and write blocks.
 FsStatus RewriteLines(InputFile& input, OutputFile& output, const RunSettings& settings,
                       ProgressSink& progress, LinePassInfo& info,
                       std::size_t block_size = kLineBlockSize);

@@ -1,6 +1,8 @@
 // What a run is asked to do, with the program's defaults.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,9 @@ struct RunSettings {
   // name, upper-cased, is one of these, up to the next line that begins with "["; lines before the
   // first head belong to no section. Empty: the whole file.
   std::vector<std::string> sections{};
+  // The longest line the pass holds whole (LineTooLong, line_rewrite.h): one that a key name
+  // beginning with "[" may match, as its last byte decides. The window holds any.
+  std::size_t longest_held_line = SIZE_MAX;
 };
 
 }  // namespace tervane

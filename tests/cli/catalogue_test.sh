@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Russian catalogue against the program's texts: every message marked with N_ in
-# cli/cli_texts.h has its Russian in cli/po/ru.po, the catalogue holds no message the program no
-# longer has, and each translation puts in the same words ({1}, {2}...) as its English.
+# cli/cli_texts.h and cli/options.h has its Russian in cli/po/ru.po, the catalogue holds no
+# message the program no longer has, and each translation puts in the same words ({1}, {2}...) as
+# its English.
 # Usage: catalogue_test.sh SOURCE_DIR. Exit 77 (skipped) without gettext's tools.
 set -uo pipefail
 source_dir=$1
@@ -17,7 +18,7 @@ check() {
 }
 catalogue=$source_dir/cli/po/ru.po
 xgettext --keyword= --keyword=N_ --from-code=UTF-8 -o "$work/cli.pot" \
-  "$source_dir/cli/cli_texts.h"
+  "$source_dir/cli/cli_texts.h" "$source_dir/cli/options.h"
 check "the program has messages marked for the catalogue" test -s "$work/cli.pot"
 check "every message has its Russian" msgcmp "$catalogue" "$work/cli.pot"
 check "the catalogue holds no message the program lacks" \

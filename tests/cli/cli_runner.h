@@ -23,6 +23,19 @@ inline constexpr char kEol[] = "\n";
 inline constexpr char kSeparator[] = "/";
 #endif
 
+// text with the program's line ends in place of each "\n".
+inline std::string WithEol(const std::string& text) {
+  std::string result;
+  for (const char c : text) {
+    if (c == '\n') {
+      result += kEol;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 // Where the program's standard output goes: a pipe the test reads, a pipe whose reader is gone
 // before the program starts, or a full disk (/dev/full; POSIX only). out stays empty but for kPipe.
 enum class Output { kPipe, kClosedPipe, kFull };

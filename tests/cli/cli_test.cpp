@@ -61,19 +61,6 @@ std::string Joined(const Lines& lines) {
   return text;
 }
 
-// text with the program's line ends.
-std::string WithEol(const std::string& text) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') {
-      result += kEol;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
 Lines With(Lines lines, const std::string& last) {
   lines.push_back(last);
   return lines;
@@ -1446,9 +1433,12 @@ TEST(CliKeptTest, ListsTheOriginalAndPutsItBack) {
   EXPECT_EQ(KeptContents(dir), (Lines{kSave, kSaveRewritten}));
 }
 
+// In English: the Russian help is held by the language tests.
 TEST(CliInfoTest, HelpNamesTheOptionsAndExitStatuses) {
+  if (!LocaleAvailable(Locale::kEnglish)) GTEST_SKIP() << "the system speaks another language";
   TempFolder dir;
-  const CliResult result = RunCli({"--help"}, dir.File(""));
+  const CliResult result =
+      RunCli({"--help"}, dir.File(""), std::nullopt, Output::kPipe, Locale::kEnglish);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   for (const char* text : {"Usage: tervane-line-changer-cli [OPTIONS] FILE...",

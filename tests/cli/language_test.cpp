@@ -11,10 +11,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_runner.h"
 #include "file_bytes.h"
+#include "options.h"
 #include "temp_folder.h"
 
 namespace tervane::cli_test {
@@ -39,19 +41,6 @@ struct LanguageCase {
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
-
-// text with the program's line ends.
-std::string WithEol(const std::string& text) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') {
-      result += kEol;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
 
 class CliLanguageTest : public testing::TestWithParam<LanguageCase> {};
 
@@ -146,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                             "изменений.\n"},
             {"",
              kProgram + "world.scp: No backup found (world.bak). The file is left unchanged.\n"}},
+        // A key name that begins with "[" holds a line whole up to 2 MiB, and refuses a longer one.
+        LanguageCase{
+            "HeadTooLong",
+            {{"world.scp", "TIMER=500\r\n[" + std::string(std::size_t{4} << 20, 'A') + "]\r\n"}},
+            {"-q", "-k", "[]", "world.scp"},
+            1,
+            {"", kProgram + "world.scp: строка 2 длиннее 2097152 байт, а больше запуск целиком не "
+                            "держит: ключ, начинающийся с \"[\", сверяется и по последнему байту "
+                            "строки. Файл оставлен без изменений.\n"},
+            {"", kProgram + "world.scp: line 2 is longer than 2097152 bytes, the most a run holds "
+                            "whole: a key name that begins with \"[\" is matched by a line's last "
+                            "byte too. The file is left unchanged.\n"}},
         // Each usage error that the program words, in both languages.
         LanguageCase{
             "UnknownOption",
@@ -183,6 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
             {"", kProgram +
                      "--set: the value \"=5\" begins with \"=\" (after -s an \"=\" is part of "
                      "the value); did you mean -s 5?\n"}},
+        LanguageCase{"ValueMissing",
+                     {},
+                     {"world.scp", "-k"},
+                     2,
+                     {"", kProgram + "для --key нужно значение: --key NAME\n"
+                                     "Подробнее: запустите с --help.\n"},
+                     {"", kProgram + "--key needs a value: --key NAME\n"
+                                     "Run with --help for more information.\n"}},
+        LanguageCase{"FlagGivenAValue",
+                     {},
+                     {"--json=x", "world.scp"},
+                     2,
+                     {"", kProgram + "--json не принимает значения, а ему дано \"x\"\n"
+                                     "Подробнее: запустите с --help.\n"},
+                     {"", kProgram + "--json takes no value, but was given \"x\"\n"
+                                     "Run with --help for more information.\n"}},
         LanguageCase{
             "RestoreWithSettings",
             {},
@@ -193,6 +210,39 @@ INSTANTIATE_TEST_SUITE_P(
             {"", kProgram + "--restore takes no other option but --quiet, --json and --force\n"
                             "Run with --help for more information.\n"}}),
     [](const testing::TestParamInfo<LanguageCase>& param_info) { return param_info.param.name; });
+
+// The help is made from the option table in the user's language: in English every option's
+// sentence from the table, in Russian none of them, each group and line in Russian words; the
+// synopsis is the same in both.
+TEST(CliLanguageTest, HelpFollowsTheLocale) {
+  const std::string synopsis = "Usage: tervane-line-changer-cli [OPTIONS] FILE...";
+  for (const auto& [locale, locale_name] :
+       {std::pair{Locale::kRussian, "ru_RU.UTF-8"}, std::pair{Locale::kEnglish, "en_US.UTF-8"},
+        std::pair{Locale::kC, "C"}}) {
+    SCOPED_TRACE(locale_name);
+    if (!LocaleAvailable(locale)) continue;
+    TempFolder dir;
+    const CliResult result = RunCli({"--help"}, dir.File(""), std::nullopt, Output::kPipe, locale);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find(synopsis), std::string::npos);
+    const bool russian = locale == Locale::kRussian;
+    for (const cli::OptionRow& row : cli::kOptions) {
+      const std::string first_line(row.help.substr(0, row.help.find('\n')));
+      EXPECT_EQ(result.out.find(first_line) != std::string::npos, !russian) << first_line;
+    }
+    for (const std::string& line : {std::string("What to change:"), std::string("Exit status"),
+                                    std::string("Examples:"), std::string(" [default: TIMER]")}) {
+      EXPECT_EQ(result.out.find(line) != std::string::npos, !russian) << line;
+    }
+    for (const std::string& line :
+         {std::string("Что менять:"), std::string("Как запускать:"), std::string("Сведения:"),
+          std::string("Вывести эту справку и выйти"), std::string(" [по умолчанию: TIMER]"),
+          std::string("  0  успех"), std::string("Примеры:")}) {
+      EXPECT_EQ(result.out.find(line) != std::string::npos, russian) << line;
+    }
+  }
+}
 
 #ifndef _WIN32
 bool HasCyrillic(std::string_view utf8) {
